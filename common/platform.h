@@ -1,0 +1,52 @@
+// What differs between systems: files, free space, the console. Answered once per system
+// (platform_posix.cc); nothing above this header includes a system header.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "common/byte_io.h"
+
+namespace common {
+
+// An input file (capture log, reply file, settings file) opened for reading.
+class InputFile : public ByteSource {
+ public:
+  // Size in bytes; empty when it cannot be read.
+  virtual std::optional<std::uint64_t> size() const = 0;
+};
+
+// An output file (PC-VAN log, command script) opened for appending; created when missing.
+// Every write lands at the end of the file as one system write.
+class AppendFile : public ByteSink {
+ public:
+  // Bytes an ordinary user may still write on the file system that holds the file; empty
+  // when unknown.
+  virtual std::optional<std::uint64_t> free_bytes() const = 0;
+  // Closes the file; false when the system reports an error.
+  virtual bool close() = 0;
+};
+
+// Opens a file for reading; null when it cannot be opened or names a directory.
+std::unique_ptr<InputFile> open_input(const std::string& path);
+// Opens a file for appending, creating it when missing; null when that fails.
+std::unique_ptr<AppendFile> open_append(const std::string& path);
+// True when both name one file (the same device and inode, links included).
+bool same_file(const InputFile& input, const AppendFile& output);
+
+// Standard output. Failures to write to it are not the conversion's concern.
+class ConsoleSink final : public ByteSink {
+ public:
+  void write(std::string_view data) override;
+  void flush();
+};
+
+// True where "/" separates directories in a path.
+bool slash_separates_directories();
+
+// True when the console shows UTF-8 (the locale's character set); else it shows Shift-JIS.
+bool console_uses_utf8();
+
+}  // namespace common

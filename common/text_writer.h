@@ -1,0 +1,39 @@
+// DOS text-mode writing: every newline goes out as CR LF, and output reaches the file in
+// whole items, so a failure never leaves part of an item behind.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/byte_io.h"
+
+namespace common {
+
+// Collects the text of whole items and hands them to a sink in groups. Each group goes out in
+// one write to a file opened for appending, so runs appending to one file at the same time
+// never mix inside an item. When a write fails, the part of an item that reached the file is
+// taken back; the whole items before it stay.
+class TextWriter {
+ public:
+  explicit TextWriter(ByteSink& sink, std::size_t group_bytes = 1 << 16);
+
+  // Adds text to the item being written; each newline becomes CR LF.
+  void write(std::string_view text);
+  // Ends the item being written: it is whole and may go out with the next group.
+  void end_item();
+  // Hands every whole item held to the sink. Throws WriteError after taking back the part of
+  // an item that the failed write left in the file.
+  void flush();
+
+ private:
+  std::size_t item_ends_back() const { return item_ends_.empty() ? 0 : item_ends_.back(); }
+
+  ByteSink& sink_;
+  std::size_t group_bytes_;
+  std::string buffer_;
+  std::vector<std::size_t> item_ends_;  // where each whole item held in buffer_ ends
+};
+
+}  // namespace common

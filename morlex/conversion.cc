@@ -1,0 +1,48 @@
+#include "morlex/conversion.h"
+
+#include "morlex/line_tests.h"
+
+namespace morlex {
+
+Conversion::Conversion(common::ByteSource& capture_log, common::ByteSink& pcvan_log,
+                       Console& console, bool with_headlines)
+    : reader_(capture_log), writer_(pcvan_log), console_(console), with_headlines_(with_headlines) {}
+
+// The scan loop offers every line to the three section steps in turn. A line that a board
+// message stopped at is still offered to the later steps in the same pass; only the first line
+// of the next board message is left for the next pass, which examines it even when the capture
+// log has ended.
+void Conversion::run() {
+  int read_next = 1;
+  while (read_next == 0 || !reader_.at_end()) {
+    if (read_next != 0 && !read_line()) break;
+    read_next = 1;
+    if (is_message_start(line_buf_.view())) read_next = convert_board_message();
+    if (is_private_start(line_buf_.view())) read_next = convert_private_mail();
+    if (with_headlines_ && is_headline_start(line_buf_.view()) &&
+        !is_skip_notice(line_buf_.view())) {
+      read_next = 1;
+      convert_headline_list();
+    }
+  }
+}
+
+bool Conversion::skip_telegram() {
+  const common::TextReader::Mark after_rule = reader_.mark();
+  common::Line notice;
+  if (!reader_.read_line(notice)) return false;
+  if (!is_telegram_notice_text(notice.view())) {
+    reader_.push_back(notice);
+    return false;
+  }
+  const common::Line rule = line_buf_;
+  while (read_line()) {
+    if (is_rule_line(line_buf_.view())) return true;
+  }
+  // The capture log ended before a closing rule: this was no frame after all.
+  reader_.reset(after_rule);
+  line_buf_ = rule;
+  return false;
+}
+
+}  // namespace morlex

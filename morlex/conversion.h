@@ -1,0 +1,55 @@
+// One conversion of a capture log into PC-VAN log items: the scan loop and the state that
+// its section converters share. Knows nothing of the command line or the system; a program,
+// a test or a fuzz target can run as many conversions as it likes.
+#pragma once
+
+#include <cstdint>
+
+#include "common/byte_io.h"
+#include "common/line.h"
+#include "common/text_reader.h"
+#include "common/text_writer.h"
+#include "morlex/console.h"
+
+namespace morlex {
+
+class Conversion {
+ public:
+  // Reads the capture log from `capture_log` and appends PC-VAN log items to `pcvan_log`;
+  // progress dots go to `console`. With `with_headlines` false, new-message lists are passed
+  // over.
+  Conversion(common::ByteSource& capture_log, common::ByteSink& pcvan_log, Console& console,
+             bool with_headlines);
+
+  // Runs the scan loop to the end of the capture log. Throws common::Fatal (out of memory),
+  // common::ReadError and common::WriteError.
+  void run();
+  // Hands every whole item written to the PC-VAN log. Throws common::WriteError.
+  void flush() { writer_.flush(); }
+
+  std::int64_t converted_count() const { return converted_count_; }
+
+ private:
+  // The section converters. Each is called with line_buf_ holding the line that starts its
+  // section and returns with the last line it read in line_buf_.
+  int convert_board_message();  // 0 when line_buf_ holds the next board message's first line
+  int convert_private_mail();   // always 1
+  void convert_headline_list();
+
+  // Called with line_buf_ holding a rule line inside a board message or private mail. True
+  // when the line opened a telegram frame and the whole frame was passed over. False when it
+  // opened none: line_buf_ holds the rule line again, which is body text, and the line after
+  // it is the next one read.
+  bool skip_telegram();
+
+  bool read_line() { return reader_.read_line(line_buf_); }
+
+  common::TextReader reader_;
+  common::TextWriter writer_;
+  Console& console_;
+  bool with_headlines_;
+  common::Line line_buf_;
+  std::int64_t converted_count_ = 0;
+};
+
+}  // namespace morlex

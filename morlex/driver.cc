@@ -1,0 +1,95 @@
+#include "morlex/driver.h"
+
+#include "common/disk_space.h"
+#include "common/fatal.h"
+#include "common/platform.h"
+#include "morlex/console.h"
+#include "morlex/conversion.h"
+
+namespace morlex {
+
+namespace {
+
+struct CommandLine {
+  bool with_headlines = true;
+  std::string infile;
+  std::string outfile;
+};
+
+// A first argument that begins with "-" is a switch. One that begins with "/" is a switch too,
+// unless "/" also separates directories: there only "/" and one more byte is a switch, so an
+// absolute path can name the capture log.
+bool is_switch(const std::string& arg) {
+  if (arg.empty()) return false;
+  if (arg[0] == '-') return true;
+  return arg[0] == '/' && (!common::slash_separates_directories() || arg.size() == 2);
+}
+
+CommandLine parse(const std::vector<std::string>& args) {
+  if (args.size() < 2) throw common::Usage{};
+  CommandLine command;
+  std::size_t first_path = 1;
+  if (is_switch(args[1])) {
+    // Only the second character counts: -cx is -c, a lone "-" is refused.
+    if (args[1].size() < 2 || (args[1][1] != 'c' && args[1][1] != 'C')) throw common::Usage{};
+    command.with_headlines = false;
+    first_path = 2;
+  }
+  if (args.size() < first_path + 2) throw common::Usage{};
+  command.infile = args[first_path];
+  command.outfile = args[first_path + 1];
+  return command;
+}
+
+void convert(const CommandLine& command, Console& console) {
+  const auto capture_log = common::open_input(command.infile);
+  if (!capture_log) throw common::Fatal{cannot_open};
+  const auto pcvan_log = common::open_append(command.outfile);
+  // Appending to the file being read would read back what is appended.
+  if (!pcvan_log || common::same_file(*capture_log, *pcvan_log)) throw common::Usage{};
+  if (common::lacks_disk_space(capture_log->size(), pcvan_log->free_bytes())) {
+    throw common::Fatal{disk_full};
+  }
+  console.show_converting(command.infile);
+
+  Conversion conversion(*capture_log, *pcvan_log, console, command.with_headlines);
+  try {
+    conversion.run();
+    conversion.flush();
+  } catch (const common::WriteError&) {
+    throw common::Fatal{cannot_write};
+  } catch (...) {
+    // Out of memory or a read error: the items finished before it stay in the PC-VAN log.
+    try {
+      conversion.flush();
+    } catch (const common::WriteError&) {
+      throw common::Fatal{cannot_write};
+    }
+    try {
+      throw;
+    } catch (const common::ReadError&) {
+      throw common::Fatal{cannot_read};
+    }
+  }
+  if (!pcvan_log->close()) throw common::Fatal{cannot_write};
+  console.show_closing(conversion.converted_count());
+}
+
+}  // namespace
+
+int run(const std::vector<std::string>& args, common::ByteSink& sink, bool utf8_console) {
+  Console console(sink, utf8_console ? texts::utf8_console : texts::shift_jis_console);
+  console.show_screen();
+  try {
+    convert(parse(args), console);
+    return 0;
+  } catch (const common::Usage&) {
+    console.show_usage();
+    return 1;
+  } catch (const common::Fatal& fatal) {
+    console.show_fatal(fatal.index);
+    return fatal_status(fatal.index);
+  }
+}
+
+}  // namespace morlex

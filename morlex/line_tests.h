@@ -1,0 +1,35 @@
+// The tests by which morlex recognises the host's screens in single capture-log lines. Each
+// answers true or false and changes nothing.
+#pragma once
+
+#include <string_view>
+
+namespace morlex {
+
+// Tests at the start of the line.
+bool is_message_start(std::string_view line);   // "Message"
+bool is_private_start(std::string_view line);   // "Private"
+bool is_time_line(std::string_view line);       // "Time:"
+bool is_subject_line(std::string_view line);    // "Subj:"
+bool is_edit_line(std::string_view line);       // "EDIT"
+bool is_pager_line(std::string_view line);      // "[RET]:"
+bool is_board_prompt(std::string_view line);    // four ASCII digits and ":"
+bool is_headline_start(std::string_view line);  // a board prompt with "#" at byte 6
+bool is_channel_prompt(std::string_view line);  // "*CH", one or two digits, "*", newline
+bool is_blank_line(std::string_view line);      // the newline alone
+
+// Tests for a text anywhere in the line, as plain bytes.
+bool is_menu_return(std::string_view line);            // "/ main menu"
+bool is_read_prompt(std::string_view line);            // 何番を読みますか？
+bool is_pager_prompt(std::string_view line);           // the whole pager prompt
+bool is_rule_line(std::string_view line);              // 60 "=" in a row
+bool is_telegram_done(std::string_view line);          // 電報を読みました
+bool is_telegram_notice_text(std::string_view line);   // 電報です。発信人は
+bool is_delete_prompt(std::string_view line);          // 削除しますか？
+bool is_binary_subject(std::string_view line);         // "Binary", of a Subj: line
+bool is_board_number_prompt(std::string_view line);    // メッセージボード番号は？
+bool is_new_message_heading(std::string_view line);    // 新しいメッセージ
+bool is_none_notice(std::string_view line);            // ありません, of a heading
+bool is_skip_notice(std::string_view line);            // any skip word, of a board prompt
+
+}  // namespace morlex

@@ -1,0 +1,86 @@
+#include "common/text_writer.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/test_util.h"
+
+namespace {
+
+using common::StringSink;
+using common::TextWriter;
+
+TEST(TextWriter, WritesEveryNewlineAsCrLfAndNothingElseChanged) {
+  StringSink sink;
+  TextWriter writer(sink);
+  writer.write(std::string_view("a\nb\r\0\x81\x40\n\n", 9));
+  writer.end_item();
+  EXPECT_EQ(sink.bytes, "") << "items are held until flushed";
+  writer.flush();
+  EXPECT_BYTES(std::string_view("a\r\nb\r\0\x81\x40\r\n\r\n", 12), sink.bytes);
+}
+
+TEST(TextWriter, HoldsBackAnItemThatHasNotEnded) {
+  StringSink sink;
+  TextWriter writer(sink);
+  writer.write("whole\n");
+  writer.end_item();
+  writer.write("half");
+  writer.flush();
+  EXPECT_EQ(sink.bytes, "whole\r\n");
+  writer.end_item();
+  writer.flush();
+  EXPECT_EQ(sink.bytes, "whole\r\nhalf");
+}
+
+TEST(TextWriter, GroupsOfWholeItemsGoOutInOneWrite) {
+  struct CountingSink final : common::ByteSink {
+    void write(std::string_view data) override { writes.emplace_back(data); }
+    std::vector<std::string> writes;
+  } sink;
+  TextWriter writer(sink, 10);
+  writer.write("12345\n");
+  writer.end_item();  // 7 bytes: below the group size
+  writer.write("abcdef\n");
+  writer.end_item();  // 15 bytes: goes out
+  ASSERT_EQ(sink.writes.size(), 1u);
+  EXPECT_EQ(sink.writes[0], "12345\r\nabcdef\r\n");
+}
+
+// A sink that takes `room` bytes in all and fails the write that would pass it.
+class FullSink final : public common::ByteSink {
+ public:
+  explicit FullSink(std::size_t room) : room_(room) {}
+  void write(std::string_view data) override {
+    const std::size_t n = std::min(room_ - bytes.size(), data.size());
+    bytes.append(data.substr(0, n));
+    if (n < data.size()) throw common::WriteError{n};
+  }
+  void take_back(std::uint64_t count) override {
+    bytes.resize(bytes.size() - static_cast<std::size_t>(count));
+  }
+  std::string bytes;
+
+ private:
+  std::size_t room_;
+};
+
+TEST(TextWriter, FailedWriteLeavesOnlyWholeItems) {
+  for (std::size_t room = 0; room <= 12; ++room) {
+    SCOPED_TRACE(room);
+    FullSink sink(room);
+    TextWriter writer(sink);
+    writer.write("one\n");  // 5 bytes
+    writer.end_item();
+    writer.write("two\n");  // 5 bytes
+    writer.end_item();
+    if (room >= 10) {
+      writer.flush();
+      EXPECT_EQ(sink.bytes, "one\r\ntwo\r\n");
+    } else {
+      EXPECT_THROW(writer.flush(), common::WriteError);
+      EXPECT_EQ(sink.bytes, room >= 5 ? "one\r\n" : "");
+    }
+  }
+}
+
+}  // namespace

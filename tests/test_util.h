@@ -1,0 +1,57 @@
+// Helpers shared by the tests.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace test {
+
+// The bytes as hex pairs, 16 to a row with their printable ASCII beside them, so a mismatch
+// shows both sides byte for byte.
+std::string hex(std::string_view bytes);
+
+// Compares two byte strings and shows both in hex when they differ.
+#define EXPECT_BYTES(expected, actual) \
+  EXPECT_EQ(::test::hex(expected), ::test::hex(actual))
+
+// Console escape sequences, named as the tests read them.
+inline constexpr std::string_view esc_clear = "\x1b[2J";
+inline constexpr std::string_view esc_row1 = "\x1b[1;1H";
+inline constexpr std::string_view esc_row3 = "\x1b[3;1H";
+inline constexpr std::string_view esc_red = "\x1b[31m";
+inline constexpr std::string_view esc_yellow = "\x1b[33m";
+inline constexpr std::string_view esc_cyan_bg = "\x1b[46m";
+inline constexpr std::string_view esc_yellow_bg = "\x1b[43m";
+inline constexpr std::string_view esc_reset = "\x1b[m";
+
+// A fresh directory under the system's temporary directory, removed with its files at the end.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::string& path() const { return path_; }
+  std::string file(std::string_view name) const { return path_ + "/" + std::string(name); }
+
+ private:
+  std::string path_;
+};
+
+std::string read_file(const std::string& path);
+void write_file(const std::string& path, std::string_view bytes);
+bool file_exists(const std::string& path);
+
+// The result of running a program.
+struct RunResult {
+  std::string out;  // standard output, byte for byte
+  int status = -1;  // exit status; -1 when it did not exit normally
+};
+
+// Runs `program` with `args` in directory `dir`, with LC_ALL set to `locale` and nothing on
+// standard input.
+RunResult run_program(const std::string& program, const std::vector<std::string>& args,
+                      const std::string& dir, const std::string& locale = "C");
+
+}  // namespace test
