@@ -1,0 +1,12 @@
+#!/bin/sh
+# Converts the bundled samples with the programs built in BUILD_DIR and says where the
+# results went. Usage: examples/demo.sh BUILD_DIR
+set -eu
+build=$(cd "$1" && pwd)
+examples=$(cd "$(dirname "$0")" && pwd)
+out="$build/demo"
+rm -rf "$out"
+mkdir -p "$out"
+
+"$build/morlex/morlex" "$examples/capture.log" "$out/PCVAN.LOG"
+printf '\n\nThe PC-VAN log of examples/capture.log is %s\n' "$out/PCVAN.LOG"
