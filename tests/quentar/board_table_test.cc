@@ -49,7 +49,8 @@ TEST(BoardTable, LoadsEveryLayoutOfAnEntry) {
       "NOCODE2\t\t\r\n"
       "no tab on this line\r\n"
       "\r\n" +
-      long_pattern + "\tLONGCODE\r\n"
+      long_pattern +
+      "\tLONGCODE\r\n"
       "\x95\x5c\t04\r\n"  // 表, whose second byte is a backslash
       "LAST\t05");
   expect_boards({{" ;not a comment", "01"},
@@ -64,7 +65,8 @@ TEST(BoardTable, LoadsEveryLayoutOfAnEntry) {
 }
 
 TEST(BoardTable, CtrlZEndsTheSettingsFile) {
-  expect_boards({{"A", "01"}}, load("A\t01\n\x1a" "B\t02\n"));
+  expect_boards({{"A", "01"}}, load("A\t01\n\x1a"
+                                    "B\t02\n"));
   expect_boards({}, load("; only comments\n;\n"));
 }
 
@@ -78,15 +80,15 @@ TEST(BoardTable, ReadErrorIsNotTheEnd) {
 
 TEST(BoardLookup, NameToPatternByTable) {
   const BoardTable boards = {
-      {"FREE?", "a"},      // 0
-      {"FREE", "b"},       // 1: fits what 0 fits, so never wins
-      {"free", "c"},       // 2
-      {"PC9", "d"},        // 3: ends in a digit, fits nothing
-      {"A1B", "e"},        // 4
-      {"LONGNAME", "f"},   // 5
-      {"\x95\x5c", "g"},   // 6: 表
-      {"ABCDEFG", "h"},    // 7
-      {"?", "i"},          // 8
+      {"FREE?", "a"},     // 0
+      {"FREE", "b"},      // 1: fits what 0 fits, so never wins
+      {"free", "c"},      // 2
+      {"PC9", "d"},       // 3: ends in a digit, fits nothing
+      {"A1B", "e"},       // 4
+      {"LONGNAME", "f"},  // 5
+      {"\x95\x5c", "g"},  // 6: 表
+      {"ABCDEFG", "h"},   // 7
+      {"?", "i"},         // 8
   };
   struct Row {
     const char* path;
@@ -112,8 +114,12 @@ TEST(BoardLookup, NameToPatternByTable) {
       {"FREE.OLD.TXT", std::nullopt},
       {"FREE1.OLD.TXT", std::nullopt},
       {"FREE.d/FREE3", 0},
-      {"\x95\x5c" "1.TXT", 6},           // 表1: the backslash inside 表 divides nothing
-      {"ABCDEFG\x8a\xbf" ".TXT", 7},     // ABCDEFG漢: cut before the character, not inside it
+      {"\x95\x5c"
+       "1.TXT",
+       6},  // 表1: the backslash inside 表 divides nothing
+      {"ABCDEFG\x8a\xbf"
+       ".TXT",
+       7},  // ABCDEFG漢: cut before the character, not inside it
       {"OTHER1.TXT", std::nullopt},
   };
   for (const auto& row : rows) {

@@ -34,11 +34,14 @@ struct ScriptCase {
 
 const ScriptCase header_cases[] = {
     // new post
-    {"new post", "hello\r\nbody 1\r\nbody 2\r\n", "ew01;hello;y\r\nbody 1\r\nbody 2\r\n" + terminator},
+    {"new post", "hello\r\nbody 1\r\nbody 2\r\n",
+     "ew01;hello;y\r\nbody 1\r\nbody 2\r\n" + terminator},
     {"new post of one line without a newline", "hello", "ew01;hello;y\r\n" + terminator},
     {"new post in Shift-JIS",
-     "\x82\xcd\x82\xb6\x82\xdf\x82\xdc\x82\xb5\x82\xc4\r\n\x96\x7b\x95\xb6\r\n",  // はじめまして, 本文
-     "ew01;\x82\xcd\x82\xb6\x82\xdf\x82\xdc\x82\xb5\x82\xc4;y\r\n\x96\x7b\x95\xb6\r\n" + terminator},
+     "\x82\xcd\x82\xb6\x82\xdf\x82\xdc\x82\xb5\x82\xc4\r\n\x96\x7b\x95\xb6\r\n",  // はじめまして,
+                                                                                  // 本文
+     "ew01;\x82\xcd\x82\xb6\x82\xdf\x82\xdc\x82\xb5\x82\xc4;y\r\n\x96\x7b\x95\xb6\r\n" +
+         terminator},
     {"9 digits are a title", "123456789\n", "ew01;123456789;y\r\n" + terminator},
     {"a time of day is a title", "12:30\n", "ew01;12:30;y\r\n" + terminator},
     // reply
@@ -46,7 +49,8 @@ const ScriptCase header_cases[] = {
      "er01;0012;y\r\nthanks\r\n" + terminator},
     {"reply of one line", "rE:5\n", "er01;5;y\r\n" + terminator},
     {"reply number of 5 digits", "RE:99999\n", "er01;99999;y\r\n" + terminator},
-    {"reply title with ; is not written, so not refused", "Re:12 (^^;\n", "er01;12;y\r\n" + terminator},
+    {"reply title with ; is not written, so not refused", "Re:12 (^^;\n",
+     "er01;12;y\r\n" + terminator},
     // mail
     {"mail: line 2 passed over, line 3 before y", "1234\r\nskipped\r\ntitle\r\nbody\r\n",
      "em1234;;\r\ntitle\r\ny\r\nbody\r\n" + terminator},
@@ -64,7 +68,8 @@ const ScriptCase body_cases[] = {
     {"body lines // x, s and a zero byte are copied", "t\n s\ns\n//x\n //\na\0b\n"s,
      "ew01;t;y\r\n s\r\ns\r\n//x\r\n //\r\na\0b\r\n"s + terminator},
     {"last line gets a newline", "t\nlast", "ew01;t;y\r\nlast\r\n" + terminator},
-    {"last line of exactly 80 bytes gets a newline", "t\n" + b80, "ew01;t;y\r\n" + b80 + "\r\n" + terminator},
+    {"last line of exactly 80 bytes gets a newline", "t\n" + b80,
+     "ew01;t;y\r\n" + b80 + "\r\n" + terminator},
     {"long body line is copied whole", "t\n" + b80 + b80 + "bb\n",
      "ew01;t;y\r\n" + b80 + b80 + "bb\r\n" + terminator},
     {"// after an 80-byte piece is inside a line", "t\n" + b80 + "//\n",
@@ -75,8 +80,8 @@ const ScriptCase body_cases[] = {
      "ew01;" + t80 + ";y\r\nTTTTT\r\nbody\r\n" + terminator},
     {"reply title over 80 bytes", "Re:12 " + std::string(80, 'x') + "\n",
      "er01;12;y\r\nxxxxxx\r\n" + terminator},
-    {"mail line 2 over 80 bytes: its second piece is the title", "1\n" + std::string(85, 'L') + "\ntitle\n",
-     "em1;;\r\nLLLLL\r\ny\r\ntitle\r\n" + terminator},
+    {"mail line 2 over 80 bytes: its second piece is the title",
+     "1\n" + std::string(85, 'L') + "\ntitle\n", "em1;;\r\nLLLLL\r\ny\r\ntitle\r\n" + terminator},
     {"mail title over 80 bytes: y after its first 80", "1\n2\n" + t80 + "TTTTT\n",
      "em1;;\r\n" + t80 + "\r\ny\r\nTTTTT\r\n" + terminator},
 };

@@ -148,7 +148,8 @@ TEST(QuentarFiles, RefusedReplyFileLeavesTheOutputAsItWas) {
   const Case cases[] = {
       {"empty", "", "Empty file !"},
       {"no reply number", "Re: hello\r\n", "Bad reply number in the title."},
-      {"a line //", "hello\r\nquoted:\r\n//\r\nmore\r\n", "Line 3 is \"//\" and would end the message."},
+      {"a line //", "hello\r\nquoted:\r\n//\r\nmore\r\n",
+       "Line 3 is \"//\" and would end the message."},
       {"; in the title", "hello (^^;\r\n", "The title holds \";\" and would split the command."},
       {"; in a mail's line 1", "12;3\r\n", "Line 1 holds \";\" and would split the command."},
   };
