@@ -10,3 +10,12 @@ mkdir -p "$out"
 
 "$build/morlex/morlex" "$examples/capture.log" "$out/PCVAN.LOG"
 printf '\n\nThe PC-VAN log of examples/capture.log is %s\n' "$out/PCVAN.LOG"
+
+# quentar looks for QUENTAR.CFG in the current directory.
+cp "$examples/QUENTAR.CFG" "$out/QUENTAR.CFG"
+cd "$out"
+for reply in FREE001.TXT PC01.TXT MAIL01.TXT; do
+  "$build/quentar/quentar" "$examples/$reply" SCRIPT.TXT
+done
+printf '\nThe command scripts of examples/FREE001.TXT, PC01.TXT and MAIL01.TXT are in %s\n' \
+  "$out/SCRIPT.TXT"

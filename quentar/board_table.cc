@@ -1,0 +1,89 @@
+#include "quentar/board_table.h"
+
+#include "common/fatal.h"
+#include "common/line.h"
+#include "common/sjis.h"
+#include "common/text_reader.h"
+#include "quentar/console.h"
+
+namespace quentar {
+
+namespace {
+
+// The longest reply-file name that is compared, as on the system the reply files come from.
+constexpr std::size_t name_bytes = 8;
+
+void add_entry(std::string_view line, BoardTable& boards);
+std::string_view reply_file_name(std::string_view path);
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+}  // namespace
+
+BoardTable load_board_table(common::ByteSource& settings) {
+  common::TextReader reader(settings);
+  BoardTable boards;
+  std::string line;
+  common::Line piece;
+  while (reader.read_line(piece)) {
+    line += piece.view();
+    if (!piece.has_newline()) continue;
+    line.pop_back();
+    add_entry(line, boards);
+    line.clear();
+  }
+  if (!line.empty()) add_entry(line, boards);
+  return boards;
+}
+
+std::size_t find_board_for_file(const BoardTable& boards, std::string_view path) {
+  const std::string_view name = reply_file_name(path);
+  for (std::size_t i = 0; i < boards.size(); ++i) {
+    std::string_view pattern = boards[i].pattern;
+    if (!pattern.empty() && pattern.back() == '?') pattern.remove_suffix(1);
+    if (pattern == name) return i;
+  }
+  throw common::Fatal{not_defined};
+}
+
+namespace {
+
+// Adds the entry that one settings line (without its newline) holds, if any.
+void add_entry(std::string_view line, BoardTable& boards) {
+  if (!line.empty() && line[0] == ';') return;
+  const std::size_t tab = line.find('\t');
+  if (tab == std::string_view::npos) return;
+  const std::size_t code_start = line.find_first_not_of('\t', tab);
+  std::string_view code;
+  if (code_start != std::string_view::npos) {
+    code = line.substr(code_start);
+    code = code.substr(0, code.find('\t'));
+  }
+  boards.push_back({std::string(line.substr(0, tab)), std::string(code)});
+}
+
+// The name by which the reply file at `path` is looked up. The path is walked by whole
+// Shift-JIS characters, so a "\" that is the second byte of a double-byte character divides
+// nothing.
+std::string_view reply_file_name(std::string_view path) {
+  std::size_t start = 0;
+  if (path.size() >= 2 && path[1] == ':' &&
+      ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'))) {
+    start = 2;
+  }
+  for (std::size_t i = start; i < path.size(); i += common::sjis::char_length(path, i)) {
+    if (path[i] == '\\' || path[i] == '/') start = i + 1;
+  }
+  std::string_view name = path.substr(start);
+  std::size_t dot = std::string_view::npos;
+  for (std::size_t i = 0; i < name.size(); i += common::sjis::char_length(name, i)) {
+    if (name[i] == '.') dot = i;
+  }
+  if (dot != std::string_view::npos) name = name.substr(0, dot);
+  name = common::sjis::cut(name, name_bytes);
+  while (!name.empty() && is_digit(name.back())) name.remove_suffix(1);
+  return name;
+}
+
+}  // namespace
+
+}  // namespace quentar

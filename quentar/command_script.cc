@@ -1,0 +1,181 @@
+#include "quentar/command_script.h"
+
+#include <string>
+
+#include "common/fatal.h"
+#include "common/line.h"
+#include "common/text_reader.h"
+#include "quentar/console.h"
+#include "quentar/line_tests.h"
+
+namespace quentar {
+
+namespace {
+
+// The longest message number a reply command takes.
+constexpr std::size_t reply_number_digits = 5;
+
+// The host ends a message at a line that reads exactly this.
+constexpr std::string_view end_of_message = "//";
+
+enum class ReplyKind { new_post, reply, mail };
+
+// One composition of a script. Tracks the reply file's line number of what reply_line_ holds,
+// and whether the script text written so far ends with a whole line.
+class ScriptComposer {
+ public:
+  ScriptComposer(common::ByteSource& reply_file, std::string_view board_code,
+                 common::TextWriter& script)
+      : reader_(reply_file), board_code_(board_code), script_(script) {}
+
+  void compose();
+
+ private:
+  bool read_line();
+  void write_header(ReplyKind kind);
+  void write_mail_title();
+  void write_text(std::string_view text);
+  void write_piece(std::string_view piece);
+  void end_script_line();
+
+  common::TextReader reader_;
+  std::string_view board_code_;
+  common::TextWriter& script_;
+  common::Line reply_line_;
+  long line_number_ = 0;
+  bool next_read_starts_line_ = true;
+  bool at_script_line_start_ = true;
+};
+
+ReplyKind classify(std::string_view line_1);
+std::string_view without_newline(std::string_view line);
+std::string_view reply_number(std::string_view title);
+
+}  // namespace
+
+void write_command_script(common::ByteSource& reply_file, std::string_view board_code,
+                          common::TextWriter& script) {
+  ScriptComposer(reply_file, board_code, script).compose();
+}
+
+namespace {
+
+void ScriptComposer::compose() {
+  if (!read_line()) throw common::Fatal{empty_file};
+  write_header(classify(reply_line_.view()));
+  while (read_line()) write_piece(reply_line_.view());
+  // A last line without a newline gets one, so "//" stands on a line of its own.
+  end_script_line();
+  write_text("//\ns\n");
+  script_.end_item();
+}
+
+// Reads the next piece of the reply file into reply_line_; false at the end, with
+// reply_line_ and its line number as they were.
+bool ScriptComposer::read_line() {
+  if (!reader_.read_line(reply_line_)) return false;
+  if (next_read_starts_line_) ++line_number_;
+  next_read_starts_line_ = reply_line_.has_newline();
+  return true;
+}
+
+// Writes the header command for line 1, which reply_line_ holds. Nothing in a command is
+// escaped, so a ";" in the text it carries would end a field early and is refused.
+void ScriptComposer::write_header(ReplyKind kind) {
+  const std::string_view line_1 = without_newline(reply_line_.view());
+  switch (kind) {
+    case ReplyKind::new_post: {
+      if (line_1.find(';') != std::string_view::npos) {
+        throw common::Fatal{title_splits_command};
+      }
+      std::string command = "ew";
+      command += board_code_;
+      command += ';';
+      command += line_1;
+      command += ";y\n";
+      write_text(command);
+      return;
+    }
+    case ReplyKind::reply: {
+      const std::string_view number = reply_number(line_1);
+      if (number.empty() || number.size() > reply_number_digits) {
+        throw common::Fatal{bad_reply_number};
+      }
+      std::string command = "er";
+      command += board_code_;
+      command += ';';
+      command += number;
+      command += ";y\n";
+      write_text(command);
+      return;
+    }
+    case ReplyKind::mail: {
+      if (line_1.find(';') != std::string_view::npos) {
+        throw common::Fatal{line_1_splits_command};
+      }
+      std::string command = "em";
+      command += line_1;
+      command += ";;\n";
+      write_text(command);
+      reply_line_.size = line_1.size();
+      write_mail_title();
+      return;
+    }
+  }
+}
+
+// A mail's line 2 is passed over and line 3 is its title, answered by "y" on the next line,
+// so the title always ends with a newline. When the file ends first, the line read last
+// stands there instead (line 1 less its newline for a file of one line).
+void ScriptComposer::write_mail_title() {
+  read_line();
+  read_line();
+  std::string title(without_newline(reply_line_.view()));
+  if (title == end_of_message) throw common::Fatal{line_ends_message, line_number_};
+  title += "\ny\n";
+  write_text(title);
+}
+
+void ScriptComposer::write_text(std::string_view text) {
+  if (text.empty()) return;
+  script_.write(text);
+  at_script_line_start_ = !text.empty() && text.back() == '\n';
+}
+
+// Writes one piece of the reply file as read. A piece that begins a script line and is "//"
+// would make a line "//": pieces without a newline are 80 bytes long, or the file's last,
+// which gets its newline from end_script_line().
+void ScriptComposer::write_piece(std::string_view piece) {
+  if (at_script_line_start_ && without_newline(piece) == end_of_message) {
+    throw common::Fatal{line_ends_message, line_number_};
+  }
+  write_text(piece);
+}
+
+void ScriptComposer::end_script_line() {
+  if (!at_script_line_start_) write_text("\n");
+}
+
+// Reply first: a reply title such as "Re:12" would pass the mail test too.
+ReplyKind classify(std::string_view line_1) {
+  if (is_reply_title(line_1)) return ReplyKind::reply;
+  if (is_short_letterless_line(line_1)) return ReplyKind::mail;
+  return ReplyKind::new_post;
+}
+
+std::string_view without_newline(std::string_view line) {
+  if (!line.empty() && line.back() == '\n') line.remove_suffix(1);
+  return line;
+}
+
+// The first run of ASCII digits in a reply title: the number of the message answered.
+std::string_view reply_number(std::string_view title) {
+  const std::size_t start = title.find_first_of("0123456789");
+  if (start == std::string_view::npos) return {};
+  const std::size_t end = title.find_first_not_of("0123456789", start);
+  return title.substr(start, end == std::string_view::npos ? end : end - start);
+}
+
+}  // namespace
+
+}  // namespace quentar

@@ -1,0 +1,75 @@
+#include "quentar/console.h"
+
+#include <string>
+#include <string_view>
+
+namespace quentar {
+
+namespace {
+
+using namespace std::string_view_literals;
+
+constexpr auto red = "\x1b[31m"sv;
+constexpr auto reset = "\x1b[m"sv;
+constexpr auto bell = "\a"sv;
+
+constexpr auto banner = " <<< Zarnotek QUENTAR ver.0.10 by Talvenor >>>\n"sv;
+constexpr auto usage = "\n      usage: QUENTAR.EXE [infile] [outfile]\n"sv;
+constexpr auto converting = "\n\tNow Converting..."sv;
+constexpr auto ok = "\aOk!!\n"sv;
+
+// "{}" stands for common::Fatal::detail.
+constexpr std::string_view fatal_messages[] = {
+    "Cannot open file !",           // the reply file cannot be opened
+    "Cannot open QUENTAR.CFG.",     // no settings file in the current directory
+    "Sorry. Diskfull.",             // the output's file system lacks room for the reply file
+    "Not defined in QUENTAR.CFG.",  // no board fits the reply file's name
+    "Cannot read file !",           // reading the reply file or the settings file failed
+    "Cannot write file !",          // writing the command script failed
+    "Empty file !",                 // the reply file holds nothing
+    "Bad reply number in the title.",
+    "Line {} is \"//\" and would end the message.",
+    "The title holds \";\" and would split the command.",
+    "Line 1 holds \";\" and would split the command.",
+};
+
+}  // namespace
+
+void Console::show_usage() {
+  std::string s = "\n";
+  s += bell;
+  s += banner;
+  s += usage;
+  sink_.write(s);
+}
+
+void Console::show_fatal(const common::Fatal& fatal) {
+  const std::string_view text = fatal_messages[fatal.index];
+  std::string s;
+  s += bell;
+  s += red;
+  s += "    ";
+  if (const auto at = text.find("{}"); at != std::string_view::npos) {
+    s += text.substr(0, at);
+    s += std::to_string(fatal.detail);
+    s += text.substr(at + 2);
+  } else {
+    s += text;
+  }
+  s += reset;
+  s += '\n';
+  sink_.write(s);
+}
+
+void Console::show_converting() {
+  std::string s = "\n";
+  s += banner;
+  s += converting;
+  sink_.write(s);
+}
+
+void Console::show_ok() { sink_.write(ok); }
+
+int fatal_status(int index) { return index == cannot_write ? 255 : 1; }
+
+}  // namespace quentar

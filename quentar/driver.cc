@@ -1,0 +1,85 @@
+#include "quentar/driver.h"
+
+#include <memory>
+
+#include "common/disk_space.h"
+#include "common/fatal.h"
+#include "common/platform.h"
+#include "common/text_writer.h"
+#include "quentar/board_table.h"
+#include "quentar/command_script.h"
+#include "quentar/console.h"
+
+namespace quentar {
+
+namespace {
+
+void convert(const std::string& infile, const std::string& outfile, Console& console);
+BoardTable read_settings();
+
+}  // namespace
+
+int run(const std::vector<std::string>& args, common::ByteSink& sink) {
+  Console console(sink);
+  try {
+    if (args.size() != 3) throw common::Usage{};
+    convert(args[1], args[2], console);
+    return 0;
+  } catch (const common::Usage&) {
+    console.show_usage();
+    return 1;
+  } catch (const common::Fatal& fatal) {
+    console.show_fatal(fatal);
+    return fatal_status(fatal.index);
+  }
+}
+
+namespace {
+
+// Checks the files and the board in the order the messages rank, then appends the script in
+// one write. "Ok!!" comes only once the script is in the file and the file is closed.
+void convert(const std::string& infile, const std::string& outfile, Console& console) {
+  const auto reply_file = common::open_input(infile);
+  if (!reply_file) throw common::Fatal{cannot_open};
+  const auto script_file = common::open_append(outfile);
+  // Appending to the reply file would read back what is appended.
+  if (!script_file || common::same_file(*reply_file, *script_file)) throw common::Usage{};
+  if (common::lacks_disk_space(reply_file->size(), script_file->free_bytes())) {
+    throw common::Fatal{disk_full};
+  }
+  const BoardTable boards = read_settings();
+  const std::size_t board = find_board_for_file(boards, infile);
+  console.show_converting();
+
+  // The whole script goes out in one write: a refused or unreadable reply file adds
+  // nothing, and a failed write is taken back, so no script is left without its "//" and
+  // "s" to keep the host's editor open for the next one.
+  common::TextWriter script(*script_file);
+  try {
+    write_command_script(*reply_file, boards[board].code, script);
+    script.flush();
+  } catch (const common::ReadError&) {
+    throw common::Fatal{cannot_read};
+  } catch (const common::WriteError&) {
+    throw common::Fatal{cannot_write};
+  }
+  if (!script_file->close()) throw common::Fatal{cannot_write};
+  console.show_ok();
+}
+
+// The settings file is looked for in the current directory under its upper-case name, then,
+// since names differ in case here, under its lower-case name.
+BoardTable read_settings() {
+  auto settings = common::open_input("QUENTAR.CFG");
+  if (!settings) settings = common::open_input("quentar.cfg");
+  if (!settings) throw common::Fatal{cannot_open_settings};
+  try {
+    return load_board_table(*settings);
+  } catch (const common::ReadError&) {
+    throw common::Fatal{cannot_read};
+  }
+}
+
+}  // namespace
+
+}  // namespace quentar

@@ -1,0 +1,16 @@
+// The quentar program: its command line, its files and its exit status.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "common/byte_io.h"
+
+namespace quentar {
+
+// Runs quentar with the command line `args` (the program's name first), printing to
+// `console`. Returns the exit status: 0 when the command script was appended, 1 for the usage
+// text and most fatal messages, 255 when the script could not be written.
+int run(const std::vector<std::string>& args, common::ByteSink& console);
+
+}  // namespace quentar

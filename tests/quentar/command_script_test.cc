@@ -1,0 +1,171 @@
+#include "quentar/command_script.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "common/fatal.h"
+#include "quentar/console.h"
+#include "tests/test_util.h"
+
+namespace {
+
+using namespace std::string_literals;
+
+// The script appended for a reply file posted on board "01".
+std::string script_for(std::string_view reply_file) {
+  common::MemorySource source(reply_file);
+  common::StringSink sink;
+  common::TextWriter writer(sink);
+  quentar::write_command_script(source, "01", writer);
+  writer.flush();
+  return sink.bytes;
+}
+
+const std::string terminator = "//\r\ns\r\n";
+const std::string t80(80, 'T');
+const std::string b80(80, 'b');
+
+struct ScriptCase {
+  const char* name;
+  std::string reply_file;
+  std::string script;
+};
+
+const ScriptCase header_cases[] = {
+    // new post
+    {"new post", "hello\r\nbody 1\r\nbody 2\r\n",
+     "ew01;hello;y\r\nbody 1\r\nbody 2\r\n" + terminator},
+    {"new post of one line without a newline", "hello", "ew01;hello;y\r\n" + terminator},
+    {"new post in Shift-JIS",
+     "\x82\xcd\x82\xb6\x82\xdf\x82\xdc\x82\xb5\x82\xc4\r\n\x96\x7b\x95\xb6\r\n",  // はじめまして,
+                                                                                  // 本文
+     "ew01;\x82\xcd\x82\xb6\x82\xdf\x82\xdc\x82\xb5\x82\xc4;y\r\n\x96\x7b\x95\xb6\r\n" +
+         terminator},
+    {"9 digits are a title", "123456789\n", "ew01;123456789;y\r\n" + terminator},
+    {"a time of day is a title", "12:30\n", "ew01;12:30;y\r\n" + terminator},
+    // reply
+    {"reply: the first run of digits, leading zeros kept", "Re: #0012 about 34\r\nthanks\r\n",
+     "er01;0012;y\r\nthanks\r\n" + terminator},
+    {"reply of one line", "rE:5\n", "er01;5;y\r\n" + terminator},
+    {"reply number of 5 digits", "RE:99999\n", "er01;99999;y\r\n" + terminator},
+    {"reply title with ; is not written, so not refused", "Re:12 (^^;\n",
+     "er01;12;y\r\n" + terminator},
+    // mail
+    {"mail: line 2 passed over, line 3 before y", "1234\r\nskipped\r\ntitle\r\nbody\r\n",
+     "em1234;;\r\ntitle\r\ny\r\nbody\r\n" + terminator},
+    {"mail of one line", "1234\r\n", "em1234;;\r\n1234\r\ny\r\n" + terminator},
+    {"mail of one line without a newline", "1234", "em1234;;\r\n1234\r\ny\r\n" + terminator},
+    {"mail of two lines", "1234\r\nline 2\r\n", "em1234;;\r\nline 2\r\ny\r\n" + terminator},
+    {"mail whose line 3 ends the file without a newline", "1\n2\ntitle",
+     "em1;;\r\ntitle\r\ny\r\n" + terminator},
+    {"mail to an empty line 1", "\nx\ntitle\n", "em;;\r\ntitle\r\ny\r\n" + terminator},
+    {"mail of one empty line", "\n", "em;;\r\n\r\ny\r\n" + terminator},
+    {"8 digits make a mail", "12345678\n", "em12345678;;\r\n12345678\r\ny\r\n" + terminator},
+};
+
+const ScriptCase body_cases[] = {
+    {"body lines // x, s and a zero byte are copied", "t\n s\ns\n//x\n //\na\0b\n"s,
+     "ew01;t;y\r\n s\r\ns\r\n//x\r\n //\r\na\0b\r\n"s + terminator},
+    {"last line gets a newline", "t\nlast", "ew01;t;y\r\nlast\r\n" + terminator},
+    {"last line of exactly 80 bytes gets a newline", "t\n" + b80,
+     "ew01;t;y\r\n" + b80 + "\r\n" + terminator},
+    {"long body line is copied whole", "t\n" + b80 + b80 + "bb\n",
+     "ew01;t;y\r\n" + b80 + b80 + "bb\r\n" + terminator},
+    {"// after an 80-byte piece is inside a line", "t\n" + b80 + "//\n",
+     "ew01;t;y\r\n" + b80 + "//\r\n" + terminator},
+    {"carriage returns dropped, Ctrl-Z ends", "t\r\nbo\rdy\r\n\x1a//\r\n",
+     "ew01;t;y\r\nbody\r\n" + terminator},
+    {"title over 80 bytes: the rest is the first body line", t80 + "TTTTT\nbody\n",
+     "ew01;" + t80 + ";y\r\nTTTTT\r\nbody\r\n" + terminator},
+    {"reply title over 80 bytes", "Re:12 " + std::string(80, 'x') + "\n",
+     "er01;12;y\r\nxxxxxx\r\n" + terminator},
+    {"mail line 2 over 80 bytes: its second piece is the title",
+     "1\n" + std::string(85, 'L') + "\ntitle\n", "em1;;\r\nLLLLL\r\ny\r\ntitle\r\n" + terminator},
+    {"mail title over 80 bytes: y after its first 80", "1\n2\n" + t80 + "TTTTT\n",
+     "em1;;\r\n" + t80 + "\r\ny\r\nTTTTT\r\n" + terminator},
+};
+
+TEST(CommandScript, EachHeaderForm) {
+  for (const auto& c : header_cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_BYTES(c.script, script_for(c.reply_file));
+  }
+}
+
+TEST(CommandScript, BodyCopiedAsReadWithDosLineEnds) {
+  for (const auto& c : body_cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_BYTES(c.script, script_for(c.reply_file));
+  }
+}
+
+struct RefusalCase {
+  const char* name;
+  std::string reply_file;
+  int index;
+  long line = 0;
+};
+
+const RefusalCase refusal_cases[] = {
+    {"empty file", "", quentar::empty_file},
+    {"nothing before Ctrl-Z", "\r\x1ahello\n", quentar::empty_file},
+    {"reply title without digits", "Re: hello\nbody\n", quentar::bad_reply_number},
+    {"reply number of 6 digits", "Re:123456\n", quentar::bad_reply_number},
+    {"; in a new post's title",
+     "\x82\xcd\x82\xb6\x82\xdf\x82\xdc\x82\xb5\x82\xc4(^^;\nbody\n",  // はじめまして(^^;
+     quentar::title_splits_command},
+    {"; in a mail's line 1", "12;34\nx\ntitle\n", quentar::line_1_splits_command},
+    {"// as a body line", "t\nbody\n//\nmore\n", quentar::line_ends_message, 3},
+    {"// as the last line without a newline", "t\r\n//", quentar::line_ends_message, 2},
+    {"// with CR LF", "t\r\n//\r\n", quentar::line_ends_message, 2},
+    {"// as a mail's title", "1\n2\n//\nbody\n", quentar::line_ends_message, 3},
+    {"// as a two-line mail's line 2", "1\n//\n", quentar::line_ends_message, 2},
+    {"// as a one-line mail's line 1", "//\n", quentar::line_ends_message, 1},
+    {"// as the rest of an over-long title", t80 + "//\n", quentar::line_ends_message, 1},
+    {"// as the second piece of a mail's line 2", "1\n" + std::string(80, 'L') + "//\n",
+     quentar::line_ends_message, 2},
+    {"// after the first 80 bytes of a mail title", "1\n2\n" + t80 + "//\n",
+     quentar::line_ends_message, 3},
+    {"// after a long line", "t\n" + b80 + b80 + "\n//\n", quentar::line_ends_message, 3},
+};
+
+TEST(CommandScript, RefusedReplyFilesWriteNothing) {
+  for (const auto& c : refusal_cases) {
+    SCOPED_TRACE(c.name);
+    common::MemorySource source(c.reply_file);
+    common::StringSink sink;
+    common::TextWriter writer(sink);
+    try {
+      quentar::write_command_script(source, "01", writer);
+      ADD_FAILURE() << "not refused";
+    } catch (const common::Fatal& fatal) {
+      EXPECT_EQ(fatal.index, c.index);
+      EXPECT_EQ(fatal.detail, c.line);
+    }
+    writer.flush();
+    EXPECT_EQ(sink.bytes, "");
+  }
+}
+
+TEST(CommandScript, ReadErrorIsNotTheEnd) {
+  // The first line reads, then the file fails.
+  struct FailingSource final : common::ByteSource {
+    std::size_t read(char* buffer, std::size_t capacity) override {
+      if (done) throw common::ReadError{};
+      done = true;
+      buffer[0] = 't';
+      buffer[1] = '\n';
+      return capacity < 2 ? capacity : 2;
+    }
+    void seek(std::uint64_t) override {}
+    bool done = false;
+  } source;
+  common::StringSink sink;
+  common::TextWriter writer(sink);
+  EXPECT_THROW(quentar::write_command_script(source, "01", writer), common::ReadError);
+  writer.flush();
+  EXPECT_EQ(sink.bytes, "");
+}
+
+}  // namespace

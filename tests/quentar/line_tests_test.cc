@@ -1,0 +1,50 @@
+#include "quentar/line_tests.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+struct LineTestCase {
+  const char* name;
+  bool (*test)(std::string_view);
+  std::vector<std::string> accepted;
+  std::vector<std::string> refused;
+};
+
+const LineTestCase cases[] = {
+    {"reply title: R, E in either case, then a colon",
+     quentar::is_reply_title,
+     {"RE:12\n", "re:12\n", "Re:\n", "rE:", "RE:" + std::string(77, 'x')},
+     {"RE :12\n", "R:12\n", "RE", "", "RE;12\n", "ER:12\n", " RE:12\n"}},
+    {"short letterless: what may occur",
+     quentar::is_short_letterless_line,
+     {"\n", "12345678\n", "123456789", "!\"#$%&'\n", "()*+,-./\n", ";<=>? \n",
+      "\t\x7f\xfd\xfe\xff\n", "1:", std::string("\0\n", 2)},
+     {}},
+    {"short letterless: length, third byte",
+     quentar::is_short_letterless_line,
+     {},
+     {"", "123456789\n", "12:30\n", "00:\n"}},
+    {"short letterless: no byte from 0x40 to 0x7E",
+     quentar::is_short_letterless_line,
+     {},
+     {"1A\n", "1z\n", "@\n", "[\n", "\\\n", "]\n", "^\n", "_\n", "`\n", "{\n", "|\n", "}\n",
+      "~\n"}},
+    {"short letterless: no Shift-JIS byte",
+     quentar::is_short_letterless_line,
+     {},
+     {"\x82\x50\n" /* ０ */, "1\xb1\n" /* ｱ */, "\x80\n", "\xa0\n", "\xfc\n"}},
+};
+
+TEST(ReplyLineTests, AcceptAndRefuseByTable) {
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const auto& line : c.accepted) EXPECT_TRUE(c.test(line)) << line;
+    for (const auto& line : c.refused) EXPECT_FALSE(c.test(line)) << line;
+  }
+}
+
+}  // namespace

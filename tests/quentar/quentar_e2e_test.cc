@@ -1,0 +1,213 @@
+// Runs the built quentar in temporary directories and compares standard output, the command
+// script file and the exit status byte for byte.
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <string>
+#include <vector>
+
+#include "tests/test_util.h"
+
+namespace {
+
+using test::esc_red;
+using test::esc_reset;
+
+const std::string quentar = QUENTAR_PATH;
+
+const std::string banner = " <<< Zarnotek QUENTAR ver.0.10 by Talvenor >>>\n";
+const std::string usage = "\n\a" + banner + "\n      usage: QUENTAR.EXE [infile] [outfile]\n";
+const std::string converting = "\n" + banner + "\n\tNow Converting...";
+const std::string ok = "\aOk!!\n";
+
+std::string fatal(const std::string& message) {
+  return "\a" + std::string(esc_red) + "    " + message + std::string(esc_reset) + "\n";
+}
+
+const std::string settings = "; name\tboard\r\nPOST\t02\r\nRE?\t05\tremark\r\n";
+const std::string earlier = "earlier script\r\n";
+
+// A directory with the settings file, a new post and a reply.
+struct Member {
+  Member() {
+    test::write_file(dir.file("QUENTAR.CFG"), settings);
+    test::write_file(dir.file("POST1.TXT"), "hello\r\nbody\r\n");
+    test::write_file(dir.file("RE12.TXT"), "Re:00034 hello\r\nthanks\r\n");
+  }
+  test::RunResult run(const std::vector<std::string>& args) const {
+    return test::run_program(quentar, args, dir.path());
+  }
+  test::TempDir dir;
+};
+
+const std::string post_script = "ew02;hello;y\r\nbody\r\n//\r\ns\r\n";
+const std::string reply_script = "er05;00034;y\r\nthanks\r\n//\r\ns\r\n";
+
+TEST(QuentarCommandLine, AnythingButTwoPathsGivesTheUsageText) {
+  Member m;
+  const std::vector<std::vector<std::string>> cases = {
+      {}, {"POST1.TXT"}, {"POST1.TXT", "OUT.TXT", "extra"}};
+  for (const auto& args : cases) {
+    SCOPED_TRACE(args.size());
+    const auto result = m.run(args);
+    EXPECT_BYTES(usage, result.out);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_FALSE(test::file_exists(m.dir.file("OUT.TXT")));
+  }
+}
+
+TEST(QuentarRun, TwoRunsAppendTheirScriptsInOrder) {
+  Member m;
+  test::write_file(m.dir.file("OUT.TXT"), earlier);
+  auto result = m.run({"POST1.TXT", "OUT.TXT"});
+  EXPECT_BYTES(converting + ok, result.out);
+  EXPECT_EQ(result.status, 0);
+  result = m.run({m.dir.file("RE12.TXT"), "OUT.TXT"});
+  EXPECT_BYTES(converting + ok, result.out);
+  EXPECT_EQ(result.status, 0);
+  EXPECT_BYTES(earlier + post_script + reply_script, test::read_file(m.dir.file("OUT.TXT")));
+}
+
+TEST(QuentarRun, LowerCaseSettingsFileIsFoundToo) {
+  Member m;
+  ASSERT_EQ(::rename(m.dir.file("QUENTAR.CFG").c_str(), m.dir.file("quentar.cfg").c_str()), 0);
+  const auto result = m.run({"POST1.TXT", "OUT.TXT"});
+  EXPECT_BYTES(converting + ok, result.out);
+  EXPECT_BYTES(post_script, test::read_file(m.dir.file("OUT.TXT")));
+}
+
+TEST(QuentarFiles, ReplyFileThatCannotBeOpened) {
+  Member m;
+  ::mkdir(m.dir.file("folder").c_str(), 0755);
+  // The reply file's message wins when the output cannot be opened either.
+  const std::vector<std::vector<std::string>> cases = {
+      {"missing.txt", "OUT.TXT"}, {"folder", "OUT.TXT"}, {"missing.txt", "nowhere/OUT.TXT"}};
+  for (const auto& args : cases) {
+    SCOPED_TRACE(args[0] + " " + args[1]);
+    const auto result = m.run(args);
+    EXPECT_BYTES(fatal("Cannot open file !"), result.out);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_FALSE(test::file_exists(m.dir.file("OUT.TXT")));
+  }
+}
+
+TEST(QuentarFiles, OutputInAMissingDirectoryGivesTheUsageText) {
+  Member m;
+  const auto result = m.run({"POST1.TXT", "nowhere/OUT.TXT"});
+  EXPECT_BYTES(usage, result.out);
+  EXPECT_EQ(result.status, 1);
+}
+
+TEST(QuentarFiles, OutputThatIsTheReplyFileIsRefused) {
+  Member m;
+  ASSERT_EQ(::link(m.dir.file("POST1.TXT").c_str(), m.dir.file("ALIAS.TXT").c_str()), 0);
+  for (const std::string out : {"POST1.TXT", "ALIAS.TXT"}) {
+    SCOPED_TRACE(out);
+    const auto result = m.run({"POST1.TXT", out});
+    EXPECT_BYTES(usage, result.out);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(test::read_file(m.dir.file("POST1.TXT")), "hello\r\nbody\r\n");
+  }
+}
+
+TEST(QuentarFiles, MissingSettingsOrUndefinedNameAddsNothing) {
+  struct Case {
+    const char* name;
+    const char* reply_file;
+    bool with_settings;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"no settings file", "POST1.TXT", false, "Cannot open QUENTAR.CFG."},
+      {"name fits no board", "OTHER1.TXT", true, "Not defined in QUENTAR.CFG."},
+      {"name compared as typed", "post1.txt", true, "Not defined in QUENTAR.CFG."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Member m;
+    if (!c.with_settings) ::unlink(m.dir.file("QUENTAR.CFG").c_str());
+    test::write_file(m.dir.file("OTHER1.TXT"), "hello\r\n");
+    test::write_file(m.dir.file("post1.txt"), "hello\r\n");
+    auto result = m.run({c.reply_file, "NEW.TXT"});
+    EXPECT_BYTES(fatal(c.message), result.out);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_TRUE(test::file_exists(m.dir.file("NEW.TXT")));
+    EXPECT_EQ(test::read_file(m.dir.file("NEW.TXT")), "");
+  }
+}
+
+TEST(QuentarFiles, RefusedReplyFileLeavesTheOutputAsItWas) {
+  struct Case {
+    const char* name;
+    std::string reply_file;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"empty", "", "Empty file !"},
+      {"no reply number", "Re: hello\r\n", "Bad reply number in the title."},
+      {"a line //", "hello\r\nquoted:\r\n//\r\nmore\r\n",
+       "Line 3 is \"//\" and would end the message."},
+      {"; in the title", "hello (^^;\r\n", "The title holds \";\" and would split the command."},
+      {"; in a mail's line 1", "12;3\r\n", "Line 1 holds \";\" and would split the command."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Member m;
+    test::write_file(m.dir.file("POST1.TXT"), c.reply_file);
+    test::write_file(m.dir.file("OUT.TXT"), earlier);
+    const auto result = m.run({"POST1.TXT", "OUT.TXT"});
+    EXPECT_BYTES(converting + fatal(c.message), result.out);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(test::read_file(m.dir.file("OUT.TXT")), earlier);
+  }
+}
+
+// Reading this file at its start fails with an I/O error.
+const std::string unreadable = "/proc/self/mem";
+
+TEST(QuentarFiles, ReadErrorIsFatalNotTheEnd) {
+  Member m;
+  test::write_file(m.dir.file("OUT.TXT"), earlier);
+  test::write_file(m.dir.file("QUENTAR.CFG"), "mem\t01\r\nPOST\t02\r\n");
+  auto result = m.run({unreadable, "OUT.TXT"});
+  EXPECT_BYTES(converting + fatal("Cannot read file !"), result.out);
+  EXPECT_EQ(result.status, 1);
+
+  ::unlink(m.dir.file("QUENTAR.CFG").c_str());
+  ASSERT_EQ(::symlink(unreadable.c_str(), m.dir.file("QUENTAR.CFG").c_str()), 0);
+  result = m.run({"POST1.TXT", "OUT.TXT"});
+  EXPECT_BYTES(fatal("Cannot read file !"), result.out);
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(test::read_file(m.dir.file("OUT.TXT")), earlier);
+}
+
+TEST(QuentarFiles, WriteFailureGives255) {
+  Member m;
+  const auto result = m.run({"POST1.TXT", "/dev/full"});
+  EXPECT_BYTES(converting + fatal("Cannot write file !"), result.out);
+  EXPECT_EQ(result.status, 255);
+}
+
+// The output may grow by 5 bytes only, so the script's write stops part way; the part that
+// reached the file is taken back.
+TEST(QuentarFiles, PartWrittenScriptIsTakenBack) {
+  Member m;
+  test::write_file(m.dir.file("OUT.TXT"), earlier);
+  rlimit saved{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+  const auto saved_handler = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit small = saved;
+  small.rlim_cur = earlier.size() + 5;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  const auto result = m.run({"POST1.TXT", "OUT.TXT"});
+  ::setrlimit(RLIMIT_FSIZE, &saved);
+  std::signal(SIGXFSZ, saved_handler);
+  EXPECT_BYTES(converting + fatal("Cannot write file !"), result.out);
+  EXPECT_EQ(result.status, 255);
+  EXPECT_BYTES(earlier, test::read_file(m.dir.file("OUT.TXT")));
+}
+
+}  // namespace
