@@ -20,7 +20,6 @@ struct BoardMessage {
   TitleLine title_line;
 };
 
-std::string_view text_of(std::string_view line);
 void parse_message_line(std::string_view line, BoardMessage& message);
 void parse_time_line(std::string_view line, BoardMessage& message, Field<65>& board_label);
 
@@ -78,18 +77,12 @@ int Conversion::convert_board_message() {
 
 namespace {
 
-// A line's text without its newline.
-std::string_view text_of(std::string_view line) {
-  if (line.ends_with('\n')) line.remove_suffix(1);
-  return line;
-}
-
 // "Message #0101 from: ABC01234 name": the number is the "#" and the non-space bytes among the
 // four after it; the ID starts two bytes after the next ":" and runs to a space, the name is
 // the rest. A field whose start cannot be found is empty with every field after it; a field
 // without its closing delimiter runs to the end of the text.
 void parse_message_line(std::string_view line, BoardMessage& message) {
-  const std::string_view text = text_of(line);
+  const std::string_view text = line_text(line);
   const std::size_t hash = text.find('#');
   if (hash == std::string_view::npos) return;
   std::array<char, 5> number;
@@ -117,7 +110,7 @@ void parse_time_line(std::string_view line, BoardMessage& message, Field<65>& bo
   board_label.clear();
   message.post_date.clear();
   message.post_time.clear();
-  const std::string_view text = text_of(line);
+  const std::string_view text = line_text(line);
   constexpr std::size_t date_start = 6;
   if (date_start > text.size()) return;
   const std::size_t date_end = text.find(' ', date_start);

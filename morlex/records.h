@@ -15,6 +15,12 @@
 
 namespace morlex {
 
+// A line's text without its newline.
+inline std::string_view line_text(std::string_view line) {
+  if (line.ends_with('\n')) line.remove_suffix(1);
+  return line;
+}
+
 // A text field of an item, at most Capacity bytes. A longer text keeps its longest start that
 // ends on a character boundary, so no lone lead byte reaches the PC-VAN log.
 template <std::size_t Capacity>
