@@ -6,38 +6,16 @@
 #include "common/fatal.h"
 #include "morlex/conversion.h"
 #include "morlex/texts.h"
+#include "tests/morlex/pcvan_items.h"
 #include "tests/test_util.h"
 
 namespace {
 
 using namespace std::string_literals;
 
-// Code page 932 texts of the host and of the PC-VAN log.
-const std::string full_width_space = "\x81\x40";
-const std::string title_mark = "\x81\x9a\x83\x5e\x83\x43\x83\x67\x83\x8b";  // ★タイトル
-const std::string content_mark = "\x81\x9a\x93\xe0\x97\x65";                // ★内容
-const std::string read_prompt =
-    "\x89\xbd\x94\xd4\x82\xf0\x93\xc7\x82\xdd\x82\xdc\x82\xb7\x82\xa9\x81\x48";  // 何番を読みますか？
-const std::
-    string
-        telegram_notice = "\x93\x64\x95\xf1\x82\xc5\x82\xb7\x81\x42\x94\xad\x90\x4d\x90\x6c\x82"
-                          "\xcd";  // 電報です。発信人は
-const std::string telegram_done =
-    "\x93\x64\x95\xf1\x82\xf0\x93\xc7\x82\xdd\x82\xdc\x82\xb5\x82\xbd";  // 電報を読みました
-const std::string a_hiragana = "\x82\xa0";                               // あ
-const std::string rule(60, '=');
+using namespace test;
 
-std::string spaces(std::size_t n) { return std::string(n, ' '); }
-
-// A board item as the PC-VAN log holds it. The header fields come already padded, as worked
-// out for each case.
-std::string board_item(const std::string& number, const std::string& label, const std::string& id,
-                       const std::string& date, const std::string& time, const std::string& count,
-                       const std::string& title, const std::string& body) {
-  return number + "/9999" + full_width_space + label + "\r\n" + title_mark + " (" + id + ")  " +
-         date + "  " + time + "  (" + count + ")\r\n" + title + "\r\n" + content_mark + "\r\n" +
-         body;
-}
+const std::string a_hiragana = "\x82\xa0";  // あ
 
 // The message most cases start with, and the head of its item.
 const std::string head =
@@ -58,23 +36,6 @@ const std::string second =
 std::string second_item(const std::string& count, const std::string& body) {
   return board_item("#0102", "Chat", "DEF05678", spaces(8), spaces(5), count,
                     "Re: Hello" + spaces(35) + "Hanako", body);
-}
-
-struct Converted {
-  std::string pcvan_log;
-  std::string console;
-  std::int64_t count = 0;
-};
-
-Converted convert(std::string_view capture_log) {
-  common::MemorySource source(capture_log);
-  common::StringSink log;
-  common::StringSink console_sink;
-  morlex::Console console(console_sink, morlex::texts::shift_jis_console);
-  morlex::Conversion conversion(source, log, console, true);
-  conversion.run();
-  conversion.flush();
-  return {log.bytes, console_sink.bytes, conversion.converted_count()};
 }
 
 TEST(BoardMessage, EndsAtEachPromptOrTheEndOfTheLog) {
@@ -165,18 +126,18 @@ TEST(BoardMessage, LinesAreRebuiltWholeWithEveryByte) {
 
 TEST(BoardMessage, FullTableWritesTheItemAndHandsBackTheRest) {
   std::string lines;
-  for (int i = 0; i < 2000; ++i) lines += "x\r\n";
+  for (int i = 0; i < 1999; ++i) lines += "x\r\n";
   std::string body;
-  for (int i = 0; i < 2000; ++i) body += "x\r\n";
-  // The line after the 2000th starts a message of its own.
-  auto result = convert(head + lines + second + "y\r\n0012: next\r\n");
-  EXPECT_BYTES(chat_item("1998", body) + second_item(" -1", "y\r\n"), result.pcvan_log);
+  for (int i = 0; i < 1999; ++i) body += "x\r\n";
+  // The 2000th entry, which begins "Private", fills the table and starts no mail; the line
+  // after it starts a message of its own.
+  auto result = convert(head + lines + "Private line\r\n" + second + "y\r\n0012: next\r\n");
+  EXPECT_BYTES(chat_item("1998", body + "Private line\r\n") + second_item(" -1", "y\r\n"),
+               result.pcvan_log);
   EXPECT_EQ(result.count, 2);
 
   // Full inside an over-long line: the item ends with a newline, the rest of the line and the
   // prompt are passed over.
-  lines.resize(lines.size() - 3);
-  body.resize(body.size() - 3);
   result = convert(head + lines + std::string(100, 'y') + "\r\n0012: next\r\n");
   EXPECT_BYTES(chat_item("1997", body + std::string(80, 'y') + "\r\n"), result.pcvan_log);
   EXPECT_EQ(result.count, 1);
