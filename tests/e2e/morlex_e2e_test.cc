@@ -209,4 +209,45 @@ TEST(MorlexConversion, ItemCutOffByTheEndOfTheLogStillEndsItsLine) {
   EXPECT_BYTES(item + item, test::read_file(dir.file("out.log")));
 }
 
+// "発信者：", "受信者：" and "文書名：" in code page 932.
+const std::string sender_mark = "\x94\xad\x90\x4d\x8e\xd2\x81\x46";
+const std::string receiver_mark = "\x8e\xf3\x90\x4d\x8e\xd2\x81\x46";
+const std::string document_mark = "\x95\xb6\x8f\x91\x96\xbc\x81\x46";
+
+// tests/fixtures/session.log: a member reads the new-message list of one board, two of its
+// messages (the second interrupted by a telegram), finds no news on a second board but reads
+// a message there, then reads a private mail and skips a binary one.
+TEST(MorlexConversion, WholeSession) {
+  const std::string headlines = board_header("#9999", "Chat ", "        )  01/01/01  00:00  (  0)",
+                                             "  0101 ABC01234  Weekend meeting") +
+                                board_header("#9999", "Chat ", "        )  01/01/01  00:00  (  0)",
+                                             "  0102 DEF05678  Re: Weekend meeting");
+  const std::string messages =
+      board_header("#0101", "Chat", "ABC01234)  90/12/20  21:05  (  0)",
+                   "Weekend meeting" + std::string(29, ' ') + "Taro") +
+      "\r\nSee you at two.\r\n" +
+      board_header("#0102", "Chat", "DEF05678)  90/12/20   9:41  (  0)",
+                   "Re: Weekend meeting" + std::string(25, ' ') + "Hanako") +
+      "\r\nI will bring tea.\r\n" +
+      board_header("#0005", "Tech", "GHI09012)  90/12/21   7:15  (  0)",
+                   "Modem settings" + std::string(30, ' ') + "Ichiro") +
+      "\r\nUse 2400 bps.\r\n";
+  const std::string mail = "#00000001         90/12/21    13:20:05\r\n\r\n" + sender_mark +
+                           "DEF05678  Hanako\r\n" + receiver_mark + "ABC01234  Taro\r\n\r\n" +
+                           document_mark + "Saturday" + std::string(36, ' ') + "Hanako\r\n\r\n" +
+                           "\r\nThanks for the map.\r\n";
+  test::TempDir dir;
+  test::write_file(dir.file("in.log"), test::read_file(FIXTURES_DIR "/session.log"));
+
+  auto result = test::run_program(morlex, {"in.log", "out.log"}, dir.path());
+  EXPECT_BYTES(success("in.log", "......", 6), result.out);
+  EXPECT_EQ(result.status, 0);
+  EXPECT_BYTES(headlines + messages + mail, test::read_file(dir.file("out.log")));
+
+  result = test::run_program(morlex, {"-c", "in.log", "nolists.log"}, dir.path());
+  EXPECT_BYTES(success("in.log", "....", 4), result.out);
+  EXPECT_EQ(result.status, 0);
+  EXPECT_BYTES(messages + mail, test::read_file(dir.file("nolists.log")));
+}
+
 }  // namespace
