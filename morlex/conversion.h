@@ -32,7 +32,9 @@ class Conversion {
 
  private:
   // The section converters. Each is called with line_buf_ holding the line that starts its
-  // section and returns with the last line it read in line_buf_.
+  // section and returns with the line that ended the section in line_buf_, or with an empty
+  // line_buf_ when the section ran to the end of the capture log or filled the table of stored
+  // lines, so the scan loop examines nothing of it again.
   int convert_board_message();  // 0 when line_buf_ holds the next board message's first line
   int convert_private_mail();   // always 1
   void convert_headline_list();

@@ -50,7 +50,7 @@ int Conversion::convert_private_mail() {
     if (is_time_line(line)) {
       parse_time_line(line, mail);
     } else if (is_subject_line(line) && is_binary_subject(line)) {
-      // A binary file sent as mail is of no use in the reader.
+      // A mail that carries a binary file is not converted.
       body_.clear();
       return 1;
     } else if (is_subject_line(line)) {

@@ -72,22 +72,23 @@ void build_title_line(std::string_view subject_line, std::string_view name, Titl
   if (subject.ends_with('\n')) subject.remove_suffix(1);
   subject.substr(0, title_bytes).copy(bytes.data(), title_bytes);
 
-  // Walk the characters up to the boundary: a double-byte character that begins at byte 39
-  // would lose its second byte to the spaces after it, so it goes whole; one that ends at byte
-  // 39 stays whole. Otherwise byte 39 goes after a printable byte, or when it could begin a
-  // double-byte character after a byte that could end one.
+  // Walk the subject by characters to byte 39. A double-byte character that begins there
+  // would lose its second byte to the spaces after it, so it goes whole; one that began at
+  // byte 38 stays whole. A single-byte character at byte 39 goes after a printable or
+  // half-width katakana byte, or when it is a stray lead byte after a byte that could end a
+  // double-byte character.
   const std::string_view text(bytes.data(), bytes.size());
-  std::size_t i = 0;
-  while (i + common::sjis::char_length(text, i) <= boundary)
-    i += common::sjis::char_length(text, i);
+  std::size_t start = 0;  // of the character that holds byte 39
+  while (start + common::sjis::char_length(text, start) <= boundary) {
+    start += common::sjis::char_length(text, start);
+  }
   const auto before = static_cast<unsigned char>(bytes[boundary - 1]);
   const auto at = static_cast<unsigned char>(bytes[boundary]);
-  if (i == boundary && common::sjis::char_length(text, boundary) == 2) {
-    bytes[boundary] = ' ';
-  } else if (i == boundary - 1) {
-    // bytes 38 and 39 form one character
-  } else if (is_printable_or_kana(before) ||
-             (can_end_double(before) && common::sjis::is_lead_byte(at))) {
+  const bool begins_double = start == boundary && common::sjis::char_length(text, start) == 2;
+  const bool ends_double = start == boundary - 1;
+  if (begins_double ||
+      (!ends_double && (is_printable_or_kana(before) ||
+                        (can_end_double(before) && common::sjis::is_lead_byte(at))))) {
     bytes[boundary] = ' ';
   }
   for (std::size_t k = boundary + 1; k < name_start; ++k) bytes[k] = ' ';
@@ -177,6 +178,8 @@ void write_spaces(common::TextWriter& writer, std::size_t count) {
   }
 }
 
+// The two tests of the boundary rule for a single-byte character at byte 39, which look at
+// byte values alone.
 bool is_printable_or_kana(unsigned char b) {
   return (b >= 0x20 && b <= 0x7E) || (b >= 0xA1 && b <= 0xDF);
 }
