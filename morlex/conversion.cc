@@ -5,8 +5,12 @@
 namespace morlex {
 
 Conversion::Conversion(common::ByteSource& capture_log, common::ByteSink& pcvan_log,
-                       Console& console, bool with_headlines)
-    : reader_(capture_log), writer_(pcvan_log), console_(console), with_headlines_(with_headlines) {}
+                       Console& console, bool with_headlines, LineAllocator& allocator)
+    : reader_(capture_log),
+      writer_(pcvan_log),
+      console_(console),
+      with_headlines_(with_headlines),
+      body_(allocator) {}
 
 // The scan loop offers every line to the three section steps in turn. A line that a board
 // message stopped at is still offered to the later steps in the same pass; only the first line
@@ -25,6 +29,11 @@ void Conversion::run() {
       convert_headline_list();
     }
   }
+}
+
+void Conversion::finish_item() {
+  writer_.end_item();
+  count_item(converted_count_, console_);
 }
 
 bool Conversion::skip_telegram() {

@@ -10,6 +10,7 @@
 #include "common/text_reader.h"
 #include "common/text_writer.h"
 #include "morlex/console.h"
+#include "morlex/records.h"
 
 namespace morlex {
 
@@ -17,9 +18,9 @@ class Conversion {
  public:
   // Reads the capture log from `capture_log` and appends PC-VAN log items to `pcvan_log`;
   // progress dots go to `console`. With `with_headlines` false, new-message lists are passed
-  // over.
+  // over. Stored body lines take their memory from `allocator`.
   Conversion(common::ByteSource& capture_log, common::ByteSink& pcvan_log, Console& console,
-             bool with_headlines);
+             bool with_headlines, LineAllocator& allocator = default_line_allocator());
 
   // Runs the scan loop to the end of the capture log. Throws common::Fatal (out of memory),
   // common::ReadError and common::WriteError.
@@ -31,7 +32,9 @@ class Conversion {
 
  private:
   // The section converters. Each is called with line_buf_ holding the line that starts its
-  // section and returns with the last line it read in line_buf_.
+  // section and returns with the line that ended the section in line_buf_, or with an empty
+  // line_buf_ when the section ran to the end of the capture log or filled the table of stored
+  // lines, so the scan loop examines nothing of it again.
   int convert_board_message();  // 0 when line_buf_ holds the next board message's first line
   int convert_private_mail();   // always 1
   void convert_headline_list();
@@ -43,12 +46,18 @@ class Conversion {
   bool skip_telegram();
 
   bool read_line() { return reader_.read_line(line_buf_); }
+  // Ends the item just written, counts it and shows its dot.
+  void finish_item();
 
   common::TextReader reader_;
   common::TextWriter writer_;
   Console& console_;
   bool with_headlines_;
   common::Line line_buf_;
+  ItemBody body_;
+  // The board named by the last Time: line of a board message; a board message without a
+  // Time: line is filed under it.
+  Field<65> board_label_;
   std::int64_t converted_count_ = 0;
 };
 

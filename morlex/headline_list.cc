@@ -1,8 +1,88 @@
+// New-message lists: one board item, with a title line and no body, for each headline that the
+// host listed under a board's prompt.
+#include <string_view>
+
 #include "morlex/conversion.h"
+#include "morlex/line_tests.h"
+#include "morlex/records.h"
+#include "morlex/texts.h"
 
 namespace morlex {
 
-// New-message lists are not converted yet: the line is passed over.
-void Conversion::convert_headline_list() {}
+namespace {
+
+using namespace std::string_view_literals;
+
+// Where the board's name starts on its prompt line.
+constexpr std::size_t name_start = 11;
+
+void take_board_name(std::string_view prompt_line, Field<65>& name);
+bool is_ascii_space(char c);
+
+}  // namespace
+
+// Called with line_buf_ holding a board's prompt line. Looks for the heading of the board's
+// new-message list and writes one item for each headline under it. The search ends with nothing
+// converted at the board-number prompt or at a heading that says the list is empty; it also
+// ends at a line that starts a board message, a private mail or another board's list, which is
+// handed back so the scan loop reads it next. The board or channel prompt that ends the list is
+// handed back too.
+void Conversion::convert_headline_list() {
+  Field<65> board_name;
+  take_board_name(line_buf_.view(), board_name);
+
+  for (;;) {
+    if (!read_line()) return;
+    const std::string_view line = line_buf_.view();
+    if (is_board_number_prompt(line)) return;
+    if (is_message_start(line) || is_private_start(line) || is_headline_start(line)) {
+      reader_.push_back(line_buf_);
+      return;
+    }
+    if (!is_new_message_heading(line)) continue;
+    if (is_none_notice(line)) return;
+    break;
+  }
+
+  while (read_line()) {
+    const std::string_view line = line_buf_.view();
+    if (is_blank_line(line) || is_pager_line(line)) continue;
+    if (is_board_prompt(line) || is_channel_prompt(line)) {
+      reader_.push_back(line_buf_);
+      return;
+    }
+    write_board_header(writer_, {"#9999"sv, board_name.view(), "       "sv, "01/01/01"sv, "00:00"sv,
+                                 0, line_text(line)});
+    finish_item();
+  }
+}
+
+namespace {
+
+// The board's name: from byte 11, after white space, up to the mark that follows it ("▼", or a
+// half-width middle dot) or to the end of the line's text. The line is walked by whole
+// characters, so a character whose second byte happens to be the mark's byte belongs to the
+// name.
+void take_board_name(std::string_view prompt_line, Field<65>& name) {
+  const std::string_view text = line_text(prompt_line);
+  std::size_t start = name_start;
+  while (start < prompt_line.size() && is_ascii_space(prompt_line[start])) ++start;
+  if (start >= text.size()) return;
+  const std::string_view rest = text.substr(start);
+  std::size_t i = 0;
+  while (i < rest.size()) {
+    const std::size_t n = common::sjis::char_length(rest, i);
+    const std::string_view c = rest.substr(i, n);
+    if (c == texts::down_triangle || c == texts::middle_dot) break;
+    i += n;
+  }
+  name.assign(rest.substr(0, i));
+}
+
+bool is_ascii_space(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+}  // namespace
 
 }  // namespace morlex

@@ -1,8 +1,139 @@
+// Private mails: one mail item of the PC-VAN log for each mail the host showed.
+#include <string_view>
+
 #include "morlex/conversion.h"
+#include "morlex/line_tests.h"
+#include "morlex/records.h"
 
 namespace morlex {
 
-// Private mails are not converted yet: the line is passed over.
-int Conversion::convert_private_mail() { return 1; }
+namespace {
+
+using namespace std::string_view_literals;
+
+// The fields of the mail being read.
+struct PrivateMail {
+  Field<9> sender_id;
+  Field<79> sender_name;
+  Field<9> receiver_id;
+  Field<79> receiver_name;
+  Field<9> post_date;
+  Field<9> post_time;
+  TitleLine title_line;
+};
+
+void parse_private_line(std::string_view line, PrivateMail& mail);
+void parse_time_line(std::string_view line, PrivateMail& mail);
+
+}  // namespace
+
+// Called with line_buf_ holding the Private line. Gathers the mail up to the delete prompt and
+// writes its item, or drops it at a "Binary" subject or an EDIT line. Always returns 1; line_buf_
+// holds the line that ended the mail, or is empty when the capture log ended or the table of
+// stored lines filled up, since nothing of the mail is to be examined again.
+int Conversion::convert_private_mail() {
+  PrivateMail mail;
+  parse_private_line(line_buf_.view(), mail);
+  body_.clear();
+
+  const auto write_item = [&] {
+    write_mail_header(writer_,
+                      {"#00000001"sv, mail.sender_id.view(), mail.sender_name.view(),
+                       mail.receiver_id.view(), mail.receiver_name.view(), mail.post_date.view(),
+                       mail.post_time.view(), mail.title_line.view()});
+    body_.write_item_body(writer_);
+    finish_item();
+  };
+
+  while (read_line()) {
+    const std::string_view line = line_buf_.view();
+    if (is_time_line(line)) {
+      parse_time_line(line, mail);
+    } else if (is_subject_line(line) && is_binary_subject(line)) {
+      // A mail that carries a binary file is not converted.
+      body_.clear();
+      return 1;
+    } else if (is_subject_line(line)) {
+      build_title_line(line, mail.sender_name.view(), mail.title_line);
+    } else if (is_delete_prompt(line)) {
+      write_item();
+      return 1;
+    } else if (is_edit_line(line)) {
+      body_.clear();
+      return 1;
+    } else if (is_telegram_done(line)) {
+      // The host's note that a telegram was read is no part of the mail.
+    } else if (is_rule_line(line) && skip_telegram()) {
+      // A whole telegram frame was passed over.
+    } else if (body_.store_line(line_buf_)) {
+      write_item();
+      line_buf_.clear();
+      return 1;
+    }
+  }
+  write_item();
+  line_buf_.clear();
+  return 1;
+}
+
+namespace {
+
+// "Private mail from: ABC01234 name to: DEF05678 name": the sender's ID starts two bytes after
+// the first ":" and runs to a space ("SYSOP" when a space stands there at once), the sender's
+// name runs up to "to:" less the space before it, the receiver's ID starts after "to: " and
+// runs to a space, the receiver's name is the rest. A field whose start cannot be found is
+// empty with every field after it; without "to:" the sender's name is the rest of the text.
+void parse_private_line(std::string_view line, PrivateMail& mail) {
+  const std::string_view text = line_text(line);
+  const std::size_t colon = text.find(':');
+  if (colon == std::string_view::npos || colon + 2 > text.size()) return;
+  const std::size_t id = colon + 2;
+  const std::size_t id_end = text.find(' ', id);
+  if (id_end == id) {
+    mail.sender_id.assign("SYSOP");
+  } else {
+    mail.sender_id.assign(text.substr(id, id_end - id));
+  }
+  if (id_end == std::string_view::npos) return;
+
+  const std::size_t name = id_end + 1;
+  const std::size_t to = text.find("to:", name);
+  if (to == std::string_view::npos) {
+    mail.sender_name.assign(text.substr(name));
+    return;
+  }
+  // Less the byte before "to:", normally a space; a double-byte character there goes whole.
+  std::string_view sender_name = text.substr(name, to - name);
+  std::size_t last = 0;
+  for (std::size_t i = 0; i < sender_name.size(); i += common::sjis::char_length(sender_name, i)) {
+    last = i;
+  }
+  mail.sender_name.assign(sender_name.substr(0, last));
+
+  const std::size_t receiver = to + 4;
+  if (receiver > text.size()) return;
+  const std::size_t receiver_end = text.find(' ', receiver);
+  mail.receiver_id.assign(text.substr(receiver, receiver_end - receiver));
+  if (receiver_end == std::string_view::npos) return;
+  mail.receiver_name.assign(text.substr(receiver_end + 1));
+}
+
+// "Time: 90/12/20 21:05:30": the date from byte 6 to a space, the time from the next digit to
+// the end of the line.
+void parse_time_line(std::string_view line, PrivateMail& mail) {
+  mail.post_date.clear();
+  mail.post_time.clear();
+  const std::string_view text = line_text(line);
+  constexpr std::size_t date_start = 6;
+  if (date_start > text.size()) return;
+  const std::size_t date_end = text.find(' ', date_start);
+  mail.post_date.assign(text.substr(date_start, date_end - date_start));
+  if (date_end == std::string_view::npos) return;
+  const std::size_t digit = text.find_first_of("0123456789", date_end);
+  if (digit == std::string_view::npos) return;
+  mail.post_time.assign(text.substr(digit));
+}
+
+}  // namespace
 
 }  // namespace morlex

@@ -34,6 +34,7 @@ inline constexpr auto sender_mark = "\x94\xad\x90\x4d\x8e\xd2\x81\x46"sv;       
 inline constexpr auto receiver_mark = "\x8e\xf3\x90\x4d\x8e\xd2\x81\x46"sv;       // 受信者：
 inline constexpr auto document_mark = "\x95\xb6\x8f\x91\x96\xbc\x81\x46"sv;       // 文書名：
 inline constexpr auto down_triangle = "\x81\xa5"sv;                               // ▼
+inline constexpr auto middle_dot = "\xa5"sv;                                      // ･
 
 // Console texts, once per console encoding.
 struct ConsoleTexts {

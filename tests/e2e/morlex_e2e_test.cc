@@ -21,9 +21,9 @@ const std::string morlex = MORLEX_PATH;
 
 std::string screen() {
   return std::string(esc_clear) + std::string(esc_row1) + std::string(esc_cyan_bg) +
-         std::string(15, ' ') + std::string(esc_yellow_bg) + "      ZEMRA to PC-VAN  ver.1.80 by Talvenor      " +
-         std::string(esc_cyan_bg) + std::string(16, ' ') + std::string(esc_reset) +
-         std::string(esc_row3);
+         std::string(15, ' ') + std::string(esc_yellow_bg) +
+         "      ZEMRA to PC-VAN  ver.1.80 by Talvenor      " + std::string(esc_cyan_bg) +
+         std::string(16, ' ') + std::string(esc_reset) + std::string(esc_row3);
 }
 
 const std::string usage = "\a    usage: MORLEX.EXE [-c|C] [infile] [outfile]\n";
@@ -35,7 +35,8 @@ std::string fatal(const std::string& message) {
 // " を PC-VAN 形式に変換中" and " 件を変換しました" in code page 932 and in UTF-8.
 const std::string converting_sjis =
     " \x82\xf0 PC-VAN \x8c\x60\x8e\xae\x82\xc9\x95\xcf\x8a\xb7\x92\x86";
-const std::string converted_sjis = " \x8c\x8f\x82\xf0\x95\xcf\x8a\xb7\x82\xb5\x82\xdc\x82\xb5\x82\xbd";
+const std::string converted_sjis =
+    " \x8c\x8f\x82\xf0\x95\xcf\x8a\xb7\x82\xb5\x82\xdc\x82\xb5\x82\xbd";
 const std::string converting_utf8 = " を PC-VAN 形式に変換中";
 const std::string converted_utf8 = " 件を変換しました";
 
@@ -43,8 +44,8 @@ std::string success(const std::string& infile, const std::string& dots, int coun
                     bool utf8 = false) {
   return screen() + std::string(esc_yellow) + "    " + infile +
          (utf8 ? converting_utf8 : converting_sjis) + dots + "Ok\n\a\n    " +
-         std::to_string(count) + (utf8 ? converted_utf8 : converted_sjis) +
-         std::string(esc_reset) + "\n";
+         std::to_string(count) + (utf8 ? converted_utf8 : converted_sjis) + std::string(esc_reset) +
+         "\n";
 }
 
 TEST(MorlexCommandLine, UsageTextForMissingOrBadArguments) {
@@ -149,6 +150,104 @@ TEST(MorlexConsole, JapaneseTextsFollowTheLocale) {
   test::write_file(dir.file("in.log"), "");
   const auto result = test::run_program(morlex, {"in.log", "out.log"}, dir.path(), "C.UTF-8");
   EXPECT_BYTES(success("in.log", "", 0, true), result.out);
+}
+
+// "★タイトル", "★内容" and the full-width space in code page 932.
+const std::string title_mark = "\x81\x9a\x83\x5e\x83\x43\x83\x67\x83\x8b";
+const std::string content_mark = "\x81\x9a\x93\xe0\x97\x65";
+const std::string full_width_space = "\x81\x40";
+
+// The header of a board item, the second line given from its opening parenthesis on.
+std::string board_header(const std::string& number, const std::string& label,
+                         const std::string& ids_date_time_count, const std::string& title) {
+  return number + "/9999" + full_width_space + label + "\r\n" + title_mark + " (" +
+         ids_date_time_count + "\r\n" + title + "\r\n" + content_mark + "\r\n";
+}
+
+TEST(MorlexConversion, BoardMessagesAppendItemsWithADotEach) {
+  test::TempDir dir;
+  test::write_file(dir.file("in.log"),
+                   "Message #0001 from: AB01 Ann\r\n"
+                   "Time: 90/12/20 21:05:30 Board: Chat\r\n"
+                   "Subj: Hi\r\n"
+                   "hello\r\n"
+                   "Message #0002 from: CD02 Bob\r\n"
+                   "dropped\r\n"
+                   "EDIT\r\n"
+                   "Message #0003 from: EF03 Cy\r\n"
+                   "Subj: Re: Hi\r\n"
+                   "\r\n"
+                   "yes\r\n"
+                   "0001: next\r\n");
+  test::write_file(dir.file("out.log"), "earlier\r\n");
+  const auto result = test::run_program(morlex, {"in.log", "out.log"}, dir.path());
+  EXPECT_BYTES(success("in.log", "..", 2), result.out);
+  EXPECT_EQ(result.status, 0);
+  // The third message has no Time: line: no date or time, and the board of the first.
+  const std::string first = board_header("#0001", "Chat", "AB01    )  90/12/20  21:05  ( -1)",
+                                         "Hi" + std::string(42, ' ') + "Ann") +
+                            "hello\r\n";
+  const std::string third =
+      board_header("#0003", "Chat", "EF03    )" + std::string(19, ' ') + "(  0)",
+                   "Re: Hi" + std::string(38, ' ') + "Cy") +
+      "\r\nyes\r\n";
+  EXPECT_BYTES("earlier\r\n" + first + third, test::read_file(dir.file("out.log")));
+}
+
+TEST(MorlexConversion, ItemCutOffByTheEndOfTheLogStillEndsItsLine) {
+  // A capture log that ends inside a message: a second run appends its item on a line of its
+  // own.
+  test::TempDir dir;
+  test::write_file(dir.file("in.log"), "Message #0001 from: AB01 Ann\r\nSubj: Hi\r\ncut off");
+  const std::string item = board_header("#0001", "", "AB01    )" + std::string(19, ' ') + "( -2)",
+                                        "Hi" + std::string(42, ' ') + "Ann") +
+                           "cut off\r\n";
+  for (int run = 1; run <= 2; ++run) {
+    const auto result = test::run_program(morlex, {"in.log", "out.log"}, dir.path());
+    EXPECT_BYTES(success("in.log", ".", 1), result.out);
+  }
+  EXPECT_BYTES(item + item, test::read_file(dir.file("out.log")));
+}
+
+// "発信者：", "受信者：" and "文書名：" in code page 932.
+const std::string sender_mark = "\x94\xad\x90\x4d\x8e\xd2\x81\x46";
+const std::string receiver_mark = "\x8e\xf3\x90\x4d\x8e\xd2\x81\x46";
+const std::string document_mark = "\x95\xb6\x8f\x91\x96\xbc\x81\x46";
+
+// tests/fixtures/session.log: a member reads the new-message list of one board, two of its
+// messages (the second interrupted by a telegram), finds no news on a second board but reads
+// a message there, then reads a private mail and skips a binary one.
+TEST(MorlexConversion, WholeSession) {
+  const std::string headlines = board_header("#9999", "Chat ", "        )  01/01/01  00:00  (  0)",
+                                             "  0101 ABC01234  Weekend meeting") +
+                                board_header("#9999", "Chat ", "        )  01/01/01  00:00  (  0)",
+                                             "  0102 DEF05678  Re: Weekend meeting");
+  const std::string messages =
+      board_header("#0101", "Chat", "ABC01234)  90/12/20  21:05  (  0)",
+                   "Weekend meeting" + std::string(29, ' ') + "Taro") +
+      "\r\nSee you at two.\r\n" +
+      board_header("#0102", "Chat", "DEF05678)  90/12/20   9:41  (  0)",
+                   "Re: Weekend meeting" + std::string(25, ' ') + "Hanako") +
+      "\r\nI will bring tea.\r\n" +
+      board_header("#0005", "Tech", "GHI09012)  90/12/21   7:15  (  0)",
+                   "Modem settings" + std::string(30, ' ') + "Ichiro") +
+      "\r\nUse 2400 bps.\r\n";
+  const std::string mail = "#00000001         90/12/21    13:20:05\r\n\r\n" + sender_mark +
+                           "DEF05678  Hanako\r\n" + receiver_mark + "ABC01234  Taro\r\n\r\n" +
+                           document_mark + "Saturday" + std::string(36, ' ') + "Hanako\r\n\r\n" +
+                           "\r\nThanks for the map.\r\n";
+  test::TempDir dir;
+  test::write_file(dir.file("in.log"), test::read_file(FIXTURES_DIR "/session.log"));
+
+  auto result = test::run_program(morlex, {"in.log", "out.log"}, dir.path());
+  EXPECT_BYTES(success("in.log", "......", 6), result.out);
+  EXPECT_EQ(result.status, 0);
+  EXPECT_BYTES(headlines + messages + mail, test::read_file(dir.file("out.log")));
+
+  result = test::run_program(morlex, {"-c", "in.log", "nolists.log"}, dir.path());
+  EXPECT_BYTES(success("in.log", "....", 4), result.out);
+  EXPECT_EQ(result.status, 0);
+  EXPECT_BYTES(messages + mail, test::read_file(dir.file("nolists.log")));
 }
 
 }  // namespace

@@ -1,0 +1,193 @@
+#include "morlex/records.h"
+
+#include <charconv>
+#include <new>
+
+#include "common/fatal.h"
+#include "morlex/line_tests.h"
+#include "morlex/texts.h"
+
+namespace morlex {
+
+namespace {
+
+// Where the subject starts in a Subj: line, and the layout of the title line.
+constexpr std::size_t subject_start = 6;
+constexpr std::size_t title_bytes = 80;
+constexpr std::size_t boundary = 39;
+constexpr std::size_t name_start = 44;
+constexpr std::size_t name_capacity = 35;
+
+class FreeStoreAllocator final : public LineAllocator {
+ public:
+  std::unique_ptr<common::Line[]> allocate(std::size_t count) override {
+    return std::unique_ptr<common::Line[]>(new (std::nothrow) common::Line[count]);
+  }
+};
+
+void write_left(common::TextWriter& writer, std::string_view text, std::size_t width);
+void write_right(common::TextWriter& writer, std::string_view text, std::size_t width);
+void write_spaces(common::TextWriter& writer, std::size_t count);
+bool is_printable_or_kana(unsigned char b);
+bool can_end_double(unsigned char b);
+
+}  // namespace
+
+LineAllocator& default_line_allocator() {
+  static FreeStoreAllocator allocator;
+  return allocator;
+}
+
+void ItemBody::clear() {
+  stored_count_ = 0;
+  complete_lines_ = 0;
+  paged_ = false;
+}
+
+bool ItemBody::store_line(const common::Line& line) {
+  auto& block = blocks_[stored_count_ / block_lines];
+  if (!block) {
+    block = allocator_.allocate(block_lines);
+    if (!block) throw common::Fatal{out_of_memory};
+  }
+  if (is_pager_line(line.view())) paged_ = true;
+  entry(stored_count_) = line;
+  ++stored_count_;
+  if (line.has_newline()) ++complete_lines_;
+  return stored_count_ == max_entries;
+}
+
+void ItemBody::write_item_body(common::TextWriter& writer) {
+  const std::size_t first = paged_ ? 3 : 0;
+  for (std::size_t k = first; k < stored_count_; ++k) writer.write(entry(k).view());
+  if (stored_count_ > first && !entry(stored_count_ - 1).has_newline()) writer.write("\n");
+  clear();
+}
+
+void build_title_line(std::string_view subject_line, std::string_view name, TitleLine& title) {
+  std::array<char, title_bytes> bytes;
+  bytes.fill(' ');
+  std::string_view subject =
+      subject_line.size() > subject_start ? subject_line.substr(subject_start) : std::string_view();
+  if (subject.ends_with('\n')) subject.remove_suffix(1);
+  subject.substr(0, title_bytes).copy(bytes.data(), title_bytes);
+
+  // Walk the subject by characters to byte 39. A double-byte character that begins there
+  // would lose its second byte to the spaces after it, so it goes whole; one that began at
+  // byte 38 stays whole. A single-byte character at byte 39 goes after a printable or
+  // half-width katakana byte, or when it is a stray lead byte after a byte that could end a
+  // double-byte character.
+  const std::string_view text(bytes.data(), bytes.size());
+  std::size_t start = 0;  // of the character that holds byte 39
+  while (start + common::sjis::char_length(text, start) <= boundary) {
+    start += common::sjis::char_length(text, start);
+  }
+  const auto before = static_cast<unsigned char>(bytes[boundary - 1]);
+  const auto at = static_cast<unsigned char>(bytes[boundary]);
+  const bool begins_double = start == boundary && common::sjis::char_length(text, start) == 2;
+  const bool ends_double = start == boundary - 1;
+  if (begins_double ||
+      (!ends_double && (is_printable_or_kana(before) ||
+                        (can_end_double(before) && common::sjis::is_lead_byte(at))))) {
+    bytes[boundary] = ' ';
+  }
+  for (std::size_t k = boundary + 1; k < name_start; ++k) bytes[k] = ' ';
+
+  const std::string_view kept = common::sjis::cut(name, name_capacity);
+  kept.copy(bytes.data() + name_start, kept.size());
+  title.assign(std::string_view(bytes.data(), name_start + kept.size()));
+}
+
+void write_board_header(common::TextWriter& writer, const BoardHeader& header) {
+  writer.write(header.item_number);
+  writer.write("/9999");
+  writer.write(texts::full_width_space);
+  writer.write(header.board_label);
+  writer.write("\n");
+
+  writer.write(texts::title_mark);
+  writer.write(" (");
+  write_left(writer, header.sender_id, 8);
+  writer.write(")  ");
+  write_right(writer, header.post_date, 8);
+  writer.write("  ");
+  write_right(writer, header.post_time, 5);
+  writer.write("  (");
+  std::array<char, 16> digits;
+  const auto [end, error] =
+      std::to_chars(digits.data(), digits.data() + digits.size(), header.line_count);
+  (void)error;  // an int always fits
+  write_right(writer,
+              std::string_view(digits.data(), static_cast<std::size_t>(end - digits.data())), 3);
+  writer.write(")\n");
+
+  writer.write(header.title_line);
+  writer.write("\n");
+  writer.write(texts::content_mark);
+  writer.write("\n");
+}
+
+void write_mail_header(common::TextWriter& writer, const MailHeader& header) {
+  writer.write(header.item_number);
+  write_spaces(writer, 9);
+  writer.write(header.post_date);
+  write_spaces(writer, 4);
+  writer.write(header.post_time);
+  writer.write("\n\n");
+
+  writer.write(texts::sender_mark);
+  write_left(writer, header.sender_id, 8);
+  writer.write("  ");
+  writer.write(header.sender_name);
+  writer.write("\n");
+
+  writer.write(texts::receiver_mark);
+  write_left(writer, header.receiver_id, 8);
+  writer.write("  ");
+  writer.write(header.receiver_name);
+  writer.write("\n\n");
+
+  writer.write(texts::document_mark);
+  writer.write(header.title_line);
+  writer.write("\n\n");
+}
+
+void count_item(std::int64_t& converted_count, Console& console) {
+  ++converted_count;
+  console.progress_dot();
+}
+
+namespace {
+
+void write_left(common::TextWriter& writer, std::string_view text, std::size_t width) {
+  writer.write(text);
+  if (text.size() < width) write_spaces(writer, width - text.size());
+}
+
+void write_right(common::TextWriter& writer, std::string_view text, std::size_t width) {
+  if (text.size() < width) write_spaces(writer, width - text.size());
+  writer.write(text);
+}
+
+void write_spaces(common::TextWriter& writer, std::size_t count) {
+  constexpr std::string_view spaces = "        ";
+  while (count > 0) {
+    const std::size_t n = count < spaces.size() ? count : spaces.size();
+    writer.write(spaces.substr(0, n));
+    count -= n;
+  }
+}
+
+// The two tests of the boundary rule for a single-byte character at byte 39, which look at
+// byte values alone.
+bool is_printable_or_kana(unsigned char b) {
+  return (b >= 0x20 && b <= 0x7E) || (b >= 0xA1 && b <= 0xDF);
+}
+
+bool can_end_double(unsigned char b) {
+  return (b >= 0x80 && b <= 0xA0) || (b >= 0xE0 && b <= 0xFC);
+}
+
+}  // namespace
+
+}  // namespace morlex

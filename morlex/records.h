@@ -1,0 +1,129 @@
+// PC-VAN log items: their text fields, the stored body lines of the item being read, and the
+// writers of the board item and mail item layouts.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string_view>
+
+#include "common/line.h"
+#include "common/sjis.h"
+#include "common/text_writer.h"
+#include "morlex/console.h"
+
+namespace morlex {
+
+// A line's text without its newline.
+inline std::string_view line_text(std::string_view line) {
+  if (line.ends_with('\n')) line.remove_suffix(1);
+  return line;
+}
+
+// A text field of an item, at most Capacity bytes. A longer text keeps its longest start that
+// ends on a character boundary, so no lone lead byte reaches the PC-VAN log.
+template <std::size_t Capacity>
+class Field {
+ public:
+  void assign(std::string_view text) {
+    const std::string_view kept = common::sjis::cut(text, Capacity);
+    kept.copy(bytes_.data(), kept.size());
+    size_ = kept.size();
+  }
+  void clear() { size_ = 0; }
+  std::string_view view() const { return {bytes_.data(), size_}; }
+
+ private:
+  std::array<char, Capacity> bytes_{};
+  std::size_t size_ = 0;
+};
+
+// The one source of memory for stored body lines. A test hands the conversion one that fails,
+// to show what happens when memory runs out.
+class LineAllocator {
+ public:
+  virtual ~LineAllocator() = default;
+  // Memory for `count` lines, or null when it cannot be had.
+  virtual std::unique_ptr<common::Line[]> allocate(std::size_t count) = 0;
+};
+
+// Takes the memory from the free store.
+LineAllocator& default_line_allocator();
+
+// The body lines of the item being read, each exactly as read. The memory is taken in blocks
+// as the first long item needs it and kept for the items after it, so storing a line never
+// allocates once the pool is large enough.
+class ItemBody {
+ public:
+  static constexpr std::size_t max_entries = 2000;
+
+  explicit ItemBody(LineAllocator& allocator) : allocator_(allocator) {}
+
+  // Empties the body for a new section; the memory stays in the pool.
+  void clear();
+  // Holds a copy of `line`; a line that begins "[RET]:" marks the body as paged. True when the
+  // table is now full. Throws common::Fatal{out_of_memory} when no memory can be had.
+  bool store_line(const common::Line& line);
+  // Writes the stored lines in order, less the first three of a paged body, and empties the
+  // body. When the last line written has no newline (the capture log ended inside it, or the
+  // table filled up inside an over-long line), a newline follows it, so the next item starts
+  // on a line of its own.
+  void write_item_body(common::TextWriter& writer);
+
+  std::size_t stored_count() const { return stored_count_; }
+  // Stored lines that end with a newline: a physical line read in pieces counts once.
+  int complete_lines() const { return complete_lines_; }
+  bool paged() const { return paged_; }
+
+ private:
+  static constexpr std::size_t block_lines = 100;
+  static_assert(max_entries % block_lines == 0);
+
+  common::Line& entry(std::size_t k) { return blocks_[k / block_lines][k % block_lines]; }
+
+  LineAllocator& allocator_;
+  std::array<std::unique_ptr<common::Line[]>, max_entries / block_lines> blocks_;
+  std::size_t stored_count_ = 0;
+  int complete_lines_ = 0;
+  bool paged_ = false;
+};
+
+// The title line of an item: at most 79 bytes.
+using TitleLine = Field<79>;
+
+// Builds the title line from a Subj: line and the sender's name: the subject in bytes 0 to 38
+// (byte 39 too when it ends a character that begins at byte 38), padded with spaces, four
+// spaces, and from byte 44 the name, at most 35 bytes of it.
+void build_title_line(std::string_view subject_line, std::string_view name, TitleLine& title);
+
+struct BoardHeader {
+  std::string_view item_number;
+  std::string_view board_label;
+  std::string_view sender_id;
+  std::string_view post_date;
+  std::string_view post_time;
+  int line_count = 0;
+  std::string_view title_line;
+};
+
+struct MailHeader {
+  std::string_view item_number;
+  std::string_view sender_id;
+  std::string_view sender_name;
+  std::string_view receiver_id;
+  std::string_view receiver_name;
+  std::string_view post_date;
+  std::string_view post_time;
+  std::string_view title_line;
+};
+
+// The four header lines of a board item; widths are minimum widths and nothing is cut.
+void write_board_header(common::TextWriter& writer, const BoardHeader& header);
+// The header lines of a mail item, with their empty lines.
+void write_mail_header(common::TextWriter& writer, const MailHeader& header);
+
+// Counts a finished item and shows its progress dot.
+void count_item(std::int64_t& converted_count, Console& console);
+
+}  // namespace morlex

@@ -1,0 +1,245 @@
+#include "morlex/records.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "common/fatal.h"
+#include "tests/test_util.h"
+
+namespace {
+
+using namespace std::string_literals;
+
+// Shift-JIS characters used below, by their second byte's kind.
+const std::string a_hiragana = "\x82\xa0";  // あ, second byte 0xA0
+const std::string ta = "\x83\x5e";          // タ, second byte in 0x40-0x7E
+const std::string small_a = "\x82\x9f";     // ぁ, second byte in 0x81-0x9F
+const std::string mo = "\x82\xe0";          // も, second byte in 0xE0-0xFC
+const std::string kana_a = "\xb1";          // ｱ, half-width katakana
+
+std::string repeat(const std::string& s, int n) {
+  std::string out;
+  for (int i = 0; i < n; ++i) out += s;
+  return out;
+}
+
+std::string spaces(std::size_t n) { return std::string(n, ' '); }
+
+std::string title_of(const std::string& subject_line, const std::string& name) {
+  morlex::TitleLine title;
+  morlex::build_title_line(subject_line, name, title);
+  return std::string(title.view());
+}
+
+// The subject fills bytes 0 to 39, bytes 40 to 43 are spaces, the name begins at byte 44.
+TEST(TitleLine, SubjectPaddedOrCutAtByte39ThenName) {
+  const std::string a38(38, 'a');
+  const std::string a39(39, 'a');
+  struct Row {
+    const char* name;
+    std::string subject_line;
+    std::string sender;
+    std::string expected;
+  };
+  const Row rows[] = {
+      {"short subject", "Subj: Hello\n", "Taro", "Hello" + spaces(39) + "Taro"},
+      {"45 ASCII bytes keep 39", "Subj: " + std::string(45, 'b') + "\n", "N",
+       std::string(39, 'b') + spaces(5) + "N"},
+      {"40 ASCII bytes keep 39", "Subj: " + std::string(40, 'b') + "\n", "N",
+       std::string(39, 'b') + spaces(5) + "N"},
+      {"no newline (piece of a long line)", "Subj: " + std::string(74, 'b'), "N",
+       std::string(39, 'b') + spaces(5) + "N"},
+      {"empty name", "Subj: x\n", "", "x" + spaces(43)},
+      {"Subj: line shorter than 6 bytes", "Subj:", "N", spaces(44) + "N"},
+      {"zero byte is an ordinary byte", "Subj: a\0b\n"s, "N", "a\0b"s + spaces(41) + "N"},
+      // Characters at bytes 38 and 39 stay whole, whatever their second byte.
+      {"38-39 second byte 0x5E", "Subj: " + a38 + ta + "zz\n", "N", a38 + ta + spaces(4) + "N"},
+      {"38-39 second byte 0x9F", "Subj: " + a38 + small_a + "\n", "N",
+       a38 + small_a + spaces(4) + "N"},
+      {"38-39 second byte 0xE0", "Subj: " + a38 + mo + "\n", "N", a38 + mo + spaces(4) + "N"},
+      {"double-byte text from byte 0", "Subj: " + repeat(a_hiragana, 25) + "\n", "N",
+       repeat(a_hiragana, 20) + spaces(4) + "N"},
+      // A character beginning at byte 39 would be cut by the spaces: it goes whole.
+      {"39-40 after ASCII", "Subj: " + a39 + a_hiragana + "\n", "N", a39 + spaces(5) + "N"},
+      {"39-40 after double-byte", "Subj: x" + repeat(a_hiragana, 25) + "\n", "N",
+       "x" + repeat(a_hiragana, 19) + spaces(5) + "N"},
+      {"39-40 after half-width kana", "Subj: " + a38 + kana_a + mo + "\n", "N",
+       a38 + kana_a + spaces(5) + "N"},
+      {"39-40 after a tab", "Subj: " + a38 + "\t" + small_a + "\n", "N",
+       a38 + "\t" + spaces(5) + "N"},
+      // A single-byte character at byte 39.
+      {"kana at 39 after kana", "Subj: " + a38 + kana_a + kana_a + "\n", "N",
+       a38 + kana_a + spaces(5) + "N"},
+      {"ASCII at 39 after a tab stays", "Subj: " + a38 + "\tbcd\n", "N",
+       a38 + "\tb" + spaces(4) + "N"},
+      // The name keeps at most 35 bytes and never ends inside a character.
+      {"name of 36 bytes", "Subj: x\n", std::string(36, 'n'),
+       "x" + spaces(43) + std::string(35, 'n')},
+      {"name cut before a character", "Subj: x\n", std::string(34, 'n') + a_hiragana,
+       "x" + spaces(43) + std::string(34, 'n')},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    EXPECT_BYTES(row.expected, title_of(row.subject_line, row.sender));
+  }
+}
+
+std::string written(const std::function<void(common::TextWriter&)>& write) {
+  common::StringSink sink;
+  common::TextWriter writer(sink);
+  write(writer);
+  writer.end_item();
+  writer.flush();
+  return sink.bytes;
+}
+
+// "★タイトル" and "★内容" in code page 932.
+const std::string title_mark = "\x81\x9a\x83\x5e\x83\x43\x83\x67\x83\x8b";
+const std::string content_mark = "\x81\x9a\x93\xe0\x97\x65";
+
+TEST(BoardHeader, LayoutWithMinimumWidthsNeverCut) {
+  struct Row {
+    const char* name;
+    morlex::BoardHeader header;
+    std::string expected;
+  };
+  const Row rows[] = {
+      {"usual fields",
+       {"#0101", "Board", "ABC01234", "90/12/20", "21:05", 3, "Title"},
+       "#0101/9999\x81\x40"
+       "Board\r\n" +
+           title_mark + " (ABC01234)  90/12/20  21:05  (  3)\r\nTitle\r\n" + content_mark + "\r\n"},
+      {"short id and time, negative count",
+       {"#7", "", "AB", "1/2/3", "9:41", -2, ""},
+       "#7/9999\x81\x40\r\n" + title_mark + " (AB      )     1/2/3   9:41  ( -2)\r\n\r\n" +
+           content_mark + "\r\n"},
+      {"long values push the line right",
+       {"#1", "B", "ABCDEFGHIJ", "1990/12/20", "21:05:3", 12345, "T"},
+       "#1/9999\x81\x40"
+       "B\r\n" +
+           title_mark + " (ABCDEFGHIJ)  1990/12/20  21:05:3  (12345)\r\nT\r\n" + content_mark +
+           "\r\n"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    EXPECT_BYTES(row.expected,
+                 written([&](auto& w) { morlex::write_board_header(w, row.header); }));
+  }
+}
+
+TEST(MailHeader, LayoutWithEmptyLines) {
+  // "発信者：", "受信者：", "文書名：" in code page 932.
+  const std::string sender = "\x94\xad\x90\x4d\x8e\xd2\x81\x46";
+  const std::string receiver = "\x8e\xf3\x90\x4d\x8e\xd2\x81\x46";
+  const std::string document = "\x95\xb6\x8f\x91\x96\xbc\x81\x46";
+  const morlex::MailHeader header{"#00000001", "SYSOP",    "Sys op", "ABCDEFGHI",
+                                  "Hanako",    "90/12/20", "9:41",   "Hello"};
+  EXPECT_BYTES("#00000001         90/12/20    9:41\r\n\r\n" + sender + "SYSOP     Sys op\r\n" +
+                   receiver + "ABCDEFGHI  Hanako\r\n\r\n" + document + "Hello\r\n\r\n",
+               written([&](auto& w) { morlex::write_mail_header(w, header); }));
+}
+
+// Hands out memory until call `fail_at`; with `fail_after`, every later call fails too.
+class FailingAllocator final : public morlex::LineAllocator {
+ public:
+  FailingAllocator(int fail_at, bool fail_after) : fail_at_(fail_at), fail_after_(fail_after) {}
+  std::unique_ptr<common::Line[]> allocate(std::size_t count) override {
+    ++calls;
+    if (calls == fail_at_ || (fail_after_ && calls > fail_at_)) return nullptr;
+    return morlex::default_line_allocator().allocate(count);
+  }
+  int calls = 0;
+
+ private:
+  int fail_at_;
+  bool fail_after_;
+};
+
+common::Line line(std::string_view text) {
+  common::Line l;
+  l.assign(text);
+  return l;
+}
+
+std::string body_of(morlex::ItemBody& body) {
+  return written([&](auto& w) { body.write_item_body(w); });
+}
+
+TEST(ItemBody, WritesLinesAsReadAndCountsWholeLines) {
+  morlex::ItemBody body(morlex::default_line_allocator());
+  body.store_line(line(std::string(80, 'x')));  // a piece of a longer line
+  body.store_line(line("yy\n"));
+  body.store_line(line("a\0b\n"s));
+  EXPECT_EQ(body.stored_count(), 3u);
+  EXPECT_EQ(body.complete_lines(), 2);
+  EXPECT_FALSE(body.paged());
+  EXPECT_BYTES(std::string(80, 'x') + "yy\r\n" + "a\0b\r\n"s, body_of(body));
+  EXPECT_EQ(body.stored_count(), 0u);
+  EXPECT_BYTES("", body_of(body));
+}
+
+TEST(ItemBody, PagedBodyLeavesOutItsFirstThreeLines) {
+  morlex::ItemBody body(morlex::default_line_allocator());
+  for (const char* text : {"1\n", "2\n", "[RET]:\n", "4\n", "[RET]: more\n"})
+    body.store_line(line(text));
+  EXPECT_TRUE(body.paged());
+  EXPECT_BYTES("4\r\n[RET]: more\r\n", body_of(body));
+
+  for (const char* text : {"1\n", "[RET]:\n", "3"}) body.store_line(line(text));
+  EXPECT_BYTES("", body_of(body));
+  EXPECT_FALSE(body.paged());  // cleared with the body
+}
+
+TEST(ItemBody, LastLineWithoutNewlineGetsOne) {
+  morlex::ItemBody body(morlex::default_line_allocator());
+  body.store_line(line("a\n"));
+  body.store_line(line("cut off"));
+  EXPECT_EQ(body.complete_lines(), 1);
+  EXPECT_BYTES("a\r\ncut off\r\n", body_of(body));
+}
+
+TEST(ItemBody, FullAtTwoThousandEntries) {
+  morlex::ItemBody body(morlex::default_line_allocator());
+  for (int i = 1; i < 2000; ++i) ASSERT_FALSE(body.store_line(line("x\n")));
+  EXPECT_TRUE(body.store_line(line("x\n")));
+  EXPECT_EQ(body.stored_count(), 2000u);
+}
+
+TEST(ItemBody, MemoryIsTakenOnceAndReusedForLaterItems) {
+  FailingAllocator allocator(0, false);
+  morlex::ItemBody body(allocator);
+  for (int i = 0; i < 150; ++i) body.store_line(line("x\n"));
+  body_of(body);
+  const int calls = allocator.calls;
+  EXPECT_GT(calls, 0);
+  for (int i = 0; i < 150; ++i) body.store_line(line("x\n"));
+  body.clear();
+  for (int i = 0; i < 150; ++i) body.store_line(line("x\n"));
+  EXPECT_EQ(allocator.calls, calls);
+}
+
+TEST(ItemBody, NoMemoryIsTheOutOfMemoryFatal) {
+  // Each failing call, once alone and once with every later call failing too, ends storing
+  // with the out-of-memory message; a run with memory to spare stores all 2000 entries.
+  for (const bool fail_after : {false, true}) {
+    for (int n = 1;; ++n) {
+      SCOPED_TRACE(n);
+      FailingAllocator allocator(n, fail_after);
+      morlex::ItemBody body(allocator);
+      std::size_t stored = 0;
+      try {
+        while (!body.store_line(line("x\n"))) ++stored;
+        EXPECT_EQ(stored + 1, 2000u);
+        break;
+      } catch (const common::Fatal& fatal) {
+        EXPECT_EQ(fatal.index, morlex::out_of_memory);
+        EXPECT_EQ(body.stored_count(), stored);
+      }
+      ASSERT_LT(n, 100);
+    }
+  }
+}
+
+}  // namespace
