@@ -70,7 +70,8 @@ class Win32Append final : public AppendFile {
       OVERLAPPED at_end{};
       at_end.Offset = 0xFFFFFFFF;
       at_end.OffsetHigh = 0xFFFFFFFF;
-      const auto piece = static_cast<DWORD>(data.size() < max_transfer ? data.size() : max_transfer);
+      const auto piece =
+          static_cast<DWORD>(data.size() < max_transfer ? data.size() : max_transfer);
       DWORD n = 0;
       const bool ok = WriteFile(handle_, data.data(), piece, &n, &at_end);
       written += n;
@@ -117,16 +118,16 @@ class Win32Append final : public AppendFile {
 // the ANSI file functions as they are.
 std::unique_ptr<InputFile> open_input(const std::string& path) {
   // Without FILE_FLAG_BACKUP_SEMANTICS a directory cannot be opened, as wanted.
-  const HANDLE handle = CreateFileA(path.c_str(), GENERIC_READ, share_all, nullptr,
-                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  const HANDLE handle = CreateFileA(path.c_str(), GENERIC_READ, share_all, nullptr, OPEN_EXISTING,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return nullptr;
   return std::make_unique<Win32Input>(handle);
 }
 
 // Opened for writing, not only appending, so that a part-written item can be cut off again.
 std::unique_ptr<AppendFile> open_append(const std::string& path) {
-  const HANDLE handle = CreateFileA(path.c_str(), GENERIC_WRITE, share_all, nullptr,
-                                    OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  const HANDLE handle = CreateFileA(path.c_str(), GENERIC_WRITE, share_all, nullptr, OPEN_ALWAYS,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return nullptr;
   return std::make_unique<Win32Append>(handle, directory_of(path));
 }
@@ -138,8 +139,8 @@ bool same_file(const InputFile& input, const AppendFile& output) {
       !file_identity(static_cast<const Win32Append&>(output).handle(), b)) {
     return false;
   }
-  return a.dwVolumeSerialNumber == b.dwVolumeSerialNumber &&
-         a.nFileIndexHigh == b.nFileIndexHigh && a.nFileIndexLow == b.nFileIndexLow;
+  return a.dwVolumeSerialNumber == b.dwVolumeSerialNumber && a.nFileIndexHigh == b.nFileIndexHigh &&
+         a.nFileIndexLow == b.nFileIndexLow;
 }
 
 // Standard output in binary mode, so "\n" stays one byte and the console texts reach a pipe or
@@ -161,9 +162,7 @@ ConsoleSink::~ConsoleSink() {
   if (saved_mode_) SetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), *saved_mode_);
 }
 
-void ConsoleSink::write(std::string_view data) {
-  std::fwrite(data.data(), 1, data.size(), stdout);
-}
+void ConsoleSink::write(std::string_view data) { std::fwrite(data.data(), 1, data.size(), stdout); }
 
 void ConsoleSink::flush() { std::fflush(stdout); }
 

@@ -71,8 +71,8 @@ bool file_exists(const std::string& path) {
 static std::vector<std::string> command_for(const std::string& program) {
   const char* program_dir = std::getenv("E2E_PROGRAM_DIR");
   if (program_dir == nullptr || *program_dir == '\0') return {program};
-  const std::string exe = std::string(program_dir) + "/" +
-                          std::filesystem::path(program).filename().string() + ".exe";
+  const std::string exe =
+      std::string(program_dir) + "/" + std::filesystem::path(program).filename().string() + ".exe";
   const char* launcher = std::getenv("E2E_LAUNCHER");
   if (launcher == nullptr || *launcher == '\0') return {exe};
   std::string launcher_path = launcher;

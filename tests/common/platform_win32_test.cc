@@ -106,9 +106,9 @@ TEST(PlatformWin32, FreeSpaceIsKnownForEveryFormOfPath) {
   const std::string drive = dir.path().substr(0, 2);  // "Z:"
   const std::string cwd = std::filesystem::current_path().string();
   ASSERT_TRUE(SetCurrentDirectoryA(dir.path().c_str()));
-  for (const std::string& path : {std::string("bare.log"), std::string("sub\\back.log"),
-                                 std::string("sub/slash.log"), drive + "drive.log",
-                                 dir.file("sub\\absolute.log")}) {
+  for (const std::string& path :
+       {std::string("bare.log"), std::string("sub\\back.log"), std::string("sub/slash.log"),
+        drive + "drive.log", dir.file("sub\\absolute.log")}) {
     SCOPED_TRACE(path);
     auto out = common::open_append(path);
     ASSERT_TRUE(out);

@@ -83,4 +83,4 @@ for program in "${programs[@]}"; do
   [ -z "$(ls /usr/share/man/man1/"$program".1* 2>/dev/null)" ] ||
     fail "the manual page of $program is left after dpkg -r"
 done
-echo "Debian package $package: ${programs[*]} and their manual pages installed, checked and removed"
+echo "Debian package $package installed, checked and removed with its programs and manual pages: ${programs[*]}"
