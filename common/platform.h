@@ -1,5 +1,5 @@
 // What differs between systems: files, free space, the console. Answered once per system
-// (platform_posix.cc); nothing above this header includes a system header.
+// (platform_posix.cc, platform_win32.cc); nothing above this header includes a system header.
 #pragma once
 
 #include <cstdint>
@@ -36,17 +36,30 @@ std::unique_ptr<AppendFile> open_append(const std::string& path);
 // True when both name one file (the same device and inode, links included).
 bool same_file(const InputFile& input, const AppendFile& output);
 
-// Standard output. Failures to write to it are not the conversion's concern.
+// Standard output. Bytes reach it exactly as written, with no newline translation. Where the
+// console has to be told to obey escape sequences, it is told so while this object lives, and
+// the programs still run where it cannot be. Failures to write to it are not the conversion's
+// concern.
 class ConsoleSink final : public ByteSink {
  public:
+  ConsoleSink();
+  ~ConsoleSink() override;
+  ConsoleSink(const ConsoleSink&) = delete;
+  ConsoleSink& operator=(const ConsoleSink&) = delete;
+
   void write(std::string_view data) override;
   void flush();
+
+ private:
+  // The console's mode before it was changed, given back at the end.
+  std::optional<std::uint32_t> saved_mode_;
 };
 
 // True where "/" separates directories in a path.
 bool slash_separates_directories();
 
-// True when the console shows UTF-8 (the locale's character set); else it shows Shift-JIS.
+// True when the console shows UTF-8 (the locale's character set, or on Windows the console's
+// output code page 65001); else it shows Shift-JIS.
 bool console_uses_utf8();
 
 }  // namespace common

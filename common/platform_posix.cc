@@ -119,6 +119,10 @@ bool same_file(const InputFile& input, const AppendFile& output) {
                     static_cast<const PosixAppend&>(output).fd());
 }
 
+// A terminal obeys escape sequences as it is, and standard output passes bytes unchanged.
+ConsoleSink::ConsoleSink() = default;
+ConsoleSink::~ConsoleSink() = default;
+
 void ConsoleSink::write(std::string_view data) {
   std::fwrite(data.data(), 1, data.size(), stdout);
 }

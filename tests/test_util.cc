@@ -66,18 +66,54 @@ bool file_exists(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0;
 }
 
+// The command line that starts `program`: the program itself, or the launcher and the
+// Windows program of that name (see run_program).
+static std::vector<std::string> command_for(const std::string& program) {
+  const char* program_dir = std::getenv("E2E_PROGRAM_DIR");
+  if (program_dir == nullptr || *program_dir == '\0') return {program};
+  const std::string exe =
+      std::string(program_dir) + "/" + std::filesystem::path(program).filename().string() + ".exe";
+  const char* launcher = std::getenv("E2E_LAUNCHER");
+  if (launcher == nullptr || *launcher == '\0') return {exe};
+  std::string launcher_path = launcher;
+  if (launcher_path.find('/') == std::string::npos) {
+    // execve does not search PATH, so the launcher is looked up here.
+    std::istringstream path(std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin");
+    for (std::string entry; std::getline(path, entry, ':');) {
+      const std::string candidate = entry + "/" + launcher_path;
+      if (::access(candidate.c_str(), X_OK) == 0) {
+        launcher_path = candidate;
+        break;
+      }
+    }
+  }
+  return {launcher_path, exe};
+}
+
+bool windows_programs() {
+  const char* program_dir = std::getenv("E2E_PROGRAM_DIR");
+  return program_dir != nullptr && *program_dir != '\0';
+}
+
 RunResult run_program(const std::string& program, const std::vector<std::string>& args,
                       const std::string& dir, const std::string& locale) {
   int pipe_fds[2];
   if (::pipe(pipe_fds) != 0) throw std::runtime_error("pipe failed");
 
-  std::vector<std::string> argv_strings{program};
+  std::vector<std::string> argv_strings = command_for(program);
   argv_strings.insert(argv_strings.end(), args.begin(), args.end());
   std::vector<char*> argv;
   for (auto& s : argv_strings) argv.push_back(s.data());
   argv.push_back(nullptr);
 
   std::vector<std::string> env_strings{"LC_ALL=" + locale, "PATH=/usr/bin:/bin"};
+  if (windows_programs()) {
+    // The launcher finds its prefix and settings through these.
+    for (char** e = environ; *e != nullptr; ++e) {
+      const std::string_view var = *e;
+      if (var.starts_with("HOME=") || var.starts_with("WINE")) env_strings.emplace_back(var);
+    }
+  }
   std::vector<char*> envp;
   for (auto& s : env_strings) envp.push_back(s.data());
   envp.push_back(nullptr);
@@ -91,7 +127,7 @@ RunResult run_program(const std::string& program, const std::vector<std::string>
     ::close(pipe_fds[0]);
     ::close(pipe_fds[1]);
     if (::chdir(dir.c_str()) != 0) ::_exit(127);
-    ::execve(program.c_str(), argv.data(), envp.data());
+    ::execve(argv[0], argv.data(), envp.data());
     ::_exit(127);
   }
   ::close(pipe_fds[1]);

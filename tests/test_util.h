@@ -51,7 +51,15 @@ struct RunResult {
 
 // Runs `program` with `args` in directory `dir`, with LC_ALL set to `locale` and nothing on
 // standard input.
+//
+// The same end-to-end tests run the Windows programs: when E2E_PROGRAM_DIR names the directory
+// that holds morlex.exe and quentar.exe, `program` stands for the .exe of its name there, started
+// through E2E_LAUNCHER (for example "wine"), which then also gets HOME and every WINE* variable.
 RunResult run_program(const std::string& program, const std::vector<std::string>& args,
                       const std::string& dir, const std::string& locale = "C");
+
+// True when run_program starts the Windows programs. A test that needs what they cannot have
+// (tmpfs, /dev/full, a POSIX path) skips with GTEST_SKIP() and says why.
+bool windows_programs();
 
 }  // namespace test

@@ -2,6 +2,7 @@
 // and the exit status byte for byte.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "tests/test_util.h"
@@ -83,9 +84,34 @@ TEST(MorlexCommandLine, SwitchFormsAllConvert) {
 TEST(MorlexCommandLine, AbsolutePathIsACaptureLogNotASwitch) {
   test::TempDir dir;
   test::write_file(dir.file("in.log"), "hello\r\n");
-  const auto result = test::run_program(morlex, {dir.file("in.log"), "out.log"}, dir.path());
-  EXPECT_BYTES(success(dir.file("in.log"), "", 0), result.out);
+  std::string in = dir.file("in.log");
+  std::string out = dir.file("out.log");
+  if (test::windows_programs()) {
+    // Wine shows the root of the Unix file system as drive Z:.
+    for (auto* path : {&in, &out}) {
+      std::replace(path->begin(), path->end(), '/', '\\');
+      path->insert(0, "Z:");
+    }
+  }
+  const auto result = test::run_program(morlex, {in, out}, dir.path());
+  EXPECT_BYTES(success(in, "", 0), result.out);
   EXPECT_EQ(result.status, 0);
+  EXPECT_TRUE(test::file_exists(dir.file("out.log")));
+}
+
+// Where "/" separates directories, "/cx" is a path (here a missing capture log); on Windows it
+// is the switch, as "-cx" is everywhere.
+TEST(MorlexCommandLine, LongSlashArgumentFollowsTheSystem) {
+  test::TempDir dir;
+  test::write_file(dir.file("in.log"), "hello\r\n");
+  const auto result = test::run_program(morlex, {"/cx", "in.log", "out.log"}, dir.path());
+  if (test::windows_programs()) {
+    EXPECT_BYTES(success("in.log", "", 0), result.out);
+    EXPECT_EQ(result.status, 0);
+  } else {
+    EXPECT_BYTES(screen() + fatal("Cannot open file !"), result.out);
+    EXPECT_EQ(result.status, 1);
+  }
 }
 
 TEST(MorlexCommandLine, LongPathsAreUsedWhole) {
@@ -146,6 +172,10 @@ TEST(MorlexFiles, EmptyCaptureLogLeavesThePcvanLogAsItWas) {
 }
 
 TEST(MorlexConsole, JapaneseTextsFollowTheLocale) {
+  if (test::windows_programs()) {
+    GTEST_SKIP() << "on Windows the console's output code page decides, not the locale, and "
+                    "standard output here is a pipe with no console";
+  }
   test::TempDir dir;
   test::write_file(dir.file("in.log"), "");
   const auto result = test::run_program(morlex, {"in.log", "out.log"}, dir.path(), "C.UTF-8");

@@ -1,0 +1,62 @@
+#!/usr/bin/env bash
+# Cross-builds the Windows programs with MinGW-w64 and runs, under Wine, the unit tests of the
+# Windows platform layer and the end-to-end tests against the .exe files. The end-to-end tests
+# themselves are the native ones, from the dev build; they start the Windows programs through
+# E2E_PROGRAM_DIR and E2E_LAUNCHER (tests/test_util.h).
+# Needs the Debian packages g++-mingw-w64-x86-64, wine and googletest. Usage: tests/wine/run.sh
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+root=$(pwd)
+
+cmake --preset mingw -DBUILD_TESTING=ON
+cmake --build --preset mingw
+cmake --preset dev
+cmake --build --preset dev
+
+launcher=$(command -v wine || command -v wine64 || true)
+if [ -z "$launcher" ]; then
+  echo "tests/wine/run.sh: wine is not installed" >&2
+  exit 1
+fi
+
+# A prefix of our own, so nothing of the user's Wine settings plays a part; no dialogs for
+# the .NET or HTML runtimes, which console programs never use.
+export WINEPREFIX="$root/build-mingw/wineprefix"
+export WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree,mshtml="
+if [ ! -f "$WINEPREFIX/system.reg" ]; then
+  echo "Setting up the Wine prefix $WINEPREFIX"
+  wineboot --init >/dev/null 2>&1
+  wineserver -w
+fi
+# One Wine server for all the runs of the programs, ended when the script ends. Without it
+# each run starts a server of its own, only slower.
+wineserver -p || true
+trap 'wineserver -k || true' EXIT
+
+status=0
+
+# The platform layer walks paths by characters of the ANSI code page; Wine takes code page 932
+# from a Japanese locale, which is built here when the system has none.
+locale_dir="$root/build-mingw/locale"
+japanese=ja_JP.UTF-8
+if [ ! -d "$locale_dir/$japanese" ]; then
+  mkdir -p "$locale_dir"
+  if ! localedef -i ja_JP -f UTF-8 "$locale_dir/$japanese" 2>/dev/null; then
+    echo "No $japanese locale could be built; the code page 932 test is skipped"
+    japanese=C
+  fi
+fi
+echo "== build-mingw/bin/platform_win32_tests.exe"
+LOCPATH="$locale_dir" LC_ALL=$japanese "$launcher" build-mingw/bin/platform_win32_tests.exe ||
+  status=1
+
+export E2E_PROGRAM_DIR="$root/build-mingw/bin"
+export E2E_LAUNCHER="$launcher"
+echo "End-to-end tests against the .exe files in $E2E_PROGRAM_DIR under $launcher"
+for test_program in build/tests/e2e/*; do
+  [ -f "$test_program" ] && [ -x "$test_program" ] || continue
+  echo "== $test_program"
+  "$test_program" --gtest_brief=0 || status=1
+done
+exit $status
