@@ -1,0 +1,265 @@
+#!/usr/bin/env bash
+# Times morlex and quentar against the simplest byte filters on the same generated files and
+# prints, for every input size, the median speed, each program's time relative to `tr -d '\r'`
+# and to `wc -l`, and its peak resident memory.
+#
+# usage: bench/run.sh [--build DIR] [--scratch DIR] [--runs N] [--huge] [SIZE...]
+#   SIZE     input size in bytes, with an optional K, M or G (1024-based); default 16M 256M 1G
+#   --build  the build directory with morlex, quentar and bench/ (default: build)
+#   --scratch where the generated files go (default: $TMPDIR/morlex-bench or /tmp/morlex-bench)
+#   --runs   timed runs of every program (default 5); the median is shown
+#   --huge   instead of timing, convert a capture log of more than 4 GiB and check the count
+#            of items and the size of the PC-VAN log against 70 conversions of its 64 MiB part
+#
+# Every program reads the same file with the page cache warm and writes to /dev/null.
+set -euo pipefail
+
+repo=$(cd "$(dirname "$0")/.." && pwd)
+build="$repo/build"
+scratch="${TMPDIR:-/tmp}/morlex-bench"
+runs=5
+huge=0
+sizes=()
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --build) build=$2; shift 2 ;;
+    --scratch) scratch=$2; shift 2 ;;
+    --runs) runs=$2; shift 2 ;;
+    --huge) huge=1; shift ;;
+    -h|--help) sed -n '2,15p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -*) echo "run.sh: unknown option $1" >&2; exit 2 ;;
+    *) sizes+=("$1"); shift ;;
+  esac
+done
+[ ${#sizes[@]} -gt 0 ] || sizes=(16M 256M 1G)
+build=$(cd "$build" && pwd)
+mkdir -p "$scratch"
+scratch=$(cd "$scratch" && pwd)
+
+morlex="$build/morlex/morlex"
+quentar="$build/quentar/quentar"
+capture_gen="$build/bench/capture_gen"
+text_io_bench="$build/bench/text_io_bench"
+for program in "$morlex" "$capture_gen" "$text_io_bench"; do
+  [ -x "$program" ] || { echo "run.sh: $program is not built (cmake --build $build)" >&2; exit 1; }
+done
+
+if [ ! -x /usr/bin/time ]; then
+  if [ "$(id -u)" = 0 ] && command -v apt-get >/dev/null; then
+    DEBIAN_FRONTEND=noninteractive apt-get install -y -q time >/dev/null
+  else
+    echo "run.sh: /usr/bin/time is missing; install the Debian package time" >&2
+    exit 1
+  fi
+fi
+
+# 16M -> 16777216
+bytes_of() {
+  local n=${1%[KkMmGg]}
+  case "$1" in
+    *[Kk]) echo $((n * 1024)) ;;
+    *[Mm]) echo $((n * 1024 * 1024)) ;;
+    *[Gg]) echo $((n * 1024 * 1024 * 1024)) ;;
+    *) echo "$n" ;;
+  esac
+}
+
+# The capture log of a size, made once and kept: the generator gives the same bytes each time.
+capture_log() {
+  local file="$scratch/capture-$1.log"
+  [ -s "$file" ] || "$capture_gen" capture "$(bytes_of "$1")" "$file" 2>"$file.items"
+  echo "$file"
+}
+
+reply_dir() {
+  local dir="$scratch/reply-$1"
+  mkdir -p "$dir"
+  [ -s "$dir/BENCH1.TXT" ] || "$capture_gen" reply "$(bytes_of "$1")" "$dir"
+  echo "$dir"
+}
+
+now_us() { echo "${EPOCHREALTIME/./}"; }
+
+# measure DIR INPUT COMMAND...: runs COMMAND in DIR with INPUT as standard input and standard
+# output to /dev/null, once untimed and `runs` times timed; sets `median_us` and `rss_kib`, or
+# `failed` to the exit status of a run that failed.
+measure() {
+  local dir=$1 input=$2
+  shift 2
+  local times=() start end status
+  failed=""
+  pushd "$dir" >/dev/null
+  "$@" <"$input" >/dev/null 2>&1 || failed=$?
+  for ((i = 0; i < runs; i++)); do
+    [ -z "$failed" ] || break
+    start=$(now_us)
+    status=0
+    "$@" <"$input" >/dev/null 2>&1 || status=$?
+    end=$(now_us)
+    [ "$status" = 0 ] || failed=$status
+    times+=($((end - start)))
+  done
+  if [ -z "$failed" ]; then
+    /usr/bin/time -f %M -o "$scratch/rss" "$@" <"$input" >/dev/null 2>&1 || failed=$?
+    rss_kib=$(tail -1 "$scratch/rss")
+  fi
+  popd >/dev/null
+  median_us=$(printf '%s\n' "${times[@]}" | sort -n | awk '{t[NR] = $1} END {print t[int((NR + 1) / 2)]}')
+}
+
+# Rows of one table: name, median time, peak memory.
+declare -a row_names row_us row_rss
+
+add_row() {
+  local name=$1 dir=$2 input=$3
+  shift 3
+  measure "$dir" "$input" "$@"
+  row_names+=("$name")
+  if [ -n "$failed" ]; then
+    row_us+=("failed:$failed")
+    row_rss+=("-")
+  else
+    row_us+=("$median_us")
+    row_rss+=("$rss_kib")
+  fi
+}
+
+# print_table BYTES TR_NAME WC_NAME: the rows gathered, relative to the rows named.
+print_table() {
+  local bytes=$1 tr_us="" wc_us=""
+  for i in "${!row_names[@]}"; do
+    [ "${row_names[$i]}" = "tr -d '\\r'" ] && tr_us=${row_us[$i]}
+    [ "${row_names[$i]}" = "wc -l" ] && wc_us=${row_us[$i]}
+  done
+  printf '  %-26s %9s %10s %10s %9s\n' program MB/s "time/tr" "time/wc" "peak RSS"
+  for i in "${!row_names[@]}"; do
+    local us=${row_us[$i]}
+    if [[ $us == failed:* ]]; then
+      printf '  %-26s failed with exit status %s\n' "${row_names[$i]}" "${us#failed:}"
+      continue
+    fi
+    # The name goes through the environment: awk -v would turn its "\r" into a carriage return.
+    name="${row_names[$i]}" awk -v bytes="$bytes" -v us="$us" -v tr="$tr_us" -v wc="$wc_us" \
+        -v rss="${row_rss[$i]}" 'BEGIN {
+      if (us < 1) us = 1
+      printf "  %-26s %9.1f %10.2f %10.2f %5.2f MiB\n", ENVIRON["name"], bytes / us, us / tr, us / wc,
+        rss / 1024
+    }'
+  done
+  row_names=() row_us=() row_rss=()
+}
+
+# Goal checks gathered over the sizes.
+declare -a morlex_rss_by_size
+
+time_size() {
+  local size=$1 log bytes dir reply_bytes
+  log=$(capture_log "$size")
+  bytes=$(stat -c %s "$log")
+  cat "$log" >/dev/null
+  echo
+  echo "capture log $size ($bytes bytes; $(cut -d';' -f2 "$log.items" | sed 's/^ //'))"
+  add_row "cat" "$scratch" "$log" cat
+  add_row "wc -l" "$scratch" "$log" wc -l
+  add_row "tr -d '\\r'" "$scratch" "$log" tr -d '\r'
+  add_row "iconv -f CP932 -t UTF-8" "$scratch" "$log" iconv -f CP932 -t UTF-8
+  add_row "text_io_bench" "$scratch" /dev/null "$text_io_bench" "$log" /dev/null
+  add_row "morlex" "$scratch" /dev/null "$morlex" "$log" /dev/null
+  local morlex_row=$((${#row_names[@]} - 1))
+  morlex_rss_by_size+=("$size:${row_rss[$morlex_row]}")
+  local morlex_us=${row_us[$morlex_row]} wc_us=${row_us[1]} tr_us=${row_us[2]}
+  add_row "morlex -c" "$scratch" /dev/null "$morlex" -c "$log" /dev/null
+  print_table "$bytes"
+  if [[ $morlex_us != failed:* ]]; then
+    awk -v m="$morlex_us" -v t="$tr_us" -v w="$wc_us" 'BEGIN {
+      printf "  morlex: %s tr -d (time/tr %.2f, goal <= 1.0), %s 4 x wc -l (time/wc %.2f, goal <= 4.0)\n",
+        m <= t ? "no slower than" : "SLOWER than", m / t, m <= 4 * w ? "within" : "NOT within", m / w
+    }'
+  fi
+
+  dir=$(reply_dir "$size")
+  reply_bytes=$(stat -c %s "$dir/BENCH1.TXT")
+  cat "$dir/BENCH1.TXT" >/dev/null
+  echo
+  echo "reply file $size ($reply_bytes bytes)"
+  add_row "wc -l" "$dir" "$dir/BENCH1.TXT" wc -l
+  add_row "tr -d '\\r'" "$dir" "$dir/BENCH1.TXT" tr -d '\r'
+  if [ -x "$quentar" ]; then
+    add_row "quentar" "$dir" /dev/null "$quentar" BENCH1.TXT /dev/null
+    print_table "$reply_bytes"
+  else
+    print_table "$reply_bytes"
+    echo "  quentar: not built ($quentar is missing), skipped"
+  fi
+}
+
+# The count of items that morlex printed in its closing line.
+count_of() {
+  LC_ALL=C grep -a -o '^    -\{0,1\}[0-9][0-9]* ' "$1" | tail -1 | tr -d ' '
+}
+
+# Converts a capture log of 70 copies of a 64 MiB capture log and checks that it gives 70 times
+# the items and 70 times the PC-VAN log of one copy: the count, the sizes and the free-space
+# check have to hold past 4 GiB.
+check_huge() {
+  local part copies=70 huge_log="$scratch/capture-huge.log"
+  part=$(capture_log 64M)
+  local part_bytes
+  part_bytes=$(stat -c %s "$part")
+  echo "making $huge_log: $copies copies of $part ($((part_bytes * copies)) bytes)"
+  : >"$huge_log"
+  for ((i = 0; i < copies; i++)); do cat "$part" >>"$huge_log"; done
+
+  rm -f "$scratch/part.pcvan" "$scratch/huge.pcvan"
+  local part_status=0 huge_status=0
+  LC_ALL=C "$morlex" "$part" "$scratch/part.pcvan" >"$scratch/part.out" || part_status=$?
+  LC_ALL=C /usr/bin/time -f '%e s, peak RSS %M KiB' -o "$scratch/huge.time" \
+    "$morlex" "$huge_log" "$scratch/huge.pcvan" >"$scratch/huge.out" || huge_status=$?
+  local part_count huge_count part_size huge_size
+  part_count=$(count_of "$scratch/part.out")
+  huge_count=$(count_of "$scratch/huge.out")
+  part_size=$(stat -c %s "$scratch/part.pcvan")
+  huge_size=$(stat -c %s "$scratch/huge.pcvan")
+  echo "one copy:  exit status $part_status, $part_count items, PC-VAN log $part_size bytes"
+  echo "   (the generator expects: $(cut -d';' -f2 "$part.items" | sed 's/^ //'))"
+  echo "$copies copies: exit status $huge_status, $huge_count items, PC-VAN log $huge_size bytes, $(cat "$scratch/huge.time")"
+  local ok=1
+  [ "$part_status" = 0 ] && [ "$huge_status" = 0 ] || ok=0
+  [ -n "$huge_count" ] && [ "$huge_count" = $((part_count * copies)) ] || ok=0
+  [ "$huge_size" = $((part_size * copies)) ] || ok=0
+  rm -f "$huge_log" "$scratch/huge.pcvan"
+  if [ $ok = 1 ]; then
+    echo "ok: $copies times the count and $copies times the size"
+  else
+    echo "FAILED: expected $((part_count * copies)) items and $((part_size * copies)) bytes"
+    exit 1
+  fi
+}
+
+if [ $huge = 1 ]; then
+  check_huge
+  exit 0
+fi
+
+echo "medians of $runs runs; MB/s is 10^6 bytes a second of input; time/tr and time/wc are the"
+echo "program's time over that of tr -d '\\r' and wc -l on the same file; every output to /dev/null"
+for size in "${sizes[@]}"; do time_size "$size"; done
+
+echo
+printf 'morlex peak RSS:'
+min=""
+max=""
+for entry in "${morlex_rss_by_size[@]}"; do
+  rss=${entry#*:}
+  [ "$rss" = "-" ] && continue
+  printf ' %s %s KiB;' "${entry%%:*}" "$rss"
+  [ -z "$min" ] || [ "$rss" -lt "$min" ] && min=$rss
+  [ -z "$max" ] || [ "$rss" -gt "$max" ] && max=$rss
+done
+echo
+if [ -n "$max" ]; then
+  awk -v lo="$min" -v hi="$max" 'BEGIN {
+    printf "  spread %d KiB (%s 1 MiB), largest %.2f MiB (%s 4 MiB)\n", hi - lo,
+      hi - lo <= 1024 ? "within" : "NOT within", hi / 1024, hi < 4096 ? "below" : "NOT below"
+  }'
+fi
