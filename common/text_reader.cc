@@ -128,12 +128,13 @@ std::size_t copy_to_line_end(char* to, const char* p, std::size_t n) {
   }
   if (i == n) return n;
   // The last part word: only its first n - i bytes are the caller's.
-  const std::uint64_t marks = byte_scan::matches(byte_scan::load_word(p + i), '\n') |
-                              byte_scan::matches(byte_scan::load_word(p + i), carriage_return);
-  const std::size_t k = marks != 0 ? i + byte_scan::first_mark(marks) : n;
-  const std::size_t end = k < n ? k : n;
-  std::memcpy(to + i, p + i, end - i);
-  return end;
+  const std::uint64_t word = byte_scan::load_word(p + i);
+  const std::uint64_t marks =
+      byte_scan::matches(word, '\n') | byte_scan::matches(word, carriage_return);
+  std::size_t k = marks != 0 ? i + byte_scan::first_mark(marks) : n;
+  if (k > n) k = n;
+  std::memcpy(to + i, p + i, k - i);
+  return k;
 }
 
 }  // namespace
