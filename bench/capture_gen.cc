@@ -140,7 +140,7 @@ void Capture::write_board() {
     default:
       break;
   }
-  const int count = 2 + random_.below(12);
+  const int count = 2 + random_.below(20);
   const std::string count_text = std::to_string(count);
   line(prompt, name, bench::texts::new_arrivals, count_text, bench::texts::count_unit);
   line(bench::texts::heading_open, count_text, bench::texts::count_unit, ")");
