@@ -218,6 +218,8 @@ check_huge() {
   local part_count huge_count part_size huge_size
   part_count=$(count_of "$scratch/part.out")
   huge_count=$(count_of "$scratch/huge.out")
+  part_count=${part_count:-none}
+  huge_count=${huge_count:-none}
   part_size=$(stat -c %s "$scratch/part.pcvan")
   huge_size=$(stat -c %s "$scratch/huge.pcvan")
   echo "one copy:  exit status $part_status, $part_count items, PC-VAN log $part_size bytes"
@@ -225,13 +227,15 @@ check_huge() {
   echo "$copies copies: exit status $huge_status, $huge_count items, PC-VAN log $huge_size bytes, $(cat "$scratch/huge.time")"
   local ok=1
   [ "$part_status" = 0 ] && [ "$huge_status" = 0 ] || ok=0
-  [ -n "$huge_count" ] && [ "$huge_count" = $((part_count * copies)) ] || ok=0
+  local want_count=none
+  [ "$part_count" = none ] || want_count=$((part_count * copies))
+  [ "$want_count" != none ] && [ "$huge_count" = "$want_count" ] || ok=0
   [ "$huge_size" = $((part_size * copies)) ] || ok=0
   rm -f "$huge_log" "$scratch/huge.pcvan"
   if [ $ok = 1 ]; then
     echo "ok: $copies times the count and $copies times the size"
   else
-    echo "FAILED: expected $((part_count * copies)) items and $((part_size * copies)) bytes"
+    echo "FAILED: expected $want_count items and $((part_size * copies)) bytes"
     exit 1
   fi
 }
