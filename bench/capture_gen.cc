@@ -26,7 +26,7 @@ using namespace std::string_view_literals;
 
 constexpr auto pager_prompt = "[RET]:next  P:prev  R:reply  +:frwd  -:back  0:end >"sv;
 constexpr auto pager_line = "[RET]:more  0:end >"sv;
-constexpr auto ascii_text = {
+constexpr std::string_view ascii_text[] = {
     "See you at the meeting. "sv,
     "The new modem runs at 2400 bps. "sv,
     "Please check the file area for the latest version. "sv,
@@ -258,7 +258,7 @@ std::string Capture::text_line(int min_bytes, int max_bytes) {
   std::string text;
   while (text.size() < target) {
     if (random_.one_in(3)) {
-      text.append(*(ascii_text.begin() + random_.below(static_cast<int>(ascii_text.size()))));
+      text.append(pick(random_, ascii_text));
     } else {
       text.append(pick(random_, bench::texts::japanese_text));
     }
