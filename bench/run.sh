@@ -223,7 +223,11 @@ check_huge() {
   part_size=$(stat -c %s "$scratch/part.pcvan")
   huge_size=$(stat -c %s "$scratch/huge.pcvan")
   echo "one copy:  exit status $part_status, $part_count items, PC-VAN log $part_size bytes"
+  local expected
+  expected=$(sed 's/.*items: \([0-9]*\) with headlines.*/\1/' "$part.items")
   echo "   (the generator expects: $(cut -d';' -f2 "$part.items" | sed 's/^ //'))"
+  [ "$part_count" = "$expected" ] ||
+    echo "   note: morlex wrote $part_count items of one copy, not the $expected its sections hold"
   echo "$copies copies: exit status $huge_status, $huge_count items, PC-VAN log $huge_size bytes, $(cat "$scratch/huge.time")"
   local ok=1
   [ "$part_status" = 0 ] && [ "$huge_status" = 0 ] || ok=0
