@@ -11,7 +11,8 @@
 #   --huge   instead of timing, convert a capture log of more than 4 GiB and check the count
 #            of items and the size of the PC-VAN log against 70 conversions of its 64 MiB part
 #
-# Every program reads the same file with the page cache warm and writes to /dev/null.
+# Every program reads the same file with the page cache warm and writes to /dev/null; the
+# timed runs take turns, one of each program a round.
 set -euo pipefail
 
 repo=$(cd "$(dirname "$0")/.." && pwd)
@@ -78,53 +79,71 @@ reply_dir() {
   echo "$dir"
 }
 
-now_us() { echo "${EPOCHREALTIME/./}"; }
+# The rows of one table: a name, a directory to run in, a standard input and a command each.
+# add_row only takes a row down; run_rows runs them all, in turns, so that a change in the load
+# of the machine during the runs falls on every row alike.
+declare -a row_names row_dirs row_inputs row_us row_rss
+row_count=0
 
-# measure DIR INPUT COMMAND...: runs COMMAND in DIR with INPUT as standard input and standard
-# output to /dev/null, once untimed and `runs` times timed; sets `median_us` and `rss_kib`, or
-# `failed` to the exit status of a run that failed.
-measure() {
-  local dir=$1 input=$2
-  shift 2
-  local times=() start end status
-  failed=""
-  pushd "$dir" >/dev/null
-  "$@" <"$input" >/dev/null 2>&1 || failed=$?
-  for ((i = 0; i < runs; i++)); do
-    [ -z "$failed" ] || break
-    start=$(now_us)
-    status=0
-    "$@" <"$input" >/dev/null 2>&1 || status=$?
-    end=$(now_us)
-    [ "$status" = 0 ] || failed=$status
-    times+=($((end - start)))
-  done
-  if [ -z "$failed" ]; then
-    /usr/bin/time -f %M -o "$scratch/rss" "$@" <"$input" >/dev/null 2>&1 || failed=$?
-    rss_kib=$(tail -1 "$scratch/rss")
-  fi
-  popd >/dev/null
-  median_us=$(printf '%s\n' "${times[@]}" | sort -n | awk '{t[NR] = $1} END {print t[int((NR + 1) / 2)]}')
-}
-
-# Rows of one table: name, median time, peak memory.
-declare -a row_names row_us row_rss
-
+# add_row NAME DIR INPUT COMMAND...
 add_row() {
-  local name=$1 dir=$2 input=$3
+  row_names+=("$1")
+  row_dirs+=("$2")
+  row_inputs+=("$3")
   shift 3
-  measure "$dir" "$input" "$@"
-  row_names+=("$name")
-  if [ -n "$failed" ]; then
-    row_us+=("failed:$failed")
-    row_rss+=("-")
-  else
-    row_us+=("$median_us")
-    row_rss+=("$rss_kib")
-  fi
+  local -n command="row_command_$row_count"
+  command=("$@")
+  row_count=$((row_count + 1))
 }
 
-# print_table BYTES TR_NAME WC_NAME: the rows gathered, relative to the rows named.
+# run_row I [WRAPPER...]: runs row I once, standard output to /dev/null, under WRAPPER when
+# given; answers with its exit status. Builtins only around the command, so that timing it
+# times no extra process.
+run_row() {
+  local -n command="row_command_$1"
+  local i=$1 status=0
+  shift
+  cd "${row_dirs[$i]}"
+  "$@" "${command[@]}" <"${row_inputs[$i]}" >/dev/null 2>&1 || status=$?
+  cd "$scratch"
+  return "$status"
+}
+
+# Runs every row once untimed, then `runs` rounds of each row timed, then once under
+# /usr/bin/time for its peak memory; sets row_us to the median time in microseconds, or to
+# failed:STATUS, and row_rss to the peak in KiB.
+run_rows() {
+  local i r start end status
+  local -a failed times
+  for ((i = 0; i < row_count; i++)); do
+    failed[i]=""
+    times[i]=""
+    run_row "$i" || failed[i]=$?
+  done
+  for ((r = 0; r < runs; r++)); do
+    for ((i = 0; i < row_count; i++)); do
+      [ -z "${failed[i]}" ] || continue
+      start=${EPOCHREALTIME/./}
+      status=0
+      run_row "$i" || status=$?
+      end=${EPOCHREALTIME/./}
+      [ "$status" = 0 ] || failed[i]=$status
+      times[i]+="$((end - start)) "
+    done
+  done
+  for ((i = 0; i < row_count; i++)); do
+    [ -n "${failed[i]}" ] || run_row "$i" /usr/bin/time -f %M -o "$scratch/rss" || failed[i]=$?
+    if [ -n "${failed[i]}" ]; then
+      row_us[i]="failed:${failed[i]}"
+      row_rss[i]="-"
+    else
+      row_us[i]=$(printf '%s\n' ${times[i]} | sort -n | awk '{t[NR] = $1} END {print t[int((NR + 1) / 2)]}')
+      row_rss[i]=$(tail -1 "$scratch/rss")
+    fi
+  done
+}
+
+# print_table BYTES: the rows run, each relative to the rows of tr -d '\r' and wc -l.
 print_table() {
   local bytes=$1 tr_us="" wc_us=""
   for i in "${!row_names[@]}"; do
@@ -146,7 +165,11 @@ print_table() {
         rss / 1024
     }'
   done
-  row_names=() row_us=() row_rss=()
+}
+
+clear_rows() {
+  row_names=() row_dirs=() row_inputs=() row_us=() row_rss=()
+  row_count=0
 }
 
 # Goal checks gathered over the sizes.
@@ -165,11 +188,12 @@ time_size() {
   add_row "iconv -f CP932 -t UTF-8" "$scratch" "$log" iconv -f CP932 -t UTF-8
   add_row "text_io_bench" "$scratch" /dev/null "$text_io_bench" "$log" /dev/null
   add_row "morlex" "$scratch" /dev/null "$morlex" "$log" /dev/null
-  local morlex_row=$((${#row_names[@]} - 1))
-  morlex_rss_by_size+=("$size:${row_rss[$morlex_row]}")
-  local morlex_us=${row_us[$morlex_row]} wc_us=${row_us[1]} tr_us=${row_us[2]}
   add_row "morlex -c" "$scratch" /dev/null "$morlex" -c "$log" /dev/null
+  run_rows
   print_table "$bytes"
+  morlex_rss_by_size+=("$size:${row_rss[5]}")
+  local morlex_us=${row_us[5]} wc_us=${row_us[1]} tr_us=${row_us[2]}
+  clear_rows
   if [[ $morlex_us != failed:* ]]; then
     awk -v m="$morlex_us" -v t="$tr_us" -v w="$wc_us" 'BEGIN {
       printf "  morlex: %s tr -d (time/tr %.2f, goal <= 1.0), %s 4 x wc -l (time/wc %.2f, goal <= 4.0)\n",
@@ -184,13 +208,11 @@ time_size() {
   echo "reply file $size ($reply_bytes bytes)"
   add_row "wc -l" "$dir" "$dir/BENCH1.TXT" wc -l
   add_row "tr -d '\\r'" "$dir" "$dir/BENCH1.TXT" tr -d '\r'
-  if [ -x "$quentar" ]; then
-    add_row "quentar" "$dir" /dev/null "$quentar" BENCH1.TXT /dev/null
-    print_table "$reply_bytes"
-  else
-    print_table "$reply_bytes"
-    echo "  quentar: not built ($quentar is missing), skipped"
-  fi
+  [ ! -x "$quentar" ] || add_row "quentar" "$dir" /dev/null "$quentar" BENCH1.TXT /dev/null
+  run_rows
+  print_table "$reply_bytes"
+  clear_rows
+  [ -x "$quentar" ] || echo "  quentar: not built ($quentar is missing), skipped"
 }
 
 # The count of items that morlex printed in its closing line.
