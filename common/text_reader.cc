@@ -113,18 +113,27 @@ namespace {
 
 // Copies the n bytes at p to `to`, which has room for n, up to the first newline or carriage
 // return, and answers how many it copied: the position of that byte, or n when there is none.
-// Scans and copies whole words, reading up to 7 bytes past p + n. A word without any byte
+// Scans and copies whole words, reading up to 7 bytes past p + n and writing bytes past the
+// stop only within the n. A word without any byte
 // below 0x0e is passed at once; one with another such byte (a tab, a zero byte) costs an
 // exact look.
 std::size_t copy_to_line_end(char* to, const char* p, std::size_t n) {
   std::size_t i = 0;
   for (; i + byte_scan::word_bytes <= n; i += byte_scan::word_bytes) {
     const std::uint64_t word = byte_scan::load_word(p + i);
+    if (byte_scan::below(word, carriage_return + 1) != 0) {
+      const std::uint64_t marks =
+          byte_scan::matches(word, '\n') | byte_scan::matches(word, carriage_return);
+      if (marks != 0) {
+        const std::size_t k = i + byte_scan::first_mark(marks);
+        // The whole word may go in once a byte of the line comes before the stop: the read
+        // then delivers a line, and what follows the stop lies past its end. Before the first
+        // byte nothing may be stored, as a read that delivers nothing leaves the line as it was.
+        if (k != 0) std::memcpy(to + i, p + i, byte_scan::word_bytes);
+        return k;
+      }
+    }
     std::memcpy(to + i, p + i, byte_scan::word_bytes);
-    if (byte_scan::below(word, carriage_return + 1) == 0) continue;
-    const std::uint64_t marks =
-        byte_scan::matches(word, '\n') | byte_scan::matches(word, carriage_return);
-    if (marks != 0) return i + byte_scan::first_mark(marks);
   }
   if (i == n) return n;
   // The last part word: only its first n - i bytes are the caller's.

@@ -108,6 +108,21 @@ TEST(TextReader, EndIsSetOnlyByAReadThatMeetsIt) {
   EXPECT_EQ(line.view(), "kept") << "a read that delivers nothing leaves the buffer as it was";
 }
 
+TEST(TextReader, ReadOfNothingButCarriageReturnsLeavesTheLineAsItWas) {
+  const std::string crs(20, '\r');
+  for (const std::string& rest : {crs, crs + "\x1a" "after\n"}) {
+    const std::string input = "last\n" + rest;
+    MemorySource source(input);
+    TextReader reader(source);
+    Line line;
+    ASSERT_TRUE(reader.read_line(line));
+    line.assign("kept");
+    EXPECT_FALSE(reader.read_line(line));
+    EXPECT_TRUE(reader.at_end());
+    EXPECT_BYTES("kept", line.view());
+  }
+}
+
 TEST(TextReader, PushedBackLineIsReadNextAndHoldsOffTheEnd) {
   MemorySource source("one\ntwo");
   TextReader reader(source);
