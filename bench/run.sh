@@ -65,17 +65,19 @@ bytes_of() {
   esac
 }
 
-# The capture log of a size, made once and kept: the generator gives the same bytes each time.
+# The capture log of a size, made once and kept until the generator is rebuilt: it gives the
+# same bytes each time.
 capture_log() {
   local file="$scratch/capture-$1.log"
-  [ -s "$file" ] || "$capture_gen" capture "$(bytes_of "$1")" "$file" 2>"$file.items"
+  [ "$file" -nt "$capture_gen" ] ||
+    "$capture_gen" capture "$(bytes_of "$1")" "$file" 2>"$file.items"
   echo "$file"
 }
 
 reply_dir() {
   local dir="$scratch/reply-$1"
   mkdir -p "$dir"
-  [ -s "$dir/BENCH1.TXT" ] || "$capture_gen" reply "$(bytes_of "$1")" "$dir"
+  [ "$dir/BENCH1.TXT" -nt "$capture_gen" ] || "$capture_gen" reply "$(bytes_of "$1")" "$dir"
   echo "$dir"
 }
 
