@@ -139,7 +139,8 @@ run_rows() {
       row_us[i]="failed:${failed[i]}"
       row_rss[i]="-"
     else
-      row_us[i]=$(printf '%s\n' ${times[i]} | sort -n | awk '{t[NR] = $1} END {print t[int((NR + 1) / 2)]}')
+      row_us[i]=$(printf '%s\n' ${times[i]} | sort -n |
+        awk '{t[NR] = $1} END {print t[int((NR + 1) / 2)]}')
       row_rss[i]=$(tail -1 "$scratch/rss")
     fi
   done
@@ -163,8 +164,8 @@ print_table() {
     name="${row_names[$i]}" awk -v bytes="$bytes" -v us="$us" -v tr="$tr_us" -v wc="$wc_us" \
         -v rss="${row_rss[$i]}" 'BEGIN {
       if (us < 1) us = 1
-      printf "  %-26s %9.1f %10.2f %10.2f %5.2f MiB\n", ENVIRON["name"], bytes / us, us / tr, us / wc,
-        rss / 1024
+      printf "  %-26s %9.1f %10.2f %10.2f %5.2f MiB\n", ENVIRON["name"], bytes / us, us / tr,
+        us / wc, rss / 1024
     }'
   done
 }
@@ -198,8 +199,10 @@ time_size() {
   clear_rows
   if [[ $morlex_us != failed:* ]]; then
     awk -v m="$morlex_us" -v t="$tr_us" -v w="$wc_us" 'BEGIN {
-      printf "  morlex: %s tr -d (time/tr %.2f, goal <= 1.0), %s 4 x wc -l (time/wc %.2f, goal <= 4.0)\n",
-        m <= t ? "no slower than" : "SLOWER than", m / t, m <= 4 * w ? "within" : "NOT within", m / w
+      printf "  morlex: %s tr -d (time/tr %.2f, goal <= 1.0), ",
+        m <= t ? "no slower than" : "SLOWER than", m / t
+      printf "%s 4 x wc -l (time/wc %.2f, goal <= 4.0)\n",
+        m <= 4 * w ? "within" : "NOT within", m / w
     }'
   fi
 
@@ -252,7 +255,8 @@ check_huge() {
   echo "   (the generator expects: $(cut -d';' -f2 "$part.items" | sed 's/^ //'))"
   [ "$part_count" = "$expected" ] ||
     echo "   note: morlex wrote $part_count items of one copy, not the $expected its sections hold"
-  echo "$copies copies: exit status $huge_status, $huge_count items, PC-VAN log $huge_size bytes, $(cat "$scratch/huge.time")"
+  echo "$copies copies: exit status $huge_status, $huge_count items," \
+    "PC-VAN log $huge_size bytes, $(cat "$scratch/huge.time")"
   local ok=1
   [ "$part_status" = 0 ] && [ "$huge_status" = 0 ] || ok=0
   local want_count=none
