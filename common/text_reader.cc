@@ -1,15 +1,28 @@
 #include "common/text_reader.h"
 
+#include <cstring>
+
+#include "common/byte_scan.h"
+
 namespace common {
 
 namespace {
+
 constexpr char carriage_return = '\x0d';
 constexpr char ctrl_z = '\x1a';
+
+std::size_t copy_to_line_end(char* to, const char* p, std::size_t n);
+
 }  // namespace
 
+// The buffer ends in one word of spare bytes, so the scan may read a whole word that starts
+// before the end of what was read.
 TextReader::TextReader(ByteSource& source)
-    : source_(source), buffer_(std::make_unique<char[]>(buffer_bytes)) {}
+    : source_(source), buffer_(std::make_unique<char[]>(buffer_bytes + byte_scan::word_bytes)) {}
 
+// Copies the bytes up to the next newline or carriage return in one go, at most as many as the
+// line still has room for. A Ctrl-Z was looked for once when the buffer was filled, so reading
+// simply stops there.
 bool TextReader::read_line(Line& line) {
   if (pushed_) {
     pushed_ = false;
@@ -18,33 +31,35 @@ bool TextReader::read_line(Line& line) {
   }
   std::size_t stored = 0;
   for (;;) {
-    if (pos_ == end_ && !fill()) break;
-    const char* p = buffer_.get() + pos_;
-    const char* const stop = buffer_.get() + end_;
-    while (p != stop) {
-      const char c = *p;
-      if (c == carriage_return) {
-        ++p;
-        continue;
-      }
-      if (c == ctrl_z) {
-        // Nothing after a Ctrl-Z is ever read: reading stays on it, so every later read
-        // meets the end there, and a mark taken before it still finds it.
-        pos_ = static_cast<std::size_t>(p - buffer_.get());
-        met_end_ = true;
-        if (stored == 0) return false;
-        line.size = stored;
-        return true;
-      }
-      ++p;
-      line.bytes[stored++] = c;
-      if (c == '\n' || stored == max_line_bytes) {
-        pos_ = static_cast<std::size_t>(p - buffer_.get());
-        line.size = stored;
-        return true;
-      }
+    if (pos_ == stop_) {
+      // Nothing after a Ctrl-Z is ever read: reading stays on it, so every later read meets
+      // the end there, and a mark taken before it still finds it.
+      if (stop_ != end_ || !fill()) break;
+      continue;
     }
-    pos_ = end_;
+    const char* const p = buffer_.get() + pos_;
+    const std::size_t room = max_line_bytes - stored;
+    const std::size_t held = stop_ - pos_;
+    const std::size_t n = held < room ? held : room;
+    const std::size_t k = copy_to_line_end(line.bytes.data() + stored, p, n);
+    stored += k;
+    pos_ += k;
+    if (k == n) {
+      if (stored == max_line_bytes) {
+        line.size = stored;
+        return true;
+      }
+      continue;  // the buffer is used up, or a Ctrl-Z is next
+    }
+    ++pos_;
+    if (p[k] == carriage_return) {
+      // The usual CR LF: take the newline at once. There is room, as k < n.
+      if (pos_ == stop_ || buffer_[pos_] != '\n') continue;
+      ++pos_;
+    }
+    line.bytes[stored++] = '\n';
+    line.size = stored;
+    return true;
   }
   met_end_ = true;
   if (stored == 0) return false;
@@ -71,7 +86,7 @@ void TextReader::reset(const Mark& mark) {
   } else {
     source_.seek(mark.offset);
     buffer_offset_ = mark.offset;
-    pos_ = end_ = 0;
+    pos_ = end_ = stop_ = 0;
   }
   // The end lies after the mark and is met again by a later read.
   source_done_ = false;
@@ -83,13 +98,54 @@ void TextReader::reset(const Mark& mark) {
 bool TextReader::fill() {
   if (source_done_) return false;
   buffer_offset_ += end_;
-  pos_ = end_ = 0;
+  pos_ = end_ = stop_ = 0;
   end_ = source_.read(buffer_.get(), buffer_bytes);
   if (end_ == 0) {
     source_done_ = true;
     return false;
   }
+  const auto* const z = static_cast<const char*>(std::memchr(buffer_.get(), ctrl_z, end_));
+  stop_ = z != nullptr ? static_cast<std::size_t>(z - buffer_.get()) : end_;
   return true;
 }
+
+namespace {
+
+// Copies the n bytes at p to `to`, which has room for n, up to the first newline or carriage
+// return, and answers how many it copied: the position of that byte, or n when there is none.
+// Scans and copies whole words, reading up to 7 bytes past p + n and writing bytes past the
+// stop only within the n. A word without any byte
+// below 0x0e is passed at once; one with another such byte (a tab, a zero byte) costs an
+// exact look.
+std::size_t copy_to_line_end(char* to, const char* p, std::size_t n) {
+  std::size_t i = 0;
+  for (; i + byte_scan::word_bytes <= n; i += byte_scan::word_bytes) {
+    const std::uint64_t word = byte_scan::load_word(p + i);
+    if (byte_scan::below(word, carriage_return + 1) != 0) {
+      const std::uint64_t marks =
+          byte_scan::matches(word, '\n') | byte_scan::matches(word, carriage_return);
+      if (marks != 0) {
+        const std::size_t k = i + byte_scan::first_mark(marks);
+        // The whole word may go in once a byte of the line comes before the stop: the read
+        // then delivers a line, and what follows the stop lies past its end. Before the first
+        // byte nothing may be stored, as a read that delivers nothing leaves the line as it was.
+        if (k != 0) std::memcpy(to + i, p + i, byte_scan::word_bytes);
+        return k;
+      }
+    }
+    std::memcpy(to + i, p + i, byte_scan::word_bytes);
+  }
+  if (i == n) return n;
+  // The last part word: only its first n - i bytes are the caller's.
+  const std::uint64_t word = byte_scan::load_word(p + i);
+  const std::uint64_t marks =
+      byte_scan::matches(word, '\n') | byte_scan::matches(word, carriage_return);
+  std::size_t k = marks != 0 ? i + byte_scan::first_mark(marks) : n;
+  if (k > n) k = n;
+  std::memcpy(to + i, p + i, k - i);
+  return k;
+}
+
+}  // namespace
 
 }  // namespace common

@@ -51,6 +51,7 @@ class TextReader {
   std::unique_ptr<char[]> buffer_;
   std::size_t pos_ = 0;
   std::size_t end_ = 0;
+  std::size_t stop_ = 0;             // where reading stops: the first Ctrl-Z held, else end_
   std::uint64_t buffer_offset_ = 0;  // offset in the file of buffer_[0]
   bool source_done_ = false;         // the source has no more bytes
   bool met_end_ = false;

@@ -5,45 +5,68 @@
 
 namespace common {
 
+// Room for a group and a few lines more, so the usual item needs no growing.
 TextWriter::TextWriter(ByteSink& sink, std::size_t group_bytes)
-    : sink_(sink), group_bytes_(group_bytes) {
-  buffer_.reserve(group_bytes_ + 4096);
-}
+    : sink_(sink),
+      group_bytes_(group_bytes),
+      buffer_(std::make_unique_for_overwrite<char[]>(group_bytes + 4096)),
+      capacity_(group_bytes + 4096) {}
 
+// Runs between newlines are found with memchr and copied whole, each newline then stored as
+// CR LF, into room made once for the whole text.
 void TextWriter::write(std::string_view text) {
-  while (!text.empty()) {
-    const void* hit = std::memchr(text.data(), '\n', text.size());
-    const std::size_t run =
-        hit ? static_cast<std::size_t>(static_cast<const char*>(hit) - text.data())
-            : text.size();
-    buffer_.append(text.data(), run);
-    if (!hit) return;
-    buffer_.append("\r\n", 2);
-    text.remove_prefix(run + 1);
+  // Room for the text with every byte a newline.
+  reserve(2 * text.size());
+  char* out = buffer_.get() + size_;
+  const char* in = text.data();
+  const char* const end = in + text.size();
+  while (in != end) {
+    const auto* newline =
+        static_cast<const char*>(std::memchr(in, '\n', static_cast<std::size_t>(end - in)));
+    const char* const stop = newline != nullptr ? newline : end;
+    std::memcpy(out, in, static_cast<std::size_t>(stop - in));
+    out += stop - in;
+    if (newline == nullptr) break;
+    out[0] = '\r';
+    out[1] = '\n';
+    out += 2;
+    in = newline + 1;
   }
+  size_ = static_cast<std::size_t>(out - buffer_.get());
 }
 
 void TextWriter::end_item() {
-  item_ends_.push_back(buffer_.size());
-  if (buffer_.size() >= group_bytes_) flush();
+  item_ends_.push_back(size_);
+  if (size_ >= group_bytes_) flush();
 }
 
 void TextWriter::flush() {
   const std::size_t whole = item_ends_back();
   if (whole == 0) return;
   try {
-    sink_.write(std::string_view(buffer_.data(), whole));
+    sink_.write(std::string_view(buffer_.get(), whole));
   } catch (const WriteError& error) {
     // Keep the whole items that reached the file; take back the part of the one after them.
     auto kept = std::upper_bound(item_ends_.begin(), item_ends_.end(), error.written);
     const std::size_t keep = kept == item_ends_.begin() ? 0 : *(kept - 1);
     sink_.take_back(error.written - keep);
-    buffer_.clear();
+    size_ = 0;
     item_ends_.clear();
     throw;
   }
-  buffer_.erase(0, whole);
+  // The start of an item not yet ended moves to the front.
+  std::memmove(buffer_.get(), buffer_.get() + whole, size_ - whole);
+  size_ -= whole;
   item_ends_.clear();
+}
+
+void TextWriter::reserve(std::size_t more) {
+  if (capacity_ - size_ >= more) return;
+  const std::size_t wanted = std::max(size_ + more, 2 * capacity_);
+  auto bigger = std::make_unique_for_overwrite<char[]>(wanted);
+  std::memcpy(bigger.get(), buffer_.get(), size_);
+  buffer_ = std::move(bigger);
+  capacity_ = wanted;
 }
 
 }  // namespace common

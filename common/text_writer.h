@@ -3,7 +3,7 @@
 #pragma once
 
 #include <cstddef>
-#include <string>
+#include <memory>
 #include <string_view>
 #include <vector>
 
@@ -29,10 +29,14 @@ class TextWriter {
 
  private:
   std::size_t item_ends_back() const { return item_ends_.empty() ? 0 : item_ends_.back(); }
+  // Makes room for `more` bytes after those held.
+  void reserve(std::size_t more);
 
   ByteSink& sink_;
   std::size_t group_bytes_;
-  std::string buffer_;
+  std::unique_ptr<char[]> buffer_;
+  std::size_t capacity_;
+  std::size_t size_ = 0;                // bytes held in buffer_
   std::vector<std::size_t> item_ends_;  // where each whole item held in buffer_ ends
 };
 

@@ -59,6 +59,41 @@ TEST(TextReader, DeliversDosTextLineByLine) {
   }
 }
 
+// The reader looks at a line eight bytes at a time, so a line end, a carriage return or another
+// control byte must be seen at every place within such a word and across two of them.
+TEST(TextReader, SeesLineEndsAndControlBytesAtEveryPlaceInALine) {
+  std::string lf_input, crlf_input, lone_cr_input, expected;
+  for (std::size_t n = 0; n <= 20; ++n) {
+    std::string text(n, 'x');
+    // A tab, a zero byte and a form feed end nothing and stay in the line.
+    if (n >= 3) text[n - 3] = '\t';
+    if (n >= 5) text[n - 5] = '\0';
+    if (n >= 7) text[1] = '\f';
+    lf_input += text + "\n";
+    crlf_input += text + "\r\n";
+    std::string with_cr = text;
+    with_cr.insert(n / 2, "\r");
+    lone_cr_input += with_cr + "\n";
+    expected += "[" + text + "\n]";
+  }
+  EXPECT_BYTES(expected, read_all(lf_input));
+  EXPECT_BYTES(expected, read_all(crlf_input));
+  EXPECT_BYTES(expected, read_all(lone_cr_input));
+
+  const std::string a78(78, 'a');
+  const std::string a79(79, 'a');
+  const ReadCase cases[] = {
+      {"79 bytes and cr lf fill one line", a79 + "\r\n", "[" + a79 + "\n]"},
+      {"carriage returns before the 80th byte", a78 + "\r\r\n", "[" + a78 + "\n]"},
+      {"carriage return at the cut", a79 + "b\rc\r\n", "[" + a79 + "b][c\n]"},
+      {"tab inside a full line", a78 + "\t" + "\r\n", "[" + a78 + "\t\n]"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_BYTES(c.lines, read_all(c.input));
+  }
+}
+
 TEST(TextReader, EndIsSetOnlyByAReadThatMeetsIt) {
   MemorySource source("last\n");
   TextReader reader(source);
@@ -71,6 +106,21 @@ TEST(TextReader, EndIsSetOnlyByAReadThatMeetsIt) {
   EXPECT_FALSE(reader.read_line(line));
   EXPECT_TRUE(reader.at_end());
   EXPECT_EQ(line.view(), "kept") << "a read that delivers nothing leaves the buffer as it was";
+}
+
+TEST(TextReader, ReadOfNothingButCarriageReturnsLeavesTheLineAsItWas) {
+  const std::string crs(20, '\r');
+  for (const std::string& rest : {crs, crs + "\x1a" "after\n"}) {
+    const std::string input = "last\n" + rest;
+    MemorySource source(input);
+    TextReader reader(source);
+    Line line;
+    ASSERT_TRUE(reader.read_line(line));
+    line.assign("kept");
+    EXPECT_FALSE(reader.read_line(line));
+    EXPECT_TRUE(reader.at_end());
+    EXPECT_BYTES("kept", line.view());
+  }
 }
 
 TEST(TextReader, PushedBackLineIsReadNextAndHoldsOffTheEnd) {

@@ -46,6 +46,31 @@ TEST(TextWriter, GroupsOfWholeItemsGoOutInOneWrite) {
   EXPECT_EQ(sink.writes[0], "12345\r\nabcdef\r\n");
 }
 
+TEST(TextWriter, AnItemFarLargerThanAGroupStaysWholeAndInOrder) {
+  struct CountingSink final : common::ByteSink {
+    void write(std::string_view data) override { writes.emplace_back(data); }
+    std::vector<std::string> writes;
+  } sink;
+  TextWriter writer(sink, 100);
+  std::string lf_item, crlf_item;
+  for (int i = 0; i < 20000; ++i) {
+    const std::string text = "line " + std::to_string(i);
+    writer.write(text + "\n");
+    lf_item += text + "\n";
+    crlf_item += text + "\r\n";
+  }
+  writer.end_item();
+  writer.write("next");
+  writer.flush();
+  ASSERT_EQ(sink.writes.size(), 1u) << "the item went out in one write, without the next one";
+  EXPECT_EQ(sink.writes[0].size(), lf_item.size() + 20000);
+  EXPECT_TRUE(sink.writes[0] == crlf_item);
+  writer.end_item();
+  writer.flush();
+  ASSERT_EQ(sink.writes.size(), 2u);
+  EXPECT_EQ(sink.writes[1], "next");
+}
+
 // A sink that takes `room` bytes in all and fails the write that would pass it.
 class FullSink final : public common::ByteSink {
  public:

@@ -1,0 +1,382 @@
+// Writes the benchmark's inputs: capture logs of any size, made of the host screens that morlex
+// converts, and a reply file with the QUENTAR.CFG that names its board. The same size gives the
+// same bytes on every machine, and a smaller file is the start of a larger one.
+//
+//   capture_gen capture BYTES FILE   a capture log of at least BYTES bytes, ending between visits
+//   capture_gen reply BYTES DIR      DIR/BENCH1.TXT of at least BYTES bytes and DIR/QUENTAR.CFG
+//
+// The capture log is written as visits to the host: the welcome screen and main menu, then for
+// a few boards the board prompt with its new-message list (or a skip notice), the board messages
+// of the list with paging, telegrams and over-long lines, then private mails with their delete
+// prompts, and the goodbye. Most lines belong to board messages and mails. On standard error it
+// says how many PC-VAN log items a conversion should write, with and without headlines.
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "bench/capture_texts.h"
+#include "morlex/texts.h"
+
+namespace {
+
+using namespace std::string_view_literals;
+
+constexpr auto pager_prompt = "[RET]:next  P:prev  R:reply  +:frwd  -:back  0:end >"sv;
+constexpr auto pager_line = "[RET]:more  0:end >"sv;
+constexpr std::string_view ascii_text[] = {
+    "See you at the meeting. "sv,
+    "The new modem runs at 2400 bps. "sv,
+    "Please check the file area for the latest version. "sv,
+    "Thanks for the reply! "sv,
+    "I will bring the disks. "sv,
+    "(^_^) "sv,
+};
+
+// Lines of a message shown before the host pages it.
+constexpr int page_lines = 18;
+
+// A fixed-seed xorshift generator, so every run writes the same file.
+class Random {
+ public:
+  std::uint64_t next() {
+    state_ ^= state_ << 13;
+    state_ ^= state_ >> 7;
+    state_ ^= state_ << 17;
+    return state_;
+  }
+  // A number from 0 to n - 1.
+  int below(int n) { return static_cast<int>(next() % static_cast<std::uint64_t>(n)); }
+  bool one_in(int n) { return below(n) == 0; }
+
+ private:
+  std::uint64_t state_ = 0x9e3779b97f4a7c15u;
+};
+
+template <std::size_t N>
+std::string_view pick(Random& random, const std::string_view (&table)[N]) {
+  return table[random.below(static_cast<int>(N))];
+}
+
+struct Counts {
+  std::uint64_t board_messages = 0;
+  std::uint64_t mails = 0;
+  std::uint64_t headlines = 0;
+};
+
+// Collects the lines of one visit; each line ends in CR LF.
+class Capture {
+ public:
+  explicit Capture(Random& random) : random_(random) {}
+
+  std::string& text() { return text_; }
+  const Counts& counts() const { return counts_; }
+
+  void write_visit();
+  // Plain text lines, as a member writes them in a reply.
+  void write_reply_text(int lines);
+
+ private:
+  void write_board();
+  void write_board_message(int board, int number, bool last);
+  void write_private_mail();
+  void write_body(int lines, bool may_page);
+  void write_text_line();
+  void write_telegram();
+
+  // Appends the parts and the line's CR LF.
+  template <typename... Parts>
+  void line(const Parts&... parts) {
+    (text_.append(parts), ...);
+    text_.append("\r\n");
+  }
+  std::string text_line(int min_bytes, int max_bytes);
+  std::string member_id() { return "ABC" + number(random_.below(100000), 5); }
+  static std::string number(int value, int width);
+
+  Random& random_;
+  std::string text_;
+  Counts counts_;
+  int next_message_ = 101;
+};
+
+void Capture::write_visit() {
+  line(bench::texts::welcome);
+  line("");
+  line(bench::texts::main_menu);
+  line("M");
+  line("*CH1*");
+  const int boards = 1 + random_.below(3);
+  for (int i = 0; i < boards; ++i) write_board();
+  const int mails = random_.below(3);
+  for (int i = 0; i < mails; ++i) write_private_mail();
+  line(bench::texts::main_menu);
+  line("G");
+  line(bench::texts::goodbye);
+  line("");
+}
+
+// A board prompt and what follows it: a skip notice, an empty list, or a list of headlines and
+// the board messages it names, read one after another and ended by the next board prompt.
+void Capture::write_board() {
+  const int board = random_.below(4);
+  const std::string code = number(12 + board, 4);
+  const std::string_view name = bench::texts::boards[board];
+  const std::string prompt = code + ": #" + code + "  ";
+  switch (random_.below(8)) {
+    case 0:
+      line(prompt, name, bench::texts::unread_none, morlex::texts::no_unread);
+      return;
+    case 1:
+      line(prompt, name, " Skipped.");
+      return;
+    case 2:
+      line(prompt, name, bench::texts::new_arrivals, "0", bench::texts::count_unit);
+      line(bench::texts::heading_none);
+      line(code, ": ", morlex::texts::board_number_prompt);
+      return;
+    default:
+      break;
+  }
+  const int count = 2 + random_.below(20);
+  const std::string count_text = std::to_string(count);
+  line(prompt, name, bench::texts::new_arrivals, count_text, bench::texts::count_unit);
+  line(bench::texts::heading_open, count_text, bench::texts::count_unit, ")");
+  const int first = next_message_;
+  for (int i = 0; i < count; ++i) {
+    if (i != 0 && i % 16 == 0) line(pager_line);
+    line("  ", number(first + i, 4), " ", pick(random_, bench::texts::names), "   ",
+         pick(random_, bench::texts::subjects));
+    ++counts_.headlines;
+  }
+  line("");
+  line(code, ": ", morlex::texts::read_prompt, " ", std::to_string(first));
+  for (int i = 0; i < count; ++i) write_board_message(board, first + i, i + 1 == count);
+  next_message_ = first + count;
+  if (next_message_ > 9000) next_message_ = 101;
+}
+
+// One board message. The last one read from a board is ended by the board prompt, the pager
+// prompt or a channel prompt; the others by the next message's first line. One in a hundred
+// ends at an EDIT line and is dropped.
+void Capture::write_board_message(int board, int number_shown, bool last) {
+  line("Message #", number(number_shown, 4), " from: ", member_id(), " ",
+       pick(random_, bench::texts::names));
+  line("Time: 90/12/", number(1 + random_.below(28), 2), " ", std::to_string(random_.below(24)),
+       ":", number(random_.below(60), 2), ":", number(random_.below(60), 2),
+       " Board: ", bench::texts::boards[board]);
+  line("Subj: ", pick(random_, bench::texts::subjects));
+  line("");
+  write_body(3 + random_.below(40), true);
+  if (random_.one_in(100)) {
+    line("EDIT 1:Add 2:Delete 3:Quit >");
+  } else {
+    ++counts_.board_messages;
+  }
+  if (!last) return;
+  switch (random_.below(4)) {
+    case 0:
+      line(pager_prompt);
+      break;
+    case 1:
+      line("*CH1*");
+      break;
+    default:
+      line(number(12 + board, 4), ": ", morlex::texts::read_prompt, " 0");
+      break;
+  }
+}
+
+// One private mail, ended by the delete prompt. One in fifty carries a binary file and is
+// dropped by its subject.
+void Capture::write_private_mail() {
+  line("P");
+  line("Private mail from: ", member_id(), " ", pick(random_, bench::texts::names),
+       " to: ", member_id(), " ", pick(random_, bench::texts::names));
+  line("Time: 90/12/", number(1 + random_.below(28), 2), " ", std::to_string(random_.below(24)),
+       ":", number(random_.below(60), 2), ":", number(random_.below(60), 2));
+  if (random_.one_in(50)) {
+    line("Subj: Binary file (LHA archive)");
+  } else {
+    line("Subj: ", pick(random_, bench::texts::subjects));
+    ++counts_.mails;
+  }
+  line("");
+  write_body(3 + random_.below(30), false);
+  line(morlex::texts::delete_prompt, bench::texts::delete_answer);
+  line("N");
+}
+
+// The text of a message or mail: Japanese and ASCII lines, some longer than 80 bytes, the
+// host's pager line after every page of a board message, now and then a telegram that
+// interrupts the text and, some lines later, the host's note that it was read.
+void Capture::write_body(int lines, bool may_page) {
+  const int telegram_at = random_.one_in(12) ? random_.below(lines) : -1;
+  bool telegram_pending = false;
+  for (int i = 0; i < lines; ++i) {
+    if (may_page && i != 0 && i % page_lines == 0) line(pager_line);
+    if (i == telegram_at) {
+      write_telegram();
+      telegram_pending = true;
+    }
+    if (telegram_pending && i == telegram_at + 2) {
+      line(morlex::texts::telegram_done);
+      telegram_pending = false;
+    }
+    write_text_line();
+  }
+}
+
+void Capture::write_reply_text(int lines) {
+  for (int i = 0; i < lines; ++i) write_text_line();
+}
+
+// A text line: now and then empty, now and then longer than 80 bytes.
+void Capture::write_text_line() {
+  if (random_.one_in(12)) {
+    line("");
+  } else if (random_.one_in(15)) {
+    line(text_line(81, 150));
+  } else {
+    line(text_line(12, 56));
+  }
+}
+
+void Capture::write_telegram() {
+  const std::string rule(60, '=');
+  line(rule);
+  line(morlex::texts::telegram_notice, " ", member_id(), bench::texts::telegram_from);
+  line(pick(random_, bench::texts::telegram_text));
+  line(rule);
+}
+
+// A text line of min_bytes to about max_bytes, made of whole pieces of text, mostly Japanese.
+std::string Capture::text_line(int min_bytes, int max_bytes) {
+  const auto target = static_cast<std::size_t>(min_bytes + random_.below(max_bytes - min_bytes));
+  std::string text;
+  while (text.size() < target) {
+    if (random_.one_in(3)) {
+      text.append(pick(random_, ascii_text));
+    } else {
+      text.append(pick(random_, bench::texts::japanese_text));
+    }
+  }
+  return text;
+}
+
+std::string Capture::number(int value, int width) {
+  std::string digits = std::to_string(value);
+  if (digits.size() < static_cast<std::size_t>(width)) {
+    digits.insert(0, static_cast<std::size_t>(width) - digits.size(), '0');
+  }
+  return digits;
+}
+
+[[noreturn]] void usage() {
+  std::fputs(
+      "usage: capture_gen capture BYTES FILE\n"
+      "       capture_gen reply BYTES DIR\n",
+      stderr);
+  std::exit(2);
+}
+
+std::uint64_t parse_bytes(const char* text) {
+  char* end = nullptr;
+  errno = 0;
+  const unsigned long long value = std::strtoull(text, &end, 10);
+  if (errno != 0 || end == text || *end != '\0') usage();
+  return value;
+}
+
+std::FILE* create(const std::string& path) {
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  if (file == nullptr) {
+    std::perror(path.c_str());
+    std::exit(1);
+  }
+  return file;
+}
+
+void put(std::FILE* file, std::string_view bytes, const std::string& path) {
+  if (std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size()) {
+    std::perror(path.c_str());
+    std::exit(1);
+  }
+}
+
+void finish(std::FILE* file, const std::string& path) {
+  if (std::fclose(file) != 0) {
+    std::perror(path.c_str());
+    std::exit(1);
+  }
+}
+
+int write_capture_log(std::uint64_t bytes, const std::string& path) {
+  std::FILE* file = create(path);
+  Random random;
+  Capture capture(random);
+  std::uint64_t written = 0;
+  while (written < bytes) {
+    capture.write_visit();
+    put(file, capture.text(), path);
+    written += capture.text().size();
+    capture.text().clear();
+  }
+  finish(file, path);
+  const Counts& counts = capture.counts();
+  std::fprintf(
+      stderr,
+      "%s: %llu bytes; items: %llu with headlines, %llu without (%llu board messages, "
+      "%llu mails, %llu headlines)\n",
+      path.c_str(), static_cast<unsigned long long>(written),
+      static_cast<unsigned long long>(counts.board_messages + counts.mails + counts.headlines),
+      static_cast<unsigned long long>(counts.board_messages + counts.mails),
+      static_cast<unsigned long long>(counts.board_messages),
+      static_cast<unsigned long long>(counts.mails),
+      static_cast<unsigned long long>(counts.headlines));
+  return 0;
+}
+
+// A reply to a board message whose name BENCH1 fits the entry "BENCH?" of the settings file.
+int write_reply_file(std::uint64_t bytes, const std::string& dir) {
+  const std::string cfg_path = dir + "/QUENTAR.CFG";
+  std::FILE* cfg = create(cfg_path);
+  put(cfg,
+      "; boards of ZEMRA-NET\r\n"
+      "CHAT?\t12\tchat board\r\n"
+      "PC\t13\r\n"
+      "BENCH?\t07\tbenchmark replies\r\n",
+      cfg_path);
+  finish(cfg, cfg_path);
+
+  const std::string path = dir + "/BENCH1.TXT";
+  std::FILE* file = create(path);
+  Random random;
+  Capture capture(random);
+  std::string& text = capture.text();
+  text.append("RE: 0101 ");
+  text.append(bench::texts::subjects[0]);
+  text.append("\r\n");
+  std::uint64_t written = 0;
+  while (written < bytes) {
+    capture.write_reply_text(1000);
+    put(file, text, path);
+    written += text.size();
+    text.clear();
+  }
+  finish(file, path);
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 4) usage();
+  const std::string_view kind = argv[1];
+  const std::uint64_t bytes = parse_bytes(argv[2]);
+  if (kind == "capture") return write_capture_log(bytes, argv[3]);
+  if (kind == "reply") return write_reply_file(bytes, argv[3]);
+  usage();
+}
