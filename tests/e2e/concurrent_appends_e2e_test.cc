@@ -17,18 +17,18 @@ namespace {
 
 const std::string morlex = MORLEX_PATH;
 
-constexpr int runs = 8;
+constexpr std::size_t runs = 8;
 // Items of about 1.5 KB: some 4.5 MB for each run, far more than one write takes, so the runs
 // are appending at the same time.
 constexpr int items_per_run = 3000;
 constexpr int body_lines = 20;
 
-std::string body_line(int run, int k, int line) {
+std::string body_line(std::size_t run, int k, int line) {
   return "run " + std::to_string(run) + " item " + test::four_digits(k) + " line " +
          test::four_digits(line) + " " + std::string(40, 'x') + "\r\n";
 }
 
-std::string capture_log(int run) {
+std::string capture_log(std::size_t run) {
   std::string s;
   for (int k = 0; k < items_per_run; ++k) {
     s += "Message #" + test::four_digits(k) + " from: RUN" + std::to_string(run) + " Runner\r\n";
@@ -37,7 +37,7 @@ std::string capture_log(int run) {
   return s;
 }
 
-std::string item(int run, int k) {
+std::string item(std::size_t run, int k) {
   std::string body;
   for (int line = 0; line < body_lines; ++line) body += body_line(run, k, line);
   return test::untimed_board_item("#" + test::four_digits(k), "RUN" + std::to_string(run), " 18",
@@ -62,14 +62,14 @@ pid_t start_morlex(const std::string& dir, const std::string& infile, const std:
 
 TEST(ConcurrentAppends, EightRunsIntoOneLogNeverMixInsideAnItem) {
   test::TempDir dir;
-  for (int run = 0; run < runs; ++run) {
+  for (std::size_t run = 0; run < runs; ++run) {
     test::write_file(dir.file("run" + std::to_string(run) + ".log"), capture_log(run));
   }
   const std::string earlier = "earlier item\r\n";
   test::write_file(dir.file("PCVAN.LOG"), earlier);
 
   std::vector<pid_t> pids;
-  for (int run = 0; run < runs; ++run) {
+  for (std::size_t run = 0; run < runs; ++run) {
     pids.push_back(start_morlex(dir.path(), "run" + std::to_string(run) + ".log", "PCVAN.LOG"));
     ASSERT_GT(pids.back(), 0);
   }
@@ -84,25 +84,25 @@ TEST(ConcurrentAppends, EightRunsIntoOneLogNeverMixInsideAnItem) {
   ASSERT_TRUE(log.starts_with(earlier));
   std::vector<int> next(runs, 0);
   std::vector<std::string> expected(runs);
-  for (int run = 0; run < runs; ++run) expected[run] = item(run, 0);
+  for (std::size_t run = 0; run < runs; ++run) expected[run] = item(run, 0);
   std::size_t at = earlier.size();
   int changes_of_run = 0;
-  int last_run = -1;
+  std::size_t last_run = runs;
   while (at < log.size()) {
-    int found = -1;
-    for (int run = 0; run < runs && found < 0; ++run) {
+    std::size_t found = runs;
+    for (std::size_t run = 0; run < runs && found == runs; ++run) {
       if (next[run] < items_per_run && log.compare(at, expected[run].size(), expected[run]) == 0) {
         found = run;
       }
     }
-    ASSERT_GE(found, 0) << "no run's next item at byte " << at << ":\n"
-                        << test::hex(log.substr(at, 160));
+    ASSERT_LT(found, runs) << "no run's next item at byte " << at << ":\n"
+                           << test::hex(log.substr(at, 160));
     at += expected[found].size();
     if (++next[found] < items_per_run) expected[found] = item(found, next[found]);
     if (found != last_run) ++changes_of_run;
     last_run = found;
   }
-  for (int run = 0; run < runs; ++run) EXPECT_EQ(next[run], items_per_run) << "run " << run;
+  for (std::size_t run = 0; run < runs; ++run) EXPECT_EQ(next[run], items_per_run) << "run " << run;
   // How often the file passes from one run's items to another's: more than the number of runs
   // when they wrote at the same time.
   RecordProperty("changes_of_run", changes_of_run);
