@@ -111,12 +111,16 @@ TEST(MorlexFiles, MissingOrDirectoryCaptureLogCannotBeOpened) {
   }
 }
 
-TEST(MorlexFiles, PcvanLogInAMissingDirectoryGivesTheUsageText) {
+TEST(MorlexFiles, PcvanLogInAMissingDirectoryOrADirectoryGivesTheUsageText) {
   test::TempDir dir;
   test::write_file(dir.file("in.log"), "x\r\n");
-  const auto result = test::run_program(morlex, {"in.log", "nowhere/out.log"}, dir.path());
-  EXPECT_BYTES(screen() + usage, result.out);
-  EXPECT_EQ(result.status, 1);
+  ::mkdir(dir.file("folder").c_str(), 0755);
+  for (const std::string out : {"nowhere/out.log", "folder"}) {
+    SCOPED_TRACE(out);
+    const auto result = test::run_program(morlex, {"in.log", out}, dir.path());
+    EXPECT_BYTES(screen() + usage, result.out);
+    EXPECT_EQ(result.status, 1);
+  }
 }
 
 TEST(MorlexFiles, PcvanLogThatIsTheCaptureLogIsRefused) {
