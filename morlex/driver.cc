@@ -16,6 +16,11 @@ struct CommandLine {
   std::string outfile;
 };
 
+void open_and_convert(const CommandLine& command, Console& console);
+void convert(const std::string& infile, common::ByteSource& capture_log,
+             common::AppendFile& pcvan_log, bool with_headlines, Console& console,
+             LineAllocator& allocator);
+
 // A first argument that begins with "-" is a switch. One that begins with "/" is a switch too,
 // unless "/" also separates directories: there only "/" and one more byte is a switch, so an
 // absolute path can name the capture log.
@@ -41,7 +46,7 @@ CommandLine parse(const std::vector<std::string>& args) {
   return command;
 }
 
-void convert(const CommandLine& command, Console& console) {
+void open_and_convert(const CommandLine& command, Console& console) {
   const auto capture_log = common::open_input(command.infile);
   if (!capture_log) throw common::Fatal{cannot_open};
   const auto pcvan_log = common::open_append(command.outfile);
@@ -50,9 +55,15 @@ void convert(const CommandLine& command, Console& console) {
   if (common::lacks_disk_space(capture_log->size(), pcvan_log->free_bytes())) {
     throw common::Fatal{disk_full};
   }
-  console.show_converting(command.infile);
+  convert(command.infile, *capture_log, *pcvan_log, command.with_headlines, console,
+          default_line_allocator());
+}
 
-  Conversion conversion(*capture_log, *pcvan_log, console, command.with_headlines);
+void convert(const std::string& infile, common::ByteSource& capture_log,
+             common::AppendFile& pcvan_log, bool with_headlines, Console& console,
+             LineAllocator& allocator) {
+  console.show_converting(infile);
+  Conversion conversion(capture_log, pcvan_log, console, with_headlines, allocator);
   try {
     conversion.run();
     conversion.flush();
@@ -71,17 +82,16 @@ void convert(const CommandLine& command, Console& console) {
       throw common::Fatal{cannot_read};
     }
   }
-  if (!pcvan_log->close()) throw common::Fatal{cannot_write};
+  if (!pcvan_log.close()) throw common::Fatal{cannot_write};
   console.show_closing(conversion.converted_count());
 }
 
-}  // namespace
-
-int run(const std::vector<std::string>& args, common::ByteSink& sink, bool utf8_console) {
-  Console console(sink, utf8_console ? texts::utf8_console : texts::shift_jis_console);
-  console.show_screen();
+// Runs one step of the program and ends the run: the usage text or a fatal message when the
+// step threw one. Returns the exit status.
+template <typename Step>
+int end_run(Console& console, Step step) {
   try {
-    convert(parse(args), console);
+    step();
     return 0;
   } catch (const common::Usage&) {
     console.show_usage();
@@ -90,6 +100,22 @@ int run(const std::vector<std::string>& args, common::ByteSink& sink, bool utf8_
     console.show_fatal(fatal.index);
     return fatal_status(fatal.index);
   }
+}
+
+}  // namespace
+
+int run(const std::vector<std::string>& args, common::ByteSink& sink, bool utf8_console) {
+  Console console(sink, utf8_console ? texts::utf8_console : texts::shift_jis_console);
+  console.show_screen();
+  return end_run(console, [&] { open_and_convert(parse(args), console); });
+}
+
+int run_opened(const std::string& infile, common::ByteSource& capture_log,
+               common::AppendFile& pcvan_log, bool with_headlines, Console& console,
+               LineAllocator& allocator) {
+  return end_run(console, [&] {
+    convert(infile, capture_log, pcvan_log, with_headlines, console, allocator);
+  });
 }
 
 }  // namespace morlex

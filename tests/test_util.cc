@@ -2,10 +2,12 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -96,7 +98,8 @@ bool windows_programs() {
 }
 
 RunResult run_program(const std::string& program, const std::vector<std::string>& args,
-                      const std::string& dir, const std::string& locale) {
+                      const std::string& dir, const std::string& locale,
+                      std::optional<std::uint64_t> file_size_limit) {
   int pipe_fds[2];
   if (::pipe(pipe_fds) != 0) throw std::runtime_error("pipe failed");
 
@@ -127,6 +130,14 @@ RunResult run_program(const std::string& program, const std::vector<std::string>
     ::close(pipe_fds[0]);
     ::close(pipe_fds[1]);
     if (::chdir(dir.c_str()) != 0) ::_exit(127);
+    if (file_size_limit) {
+      // Ignored, the signal would end the program instead of failing its write.
+      ::signal(SIGXFSZ, SIG_IGN);
+      rlimit limit{};
+      ::getrlimit(RLIMIT_FSIZE, &limit);
+      limit.rlim_cur = static_cast<rlim_t>(*file_size_limit);
+      if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(127);
+    }
     ::execve(argv[0], argv.data(), envp.data());
     ::_exit(127);
   }

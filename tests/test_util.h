@@ -1,6 +1,8 @@
 // Helpers shared by the tests.
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,8 +14,7 @@ namespace test {
 std::string hex(std::string_view bytes);
 
 // Compares two byte strings and shows both in hex when they differ.
-#define EXPECT_BYTES(expected, actual) \
-  EXPECT_EQ(::test::hex(expected), ::test::hex(actual))
+#define EXPECT_BYTES(expected, actual) EXPECT_EQ(::test::hex(expected), ::test::hex(actual))
 
 // Console escape sequences, named as the tests read them.
 inline constexpr std::string_view esc_clear = "\x1b[2J";
@@ -50,13 +51,15 @@ struct RunResult {
 };
 
 // Runs `program` with `args` in directory `dir`, with LC_ALL set to `locale` and nothing on
-// standard input.
+// standard input. With `file_size_limit`, the program may not grow a file beyond that many
+// bytes: a write that would is cut short there and the next one fails, as on a full disk.
 //
 // The same end-to-end tests run the Windows programs: when E2E_PROGRAM_DIR names the directory
 // that holds morlex.exe and quentar.exe, `program` stands for the .exe of its name there, started
 // through E2E_LAUNCHER (for example "wine"), which then also gets HOME and every WINE* variable.
 RunResult run_program(const std::string& program, const std::vector<std::string>& args,
-                      const std::string& dir, const std::string& locale = "C");
+                      const std::string& dir, const std::string& locale = "C",
+                      std::optional<std::uint64_t> file_size_limit = std::nullopt);
 
 // True when run_program starts the Windows programs. A test that needs what they cannot have
 // (tmpfs, /dev/full, a POSIX path) skips with GTEST_SKIP() and says why.

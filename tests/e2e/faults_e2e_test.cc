@@ -1,20 +1,22 @@
-// Faults met by the built programs: a full file system, a device that takes no bytes. Each
-// checks the message, the exit status and that the output file kept what it held.
+// Faults met by the built morlex: a full file system, a device that takes no bytes, a file that
+// stops growing part way, a capture log that cannot be read. Each checks the message, the exit
+// status and that the PC-VAN log kept what it held.
 #include <gtest/gtest.h>
 #include <sys/mount.h>
 #include <unistd.h>
 
 #include <string>
 
+#include "tests/e2e/morlex_output.h"
 #include "tests/test_util.h"
 
 namespace {
 
-const std::string morlex = MORLEX_PATH;
+using test::converting;
+using test::fatal;
 
-std::string fatal(const std::string& message) {
-  return "\a" + std::string(test::esc_red) + "    " + message + std::string(test::esc_reset) + "\n";
-}
+const std::string morlex = MORLEX_PATH;
+const std::string earlier = "earlier item\r\n";
 
 // A tmpfs of `bytes` mounted on a fresh directory for the test's lifetime.
 class SmallFileSystem {
@@ -56,6 +58,66 @@ TEST(MorlexFaults, CaptureLogLargerThanTheFreeSpaceIsRefused) {
   result = test::run_program(morlex, {"exact.log", "small/PCVAN.LOG"}, dir.path());
   EXPECT_EQ(result.status, 0) << "a capture log exactly as large as the free space passes";
   EXPECT_TRUE(result.out.find("Ok\n") != std::string::npos);
+}
+
+TEST(MorlexFaults, PcvanLogOnAFullDeviceCannotBeWritten) {
+  test::TempDir dir;
+  test::write_file(dir.file("in.log"), "Message #0001 from: ABC01234 Taro\r\nfirst\r\n");
+  const auto result = test::run_program(morlex, {"in.log", "/dev/full"}, dir.path());
+  EXPECT_TRUE(result.out.ends_with(converting("in.log") + "." + fatal("Cannot write file !")))
+      << test::hex(result.out);
+  EXPECT_EQ(result.status, 255);
+}
+
+// Equal items, so the whole ones that fit a size limit can be counted.
+std::string message(int k) {
+  const std::string number = test::four_digits(k);
+  std::string s = "Message #" + number + " from: ABC01234 Taro\r\n";
+  for (int line = 0; line < 10; ++line) s += "item " + number + " " + std::string(50, 'x') + "\r\n";
+  return s;
+}
+std::string item(int k) {
+  const std::string number = test::four_digits(k);
+  std::string body;
+  for (int line = 0; line < 10; ++line)
+    body += "item " + number + " " + std::string(50, 'x') + "\r\n";
+  return test::untimed_board_item("#" + number, "ABC01234", "  8", body);
+}
+
+// The PC-VAN log may grow to a limit that falls inside an item of a later group of items: the
+// groups before it stay, and of the group that met the limit the whole items that reached the
+// file stay too.
+TEST(MorlexFaults, PcvanLogThatFillsPartWayKeepsOnlyWholeItems) {
+  test::TempDir dir;
+  std::string capture_log;
+  for (int k = 1; k <= 300; ++k) capture_log += message(k);
+  test::write_file(dir.file("in.log"), capture_log);
+  test::write_file(dir.file("out.log"), earlier);
+  const std::size_t room = 150000;
+  const auto result =
+      test::run_program(morlex, {"in.log", "out.log"}, dir.path(), "C", earlier.size() + room);
+  EXPECT_TRUE(result.out.ends_with(fatal("Cannot write file !"))) << test::hex(result.out);
+  EXPECT_EQ(result.out.find("Ok\n"), std::string::npos);
+  EXPECT_EQ(result.status, 255);
+
+  const std::size_t whole = room / item(1).size();
+  ASSERT_LT(whole, 300u);
+  std::string expected = earlier;
+  for (int k = 1; k <= static_cast<int>(whole); ++k) expected += item(k);
+  const std::string written = test::read_file(dir.file("out.log"));
+  EXPECT_EQ(written.size(), expected.size());
+  EXPECT_TRUE(written == expected) << "the PC-VAN log is not the earlier bytes and whole items";
+}
+
+// Reading /proc/self/mem at its start fails with an I/O error.
+TEST(MorlexFaults, ReadErrorIsFatalNotTheEnd) {
+  test::TempDir dir;
+  test::write_file(dir.file("out.log"), earlier);
+  const auto result = test::run_program(morlex, {"/proc/self/mem", "out.log"}, dir.path());
+  EXPECT_TRUE(result.out.ends_with(converting("/proc/self/mem") + fatal("Cannot read file !")))
+      << test::hex(result.out);
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(test::read_file(dir.file("out.log")), earlier);
 }
 
 }  // namespace

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <random>
 #include <string>
 
+#include "tests/e2e/morlex_output.h"
 #include "tests/test_util.h"
 
 namespace {
@@ -135,12 +137,16 @@ TEST(MorlexFiles, MissingOrDirectoryCaptureLogCannotBeOpened) {
   }
 }
 
-TEST(MorlexFiles, PcvanLogInAMissingDirectoryGivesTheUsageText) {
+TEST(MorlexFiles, PcvanLogInAMissingDirectoryOrADirectoryGivesTheUsageText) {
   test::TempDir dir;
   test::write_file(dir.file("in.log"), "x\r\n");
-  const auto result = test::run_program(morlex, {"in.log", "nowhere/out.log"}, dir.path());
-  EXPECT_BYTES(screen() + usage, result.out);
-  EXPECT_EQ(result.status, 1);
+  ::mkdir(dir.file("folder").c_str(), 0755);
+  for (const std::string out : {"nowhere/out.log", "folder"}) {
+    SCOPED_TRACE(out);
+    const auto result = test::run_program(morlex, {"in.log", out}, dir.path());
+    EXPECT_BYTES(screen() + usage, result.out);
+    EXPECT_EQ(result.status, 1);
+  }
 }
 
 TEST(MorlexFiles, PcvanLogThatIsTheCaptureLogIsRefused) {
@@ -278,6 +284,54 @@ TEST(MorlexConversion, WholeSession) {
   EXPECT_BYTES(success("in.log", "....", 4), result.out);
   EXPECT_EQ(result.status, 0);
   EXPECT_BYTES(messages + mail, test::read_file(dir.file("nolists.log")));
+}
+
+// Lines of every length from 0 to 300 bytes with zero bytes and lone carriage returns in them
+// make one message, whose item shows each line whole, without its carriage returns. Random
+// bytes after it convert to whatever they hold without an error, and a Ctrl-Z ends the log.
+TEST(MorlexConversion, ArbitraryBytesConvertWithoutError) {
+  const std::string pattern("ab\0c", 4);
+  std::string capture_log = "Message #0001 from: ABC01234 Taro\r\n";
+  std::string body;
+  for (std::size_t length = 0; length <= 300; ++length) {
+    std::string line;
+    for (std::size_t i = 0; i < length; ++i) line += pattern[i % pattern.size()];
+    for (std::size_t i = 0; i < line.size(); ++i) {
+      capture_log += line[i];
+      if (i % 7 == 6) capture_log += '\r';
+    }
+    capture_log += "\r\n";
+    body += line + "\r\n";
+  }
+  capture_log += "0012: next\r\n";
+  std::mt19937 random(20261220);
+  for (int i = 0; i < 50000; ++i) {
+    const auto byte = static_cast<char>(random() & 0xff);
+    capture_log += byte == '\x1a' ? '\x1b' : byte;
+  }
+  capture_log +=
+      "\x1a"
+      "Message #0002 from: NEVER read\r\n";
+
+  test::TempDir dir;
+  test::write_file(dir.file("in.log"), capture_log);
+  test::write_file(dir.file("out.log"), "earlier\r\n");
+  const auto result = test::run_program(morlex, {"in.log", "out.log"}, dir.path());
+  EXPECT_EQ(result.status, 0);
+  EXPECT_TRUE(result.out.starts_with(screen() + test::converting("in.log") + "."));
+  EXPECT_NE(result.out.find("Ok\n\a\n    "), std::string::npos) << test::hex(result.out);
+
+  const std::string written = test::read_file(dir.file("out.log"));
+  const std::string first =
+      "earlier\r\n" + test::untimed_board_item("#0001", "ABC01234", "299", body);
+  EXPECT_BYTES(first, written.substr(0, first.size()));
+  EXPECT_TRUE(written.ends_with("\r\n"));
+  for (std::size_t i = 0; i < written.size(); ++i) {
+    if (written[i] == '\n') {
+      ASSERT_TRUE(i > 0 && written[i - 1] == '\r') << "bare newline at byte " << i;
+    }
+  }
+  EXPECT_EQ(written.find("NEVER"), std::string::npos);
 }
 
 }  // namespace

@@ -94,11 +94,15 @@ TEST(QuentarFiles, ReplyFileThatCannotBeOpened) {
   }
 }
 
-TEST(QuentarFiles, OutputInAMissingDirectoryGivesTheUsageText) {
+TEST(QuentarFiles, OutputInAMissingDirectoryOrADirectoryGivesTheUsageText) {
   Member m;
-  const auto result = m.run({"POST1.TXT", "nowhere/OUT.TXT"});
-  EXPECT_BYTES(usage, result.out);
-  EXPECT_EQ(result.status, 1);
+  ::mkdir(m.dir.file("folder").c_str(), 0755);
+  for (const std::string out : {"nowhere/OUT.TXT", "folder"}) {
+    SCOPED_TRACE(out);
+    const auto result = m.run({"POST1.TXT", out});
+    EXPECT_BYTES(usage, result.out);
+    EXPECT_EQ(result.status, 1);
+  }
 }
 
 TEST(QuentarFiles, OutputThatIsTheReplyFileIsRefused) {

@@ -1,7 +1,10 @@
 // Fuzz target: a capture log converted into PC-VAN log items. The first byte chooses whether
-// new-message lists are converted; the rest is the capture log.
+// new-message lists are converted (bit 0), how many bytes each read of the capture log
+// delivers (bits 1-3) and where a fault is put (bits 4-7); the rest is the capture log.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -9,43 +12,135 @@
 #include "common/fatal.h"
 #include "morlex/console.h"
 #include "morlex/conversion.h"
+#include "morlex/records.h"
 #include "morlex/texts.h"
 #include "tests/fuzz/fuzz_check.h"
 
 namespace {
 
+// Delivers at most `chunk` bytes a read, as a pipe or a slow disk may, and fails every read
+// from `fail_at` on.
+class ChunkedSource final : public common::ByteSource {
+ public:
+  ChunkedSource(std::string_view bytes, std::size_t chunk, std::size_t fail_at)
+      : bytes_(bytes), chunk_(chunk), fail_at_(fail_at) {}
+  std::size_t read(char* buffer, std::size_t capacity) override {
+    if (offset_ >= fail_at_ && offset_ < bytes_.size()) throw common::ReadError{};
+    const std::size_t n = std::min({capacity, chunk_, bytes_.size() - offset_, fail_at_ - offset_});
+    bytes_.copy(buffer, n, offset_);
+    offset_ += n;
+    return n;
+  }
+  void seek(std::uint64_t offset) override {
+    offset_ = std::min(static_cast<std::size_t>(offset), bytes_.size());
+  }
+
+ private:
+  std::string_view bytes_;
+  std::size_t chunk_;
+  std::size_t fail_at_;
+  std::size_t offset_ = 0;
+};
+
+// Counts its calls and fails the `fail_at`-th (never when 0).
+class CountingAllocator final : public morlex::LineAllocator {
+ public:
+  explicit CountingAllocator(int fail_at) : fail_at_(fail_at) {}
+  std::unique_ptr<common::Line[]> allocate(std::size_t count) override {
+    if (++calls == fail_at_) return nullptr;
+    return morlex::default_line_allocator().allocate(count);
+  }
+  int calls = 0;
+
+ private:
+  int fail_at_;
+};
+
+enum class Fault { none, read_error, out_of_memory };
+
 struct Result {
   std::string pcvan_log;
   std::string console;
   std::int64_t count = 0;
+  Fault fault = Fault::none;
+  int allocations = 0;
   bool operator==(const Result&) const = default;
 };
 
-Result convert(std::string_view capture_log, bool with_headlines) {
-  common::MemorySource source(capture_log);
+// Converts as the driver does: after a read error or memory that cannot be had, the whole
+// items finished before it still go to the PC-VAN log.
+Result convert(std::string_view capture_log, bool with_headlines, std::size_t chunk,
+               std::size_t read_fails_at, int allocation_fails_at) {
+  ChunkedSource source(capture_log, chunk, read_fails_at);
   common::StringSink log;
   common::StringSink console_sink;
   morlex::Console console(console_sink, morlex::texts::shift_jis_console);
-  morlex::Conversion conversion(source, log, console, with_headlines);
-  conversion.run();
+  CountingAllocator allocator(allocation_fails_at);
+  morlex::Conversion conversion(source, log, console, with_headlines, allocator);
+  Result result;
+  try {
+    conversion.run();
+  } catch (const common::ReadError&) {
+    result.fault = Fault::read_error;
+  } catch (const common::Fatal& fatal) {
+    fuzz::check(fatal.index == morlex::out_of_memory, "the only fatal of a conversion is memory");
+    result.fault = Fault::out_of_memory;
+  }
   conversion.flush();
-  return {log.bytes, console_sink.bytes, conversion.converted_count()};
+  result.pcvan_log = log.bytes;
+  result.console = console_sink.bytes;
+  result.count = conversion.converted_count();
+  result.allocations = allocator.calls;
+  return result;
 }
+
+constexpr std::size_t chunks[] = {65536, 1, 2, 3, 7, 13, 64, 81};
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
   const bool with_headlines = (data[0] & 1) != 0;
+  const std::size_t chunk = chunks[(data[0] >> 1) & 7];
+  const unsigned fault_place = data[0] >> 4;
   const std::string_view capture_log(reinterpret_cast<const char*>(data) + 1, size - 1);
+  const std::size_t never = capture_log.size();
 
-  const Result first = convert(capture_log, with_headlines);
-  const Result second = convert(capture_log, with_headlines);
+  const Result first = convert(capture_log, with_headlines, 65536, never, 0);
+  const Result second = convert(capture_log, with_headlines, 65536, never, 0);
   fuzz::check(first == second, "the same capture log converts to the same bytes twice");
+  fuzz::check(first.fault == Fault::none, "a capture log held whole converts without a fault");
   fuzz::check(fuzz::newlines_are_crlf(first.pcvan_log), "every newline is written as CR LF");
   fuzz::check(first.pcvan_log.empty() || first.pcvan_log.ends_with("\r\n"),
               "a PC-VAN log that is not empty ends with CR LF");
   fuzz::check(first.console == std::string(static_cast<std::size_t>(first.count), '.'),
               "one progress dot per item");
+
+  const Result chunked = convert(capture_log, with_headlines, chunk, never, 0);
+  fuzz::check(chunked == first, "the capture log read in small pieces converts the same");
+
+  // A read error is met unless a Ctrl-Z before it ends the capture log, and never taken for the
+  // end; what was written is a start of the whole conversion.
+  const std::size_t read_fails_at = capture_log.size() * fault_place / 16;
+  const Result unreadable = convert(capture_log, with_headlines, chunk, read_fails_at, 0);
+  const bool ends_before = capture_log.substr(0, read_fails_at).find('\x1a') != std::string::npos;
+  fuzz::check((unreadable.fault == Fault::read_error) ==
+                  (read_fails_at < capture_log.size() && !ends_before),
+              "a read error is reported when reading meets it");
+  fuzz::check(first.pcvan_log.starts_with(unreadable.pcvan_log),
+              "a read error keeps a start of the items");
+  fuzz::check(unreadable.pcvan_log.empty() || unreadable.pcvan_log.ends_with("\r\n"),
+              "a read error leaves whole items");
+
+  // Memory that cannot be had stops the conversion, which keeps a start of its items.
+  const int allocation_fails_at = static_cast<int>(fault_place) + 1;
+  const Result no_memory = convert(capture_log, with_headlines, 65536, never, allocation_fails_at);
+  fuzz::check(
+      (no_memory.fault == Fault::out_of_memory) == (first.allocations >= allocation_fails_at),
+      "failed memory is reported when the conversion needs it");
+  fuzz::check(first.pcvan_log.starts_with(no_memory.pcvan_log),
+              "no memory keeps a start of the items");
+  fuzz::check(no_memory.pcvan_log.empty() || no_memory.pcvan_log.ends_with("\r\n"),
+              "no memory leaves whole items");
   return 0;
 }

@@ -1,6 +1,9 @@
 // Fuzz target: one reply file converted into its command script. The input holds the reply
 // file's name (a length byte, then the name), the settings file (two length bytes, then its
-// bytes) and then the reply file itself.
+// bytes) and then the reply file itself. The length byte also says where a read of the reply
+// file fails in a further conversion, and the input's size how many bytes each read of the two
+// files delivers in another.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -16,28 +19,56 @@
 
 namespace {
 
+// Delivers at most `chunk` bytes a read and fails every read from `fail_at` on.
+class ChunkedSource final : public common::ByteSource {
+ public:
+  ChunkedSource(std::string_view bytes, std::size_t chunk, std::size_t fail_at)
+      : bytes_(bytes), chunk_(chunk), fail_at_(fail_at) {}
+  std::size_t read(char* buffer, std::size_t capacity) override {
+    if (offset_ >= fail_at_ && offset_ < bytes_.size()) throw common::ReadError{};
+    const std::size_t n = std::min({capacity, chunk_, bytes_.size() - offset_, fail_at_ - offset_});
+    bytes_.copy(buffer, n, offset_);
+    offset_ += n;
+    return n;
+  }
+  void seek(std::uint64_t offset) override {
+    offset_ = std::min(static_cast<std::size_t>(offset), bytes_.size());
+  }
+
+ private:
+  std::string_view bytes_;
+  std::size_t chunk_;
+  std::size_t fail_at_;
+  std::size_t offset_ = 0;
+};
+
 struct Result {
   std::string script;
   std::optional<int> fatal;  // the fatal message's index, when the reply file was refused
   long detail = 0;
+  bool read_error = false;
   bool operator==(const Result&) const = default;
 };
 
-Result convert(std::string_view name, std::string_view settings, std::string_view reply) {
+Result convert(std::string_view name, std::string_view settings, std::string_view reply,
+               std::size_t chunk = 65536, std::size_t reply_fails_at = std::string_view::npos) {
   Result result;
   common::StringSink sink;
   common::TextWriter writer(sink);
   try {
-    common::MemorySource settings_source(settings);
+    ChunkedSource settings_source(settings, chunk, settings.size());
     const quentar::BoardTable boards = quentar::load_board_table(settings_source);
     const std::size_t board = quentar::find_board_for_file(boards, name);
-    common::MemorySource reply_source(reply);
+    ChunkedSource reply_source(reply, chunk, std::min(reply_fails_at, reply.size()));
     quentar::write_command_script(reply_source, boards[board].code, writer);
     writer.flush();
   } catch (const common::Fatal& fatal) {
     writer.flush();
     result.fatal = fatal.index;
     result.detail = fatal.detail;
+  } catch (const common::ReadError&) {
+    // The driver appends nothing after a read error.
+    result.read_error = true;
   }
   result.script = sink.bytes;
   return result;
@@ -55,7 +86,10 @@ std::string_view take(std::string_view& input, std::size_t count) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::string_view input(reinterpret_cast<const char*>(data), size);
   if (input.size() < 3) return 0;
-  const std::string_view name = take(input, static_cast<unsigned char>(input[0]) % 40 + 1).substr(1);
+  const unsigned fault_place = static_cast<unsigned char>(input[0]) / 40;  // 0 to 6
+  const std::size_t chunk = size % 13 + 1;
+  const std::string_view name =
+      take(input, static_cast<unsigned char>(input[0]) % 40 + 1).substr(1);
   if (input.size() < 2) return 0;
   const std::size_t settings_size =
       static_cast<unsigned char>(input[0]) | (static_cast<std::size_t>(input[1] & 0x0f) << 8);
@@ -66,6 +100,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const Result first = convert(name, settings, reply);
   const Result second = convert(name, settings, reply);
   fuzz::check(first == second, "the same reply file converts to the same bytes twice");
+  fuzz::check(!first.read_error, "a reply file held whole reads without error");
+  fuzz::check(convert(name, settings, reply, chunk) == first,
+              "the files read in small pieces convert the same");
+  const Result unreadable = convert(name, settings, reply, chunk, reply.size() * fault_place / 7);
+  fuzz::check(unreadable.read_error || unreadable == first,
+              "a read error stops the conversion or is never met");
+  fuzz::check(!unreadable.read_error || unreadable.script.empty(), "a read error appends nothing");
   fuzz::check(fuzz::newlines_are_crlf(first.script), "every newline is written as CR LF");
   if (first.fatal) {
     fuzz::check(first.script.empty(), "a refused reply file appends nothing");
