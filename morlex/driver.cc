@@ -1,5 +1,7 @@
 #include "morlex/driver.h"
 
+#include <new>
+
 #include "common/disk_space.h"
 #include "common/fatal.h"
 #include "common/platform.h"
@@ -80,6 +82,9 @@ void convert(const std::string& infile, common::ByteSource& capture_log,
       throw;
     } catch (const common::ReadError&) {
       throw common::Fatal{cannot_read};
+    } catch (const std::bad_alloc&) {
+      // Memory ran out outside the stored lines (the writer's buffer): the same message.
+      throw common::Fatal{out_of_memory};
     }
   }
   if (!pcvan_log.close()) throw common::Fatal{cannot_write};

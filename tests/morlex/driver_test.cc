@@ -154,4 +154,27 @@ TEST(DriverFaults, FaultPartWayKeepsTheWholeItemsBeforeIt) {
   }
 }
 
+// Memory that runs out outside the line pool shows up as std::bad_alloc; it ends the run with
+// the same message, and the whole items before it stay.
+TEST(DriverFaults, MemoryRunningOutAnywhereIsTheOutOfMemoryMessage) {
+  class ThrowingAllocator final : public morlex::LineAllocator {
+   public:
+    std::unique_ptr<common::Line[]> allocate(std::size_t count) override {
+      if (++calls_ == 2) throw std::bad_alloc();
+      return morlex::default_line_allocator().allocate(count);
+    }
+
+   private:
+    int calls_ = 0;
+  } allocator;
+  const std::string capture_log = first_two + long_third();
+  FailingSource source(capture_log, capture_log.size());
+  MemoryPcvanLog log(earlier, std::string::npos, false);
+  common::StringSink console_sink;
+  morlex::Console console(console_sink, morlex::texts::shift_jis_console);
+  EXPECT_EQ(morlex::run_opened("in.log", source, log, true, console, allocator), 1);
+  EXPECT_BYTES(converting + ".." + fatal("Sorry. Out of Memory."), console_sink.bytes);
+  EXPECT_BYTES(earlier + item_1 + item_2, log.bytes);
+}
+
 }  // namespace
