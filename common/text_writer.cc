@@ -35,6 +35,13 @@ void TextWriter::write(std::string_view text) {
   size_ = static_cast<std::size_t>(out - buffer_.get());
 }
 
+void TextWriter::write_file_form(std::string_view bytes) {
+  if (bytes.empty()) return;
+  reserve(bytes.size());
+  std::memcpy(buffer_.get() + size_, bytes.data(), bytes.size());
+  size_ += bytes.size();
+}
+
 void TextWriter::end_item() {
   item_ends_.push_back(size_);
   if (size_ >= group_bytes_) flush();

@@ -21,6 +21,8 @@ class TextWriter {
 
   // Adds text to the item being written; each newline becomes CR LF.
   void write(std::string_view text);
+  // Adds bytes that are already in file form, every newline stored as CR LF, unchanged.
+  void write_file_form(std::string_view bytes);
   // Ends the item being written: it is whole and may go out with the next group.
   void end_item();
   // Hands every whole item held to the sink. Throws WriteError after taking back the part of

@@ -1,6 +1,7 @@
 #include "morlex/records.h"
 
 #include <charconv>
+#include <cstring>
 #include <new>
 
 #include "common/fatal.h"
@@ -45,22 +46,42 @@ void ItemBody::clear() {
 }
 
 bool ItemBody::store_line(const common::Line& line) {
-  auto& block = blocks_[stored_count_ / block_lines];
-  if (!block) {
-    block = allocator_.allocate(block_lines);
-    if (!block) throw common::Fatal{out_of_memory};
+  const std::size_t b = stored_count_ / block_lines;
+  if (stored_count_ % block_lines == 0) {
+    if (!blocks_[b]) {
+      blocks_[b] = allocator_.allocate(block_lines);
+      if (!blocks_[b]) throw common::Fatal{out_of_memory};
+    }
+    block_used_[b] = 0;
   }
   if (is_pager_line(line.view())) paged_ = true;
-  entry(stored_count_) = line;
+  // The whole 80 bytes go in one fixed-size copy; then a newline at the end becomes CR LF.
+  char* const to = block_bytes(b) + block_used_[b];
+  std::memcpy(to, line.bytes.data(), common::max_line_bytes);
+  std::size_t size = line.size;
+  last_has_newline_ = line.has_newline();
+  if (last_has_newline_) {
+    to[size - 1] = '\r';
+    to[size] = '\n';
+    ++size;
+    ++complete_lines_;
+  }
+  block_used_[b] += size;
   ++stored_count_;
-  if (line.has_newline()) ++complete_lines_;
+  if (stored_count_ == paged_lines_left_out) after_left_out_ = block_used_[0];
   return stored_count_ == max_entries;
 }
 
 void ItemBody::write_item_body(common::TextWriter& writer) {
-  const std::size_t first = paged_ ? 3 : 0;
-  for (std::size_t k = first; k < stored_count_; ++k) writer.write(entry(k).view());
-  if (stored_count_ > first && !entry(stored_count_ - 1).has_newline()) writer.write("\n");
+  const std::size_t first = paged_ ? paged_lines_left_out : 0;
+  if (stored_count_ > first) {
+    const std::size_t in_use = (stored_count_ + block_lines - 1) / block_lines;
+    for (std::size_t b = 0; b < in_use; ++b) {
+      const std::size_t start = b == 0 && paged_ ? after_left_out_ : 0;
+      writer.write_file_form(std::string_view(block_bytes(b) + start, block_used_[b] - start));
+    }
+    if (!last_has_newline_) writer.write_file_form("\r\n");
+  }
   clear();
 }
 

@@ -19,6 +19,18 @@ TEST(TextWriter, WritesEveryNewlineAsCrLfAndNothingElseChanged) {
   EXPECT_BYTES(std::string_view("a\r\nb\r\0\x81\x40\r\n\r\n", 12), sink.bytes);
 }
 
+TEST(TextWriter, BytesInFileFormGoOutUnchanged) {
+  StringSink sink;
+  TextWriter writer(sink);
+  writer.write("a\n");
+  writer.write_file_form(std::string_view("b\r\n\n\0c", 6));
+  writer.write_file_form("");
+  writer.write("d\n");
+  writer.end_item();
+  writer.flush();
+  EXPECT_BYTES(std::string_view("a\r\nb\r\n\n\0cd\r\n", 12), sink.bytes);
+}
+
 TEST(TextWriter, HoldsBackAnItemThatHasNotEnded) {
   StringSink sink;
   TextWriter writer(sink);
