@@ -1,5 +1,10 @@
 #include "morlex/line_tests.h"
 
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
 #include "morlex/texts.h"
 
 namespace morlex {
@@ -18,6 +23,15 @@ bool holds(std::string_view line, std::string_view text) {
   return line.find(text) != std::string_view::npos;
 }
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// Sixteen bytes in one vector.
+using Bytes16 = unsigned char __attribute__((vector_size(16)));
+
+// A vector with every byte `value`.
+Bytes16 all_bytes(unsigned char value);
+template <std::size_t N>
+unsigned bytes_held(const common::Line& line, const std::array<unsigned char, N>& values);
+bool may_be_rule_line(std::string_view line);
 
 }  // namespace
 
@@ -51,9 +65,7 @@ bool is_read_prompt(std::string_view line) { return holds(line, texts::read_prom
 bool is_pager_prompt(std::string_view line) { return holds(line, pager_prompt); }
 bool is_rule_line(std::string_view line) { return holds(line, rule); }
 bool is_telegram_done(std::string_view line) { return holds(line, texts::telegram_done); }
-bool is_telegram_notice_text(std::string_view line) {
-  return holds(line, texts::telegram_notice);
-}
+bool is_telegram_notice_text(std::string_view line) { return holds(line, texts::telegram_notice); }
 bool is_delete_prompt(std::string_view line) { return holds(line, texts::delete_prompt); }
 bool is_binary_subject(std::string_view line) { return holds(line, "Binary"); }
 bool is_board_number_prompt(std::string_view line) {
@@ -68,5 +80,128 @@ bool is_skip_notice(std::string_view line) {
   return holds(line, "Skipped.") || holds(line, texts::no_unread) || holds(line, "found.") ||
          holds(line, texts::skip);
 }
+
+// The start-of-line tests that can apply follow from the first byte. A text searched for anywhere
+// is looked for only when its first byte is in the line, and all those bytes are found in one
+// pass over it.
+BoardLine classify_board_line(const common::Line& line_buf) {
+  const std::string_view line = line_buf.view();
+  bool edit = false;
+  bool next_message = false;
+  if (!line.empty()) {
+    switch (line[0]) {
+      case 'T':
+        if (is_time_line(line)) return BoardLine::time;
+        break;
+      case 'S':
+        if (is_subject_line(line)) return BoardLine::subject;
+        break;
+      case '*':
+        if (is_channel_prompt(line)) return BoardLine::message_end;
+        break;
+      case 'E':
+        edit = is_edit_line(line);
+        break;
+      case 'M':
+        next_message = is_message_start(line);
+        break;
+      default:
+        if (is_board_prompt(line)) return BoardLine::message_end;
+        break;
+    }
+  }
+  // A byte that "/ main menu" and the pager prompt begin with; and for 何番を読みますか？ and
+  // 電報を読みました, the first byte and the second byte of 読, which ordinary text holds less
+  // often.
+  const unsigned held =
+      bytes_held(line_buf, std::array<unsigned char, 5>{'/', '[', 0x89, 0x93, 0xc7});
+  const bool may_be_read_prompt = (held & 0b10100) == 0b10100;
+  const bool may_be_telegram_done = (held & 0b11000) == 0b11000;
+  if (((held & 1) != 0 && is_menu_return(line)) || (may_be_read_prompt && is_read_prompt(line)) ||
+      ((held & 2) != 0 && is_pager_prompt(line))) {
+    return BoardLine::message_end;
+  }
+  if (edit) return BoardLine::edit;
+  if (next_message) return BoardLine::next_message;
+  if (may_be_telegram_done && is_telegram_done(line)) return BoardLine::telegram_done;
+  if (may_be_rule_line(line) && is_rule_line(line)) return BoardLine::rule;
+  return BoardLine::text;
+}
+
+MailLine classify_mail_line(const common::Line& line_buf) {
+  const std::string_view line = line_buf.view();
+  bool edit = false;
+  if (!line.empty()) {
+    switch (line[0]) {
+      case 'T':
+        if (is_time_line(line)) return MailLine::time;
+        break;
+      case 'S':
+        if (is_subject_line(line)) {
+          return is_binary_subject(line) ? MailLine::binary_subject : MailLine::subject;
+        }
+        break;
+      case 'E':
+        edit = is_edit_line(line);
+        break;
+      default:
+        break;
+    }
+  }
+  // The two bytes of 削 that 削除しますか？ begins with, and for 電報を読みました its first byte
+  // and the second byte of 読.
+  const unsigned held = bytes_held(line_buf, std::array<unsigned char, 4>{0x8d, 0xed, 0x93, 0xc7});
+  if ((held & 0b0011) == 0b0011 && is_delete_prompt(line)) return MailLine::delete_prompt;
+  if (edit) return MailLine::edit;
+  if ((held & 0b1100) == 0b1100 && is_telegram_done(line)) return MailLine::telegram_done;
+  if (may_be_rule_line(line) && is_rule_line(line)) return MailLine::rule;
+  return MailLine::text;
+}
+
+namespace {
+
+Bytes16 all_bytes(unsigned char value) {
+  Bytes16 v;
+  std::memset(&v, value, sizeof v);
+  return v;
+}
+
+// Which of `values` stand in the line: bit i set when values[i] does. Looks at 16 bytes at a
+// time, in vectors of the compiler's (GCC and Clang lower them to the machine's own, or to plain
+// words); a Line always holds whole vectors, and the bytes past its end are left out.
+template <std::size_t N>
+unsigned bytes_held(const common::Line& line, const std::array<unsigned char, N>& values) {
+  constexpr std::size_t vector_bytes = 16;
+  static_assert(common::max_line_bytes % vector_bytes == 0);
+  constexpr Bytes16 index{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
+  std::array<Bytes16, N> wanted;
+  for (std::size_t i = 0; i < N; ++i) wanted[i] = all_bytes(values[i]);
+  std::array<Bytes16, N> found{};
+  for (std::size_t at = 0; at < line.size; at += vector_bytes) {
+    Bytes16 bytes;
+    std::memcpy(&bytes, line.bytes.data() + at, vector_bytes);
+    const std::size_t left = line.size - at;
+    const auto in_line = reinterpret_cast<Bytes16>(
+        index < all_bytes(static_cast<unsigned char>(left < vector_bytes ? left : vector_bytes)));
+    for (std::size_t i = 0; i < N; ++i) {
+      found[i] |= reinterpret_cast<Bytes16>(bytes == wanted[i]) & in_line;
+    }
+  }
+  unsigned held = 0;
+  for (std::size_t i = 0; i < N; ++i) {
+    std::array<std::uint64_t, 2> halves;
+    std::memcpy(halves.data(), &found[i], vector_bytes);
+    if ((halves[0] | halves[1]) != 0) held |= 1u << i;
+  }
+  return held;
+}
+
+// 60 "=" in a line of at most 80 bytes start at one of bytes 0 to 20, so they cover bytes 20 to 59.
+bool may_be_rule_line(std::string_view line) {
+  static_assert(common::max_line_bytes <= 80);
+  return line.size() >= 60 && line[20] == '=' && line[59] == '=';
+}
+
+}  // namespace
 
 }  // namespace morlex
