@@ -28,9 +28,12 @@ bool is_digit(char c) { return c >= '0' && c <= '9'; }
 using Bytes16 = unsigned char __attribute__((vector_size(16)));
 
 // A vector with every byte `value`.
-Bytes16 all_bytes(unsigned char value);
-template <std::size_t N>
-unsigned bytes_held(const common::Line& line, const std::array<unsigned char, N>& values);
+constexpr Bytes16 all_bytes(unsigned char value) {
+  return Bytes16{value, value, value, value, value, value, value, value,
+                 value, value, value, value, value, value, value, value};
+}
+template <unsigned char... Values>
+unsigned bytes_held(const common::Line& line);
 bool may_be_rule_line(std::string_view line);
 
 }  // namespace
@@ -113,8 +116,7 @@ BoardLine classify_board_line(const common::Line& line_buf) {
   // A byte that "/ main menu" and the pager prompt begin with; and for 何番を読みますか？ and
   // 電報を読みました, the first byte and the second byte of 読, which ordinary text holds less
   // often.
-  const unsigned held =
-      bytes_held(line_buf, std::array<unsigned char, 5>{'/', '[', 0x89, 0x93, 0xc7});
+  const unsigned held = bytes_held<'/', '[', 0x89, 0x93, 0xc7>(line_buf);
   const bool may_be_read_prompt = (held & 0b10100) == 0b10100;
   const bool may_be_telegram_done = (held & 0b11000) == 0b11000;
   if (((held & 1) != 0 && is_menu_return(line)) || (may_be_read_prompt && is_read_prompt(line)) ||
@@ -150,7 +152,7 @@ MailLine classify_mail_line(const common::Line& line_buf) {
   }
   // The two bytes of 削 that 削除しますか？ begins with, and for 電報を読みました its first byte
   // and the second byte of 読.
-  const unsigned held = bytes_held(line_buf, std::array<unsigned char, 4>{0x8d, 0xed, 0x93, 0xc7});
+  const unsigned held = bytes_held<0x8d, 0xed, 0x93, 0xc7>(line_buf);
   if ((held & 0b0011) == 0b0011 && is_delete_prompt(line)) return MailLine::delete_prompt;
   if (edit) return MailLine::edit;
   if ((held & 0b1100) == 0b1100 && is_telegram_done(line)) return MailLine::telegram_done;
@@ -160,35 +162,30 @@ MailLine classify_mail_line(const common::Line& line_buf) {
 
 namespace {
 
-Bytes16 all_bytes(unsigned char value) {
-  Bytes16 v;
-  std::memset(&v, value, sizeof v);
-  return v;
-}
-
-// Which of `values` stand in the line: bit i set when values[i] does. Looks at 16 bytes at a
+// Which of `Values` stand in the line: bit i set when the i-th does. Looks at 16 bytes at a
 // time, in vectors of the compiler's (GCC and Clang lower them to the machine's own, or to plain
 // words); a Line always holds whole vectors, and the bytes past its end are left out.
-template <std::size_t N>
-unsigned bytes_held(const common::Line& line, const std::array<unsigned char, N>& values) {
+template <unsigned char... Values>
+unsigned bytes_held(const common::Line& line) {
   constexpr std::size_t vector_bytes = 16;
-  static_assert(common::max_line_bytes % vector_bytes == 0);
+  static_assert(common::max_line_bytes % vector_bytes == 0 && common::max_line_bytes < 256);
+  constexpr std::size_t n = sizeof...(Values);
+  constexpr std::array<Bytes16, n> wanted{all_bytes(Values)...};
   constexpr Bytes16 index{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
-  std::array<Bytes16, N> wanted;
-  for (std::size_t i = 0; i < N; ++i) wanted[i] = all_bytes(values[i]);
-  std::array<Bytes16, N> found{};
+  // Bytes of the line from the start of the vector on, in every byte of a vector.
+  Bytes16 left = all_bytes(static_cast<unsigned char>(line.size));
+  std::array<Bytes16, n> found{};
   for (std::size_t at = 0; at < line.size; at += vector_bytes) {
     Bytes16 bytes;
     std::memcpy(&bytes, line.bytes.data() + at, vector_bytes);
-    const std::size_t left = line.size - at;
-    const auto in_line = reinterpret_cast<Bytes16>(
-        index < all_bytes(static_cast<unsigned char>(left < vector_bytes ? left : vector_bytes)));
-    for (std::size_t i = 0; i < N; ++i) {
+    const auto in_line = reinterpret_cast<Bytes16>(index < left);
+    for (std::size_t i = 0; i < n; ++i) {
       found[i] |= reinterpret_cast<Bytes16>(bytes == wanted[i]) & in_line;
     }
+    left -= all_bytes(vector_bytes);
   }
   unsigned held = 0;
-  for (std::size_t i = 0; i < N; ++i) {
+  for (std::size_t i = 0; i < n; ++i) {
     std::array<std::uint64_t, 2> halves;
     std::memcpy(halves.data(), &found[i], vector_bytes);
     if ((halves[0] | halves[1]) != 0) held |= 1u << i;
