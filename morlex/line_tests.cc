@@ -26,6 +26,7 @@ bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 // Sixteen bytes in one vector.
 using Bytes16 = unsigned char __attribute__((vector_size(16)));
+using Words2 = std::uint64_t __attribute__((vector_size(16)));
 
 // A vector with every byte `value`.
 constexpr Bytes16 all_bytes(unsigned char value) {
@@ -186,8 +187,7 @@ unsigned bytes_held(const common::Line& line) {
   }
   unsigned held = 0;
   for (std::size_t i = 0; i < n; ++i) {
-    std::array<std::uint64_t, 2> halves;
-    std::memcpy(halves.data(), &found[i], vector_bytes);
+    const auto halves = reinterpret_cast<Words2>(found[i]);
     if ((halves[0] | halves[1]) != 0) held |= 1u << i;
   }
   return held;
