@@ -3,8 +3,8 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 
+#include "common/byte_scan.h"
 #include "morlex/texts.h"
 
 namespace morlex {
@@ -24,15 +24,6 @@ bool holds(std::string_view line, std::string_view text) {
 }
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
-// Sixteen bytes in one vector.
-using Bytes16 = unsigned char __attribute__((vector_size(16)));
-using Words2 = std::uint64_t __attribute__((vector_size(16)));
-
-// A vector with every byte `value`.
-constexpr Bytes16 all_bytes(unsigned char value) {
-  return Bytes16{value, value, value, value, value, value, value, value,
-                 value, value, value, value, value, value, value, value};
-}
 template <unsigned char... Values>
 unsigned bytes_held(const common::Line& line);
 bool may_be_rule_line(std::string_view line);
@@ -164,31 +155,26 @@ MailLine classify_mail_line(const common::Line& line_buf) {
 namespace {
 
 // Which of `Values` stand in the line: bit i set when the i-th does. Looks at 16 bytes at a
-// time, in vectors of the compiler's (GCC and Clang lower them to the machine's own, or to plain
-// words); a Line always holds whole vectors, and the bytes past its end are left out.
+// time; a Line always holds whole vectors, and the bytes past its end are left out.
 template <unsigned char... Values>
 unsigned bytes_held(const common::Line& line) {
-  constexpr std::size_t vector_bytes = 16;
-  static_assert(common::max_line_bytes % vector_bytes == 0 && common::max_line_bytes < 256);
+  namespace scan = common::byte_scan;
+  static_assert(common::max_line_bytes % scan::vector_bytes == 0 && common::max_line_bytes < 256);
   constexpr std::size_t n = sizeof...(Values);
-  constexpr std::array<Bytes16, n> wanted{all_bytes(Values)...};
-  constexpr Bytes16 index{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
+  constexpr std::array<scan::Bytes16, n> wanted{scan::all_bytes(Values)...};
+  constexpr scan::Bytes16 index{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
   // Bytes of the line from the start of the vector on, in every byte of a vector.
-  Bytes16 left = all_bytes(static_cast<unsigned char>(line.size));
-  std::array<Bytes16, n> found{};
-  for (std::size_t at = 0; at < line.size; at += vector_bytes) {
-    Bytes16 bytes;
-    std::memcpy(&bytes, line.bytes.data() + at, vector_bytes);
-    const auto in_line = reinterpret_cast<Bytes16>(index < left);
-    for (std::size_t i = 0; i < n; ++i) {
-      found[i] |= reinterpret_cast<Bytes16>(bytes == wanted[i]) & in_line;
-    }
-    left -= all_bytes(vector_bytes);
+  scan::Bytes16 left = scan::all_bytes(static_cast<unsigned char>(line.size));
+  std::array<scan::Bytes16, n> found{};
+  for (std::size_t at = 0; at < line.size; at += scan::vector_bytes) {
+    const scan::Bytes16 bytes = scan::load_vector(line.bytes.data() + at);
+    const scan::Bytes16 in_line = scan::marks_of(index < left);
+    for (std::size_t i = 0; i < n; ++i) found[i] |= scan::marks_of(bytes == wanted[i]) & in_line;
+    left -= scan::all_bytes(scan::vector_bytes);
   }
   unsigned held = 0;
   for (std::size_t i = 0; i < n; ++i) {
-    const auto halves = reinterpret_cast<Words2>(found[i]);
-    if ((halves[0] | halves[1]) != 0) held |= 1u << i;
+    if (scan::any_marked(found[i])) held |= 1u << i;
   }
   return held;
 }
