@@ -155,28 +155,35 @@ MailLine classify_mail_line(const common::Line& line_buf) {
 namespace {
 
 // Which of `Values` stand in the line: bit i set when the i-th does. Looks at 16 bytes at a
-// time; a Line always holds whole vectors, and the bytes past its end are left out.
+// time; a Line always holds whole vectors, and the bytes past its end are left out. Each byte of
+// `found` gathers the bits of the values seen at its place in any vector.
 template <unsigned char... Values>
 unsigned bytes_held(const common::Line& line) {
   namespace scan = common::byte_scan;
   static_assert(common::max_line_bytes % scan::vector_bytes == 0 && common::max_line_bytes < 256);
   constexpr std::size_t n = sizeof...(Values);
+  static_assert(n <= 8);
   constexpr std::array<scan::Bytes16, n> wanted{scan::all_bytes(Values)...};
   constexpr scan::Bytes16 index{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
   // Bytes of the line from the start of the vector on, in every byte of a vector.
   scan::Bytes16 left = scan::all_bytes(static_cast<unsigned char>(line.size));
-  std::array<scan::Bytes16, n> found{};
+  scan::Bytes16 found{};
   for (std::size_t at = 0; at < line.size; at += scan::vector_bytes) {
     const scan::Bytes16 bytes = scan::load_vector(line.bytes.data() + at);
-    const scan::Bytes16 in_line = scan::marks_of(index < left);
-    for (std::size_t i = 0; i < n; ++i) found[i] |= scan::marks_of(bytes == wanted[i]) & in_line;
+    scan::Bytes16 seen{};
+    for (std::size_t i = 0; i < n; ++i) {
+      seen |=
+          scan::marks_of(bytes == wanted[i]) & scan::all_bytes(static_cast<unsigned char>(1u << i));
+    }
+    found |= seen & scan::marks_of(index < left);
     left -= scan::all_bytes(scan::vector_bytes);
   }
-  unsigned held = 0;
-  for (std::size_t i = 0; i < n; ++i) {
-    if (scan::any_marked(found[i])) held |= 1u << i;
-  }
-  return held;
+  const auto halves = reinterpret_cast<scan::Words2>(found);
+  std::uint64_t bits = halves[0] | halves[1];
+  bits |= bits >> 32;
+  bits |= bits >> 16;
+  bits |= bits >> 8;
+  return static_cast<unsigned>(bits & 0xff);
 }
 
 // 60 "=" in a line of at most 80 bytes start at one of bytes 0 to 20, so they cover bytes 20 to 59.
