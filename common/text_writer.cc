@@ -5,6 +5,13 @@
 
 namespace common {
 
+namespace {
+
+// Texts up to this length are copied a byte at a time.
+constexpr std::size_t short_text = 16;
+
+}  // namespace
+
 // Room for a group and a few lines more, so the usual item needs no growing.
 TextWriter::TextWriter(ByteSink& sink, std::size_t group_bytes)
     : sink_(sink),
@@ -12,12 +19,21 @@ TextWriter::TextWriter(ByteSink& sink, std::size_t group_bytes)
       buffer_(std::make_unique_for_overwrite<char[]>(group_bytes + 4096)),
       capacity_(group_bytes + 4096) {}
 
-// Runs between newlines are found with memchr and copied whole, each newline then stored as
+// A short text, as the fields of a header are, is copied byte by byte; in a longer one the runs
+// between newlines are found with memchr and copied whole. Either way each newline is stored as
 // CR LF, into room made once for the whole text.
 void TextWriter::write(std::string_view text) {
   // Room for the text with every byte a newline.
   reserve(2 * text.size());
   char* out = buffer_.get() + size_;
+  if (text.size() <= short_text) {
+    for (const char c : text) {
+      if (c == '\n') *out++ = '\r';
+      *out++ = c;
+    }
+    size_ = static_cast<std::size_t>(out - buffer_.get());
+    return;
+  }
   const char* in = text.data();
   const char* const end = in + text.size();
   while (in != end) {

@@ -19,6 +19,22 @@ TEST(TextWriter, WritesEveryNewlineAsCrLfAndNothingElseChanged) {
   EXPECT_BYTES(std::string_view("a\r\nb\r\0\x81\x40\r\n\r\n", 12), sink.bytes);
 }
 
+TEST(TextWriter, TextsOfEveryLengthGetCrLf) {
+  // Lengths around the point where the writer stops copying byte by byte.
+  StringSink sink;
+  TextWriter writer(sink);
+  writer.write(std::string_view("\n0123456789abcd\n", 16));
+  writer.write(std::string_view("\n0123456789abcde\n", 17));
+  writer.write(std::string_view("0123456789\n\n\0\r\x81\x40xyz\n", 20));
+  writer.end_item();
+  writer.flush();
+  EXPECT_BYTES(std::string_view("\r\n0123456789abcd\r\n"
+                                "\r\n0123456789abcde\r\n"
+                                "0123456789\r\n\r\n\0\r\x81\x40xyz\r\n",
+                                18 + 19 + 23),
+               sink.bytes);
+}
+
 TEST(TextWriter, BytesInFileFormGoOutUnchanged) {
   StringSink sink;
   TextWriter writer(sink);
