@@ -1,7 +1,9 @@
 #include "common/text_writer.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <new>
 
 namespace common {
 
@@ -56,6 +58,15 @@ void TextWriter::write_file_form(std::string_view bytes) {
   reserve(bytes.size());
   std::memcpy(buffer_.get() + size_, bytes.data(), bytes.size());
   size_ += bytes.size();
+}
+
+void TextWriter::make_room(std::size_t bytes) {
+  if (capacity_ - size_ >= bytes || bytes > SIZE_MAX - size_) return;
+  std::unique_ptr<char[]> bigger(new (std::nothrow) char[size_ + bytes]);
+  if (!bigger) return;
+  std::memcpy(bigger.get(), buffer_.get(), size_);
+  buffer_ = std::move(bigger);
+  capacity_ = size_ + bytes;
 }
 
 void TextWriter::end_item() {

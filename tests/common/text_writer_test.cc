@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 #include "tests/test_util.h"
 
 namespace {
@@ -45,6 +47,18 @@ TEST(TextWriter, BytesInFileFormGoOutUnchanged) {
   writer.end_item();
   writer.flush();
   EXPECT_BYTES(std::string_view("a\r\nb\r\n\n\0cd\r\n", 12), sink.bytes);
+}
+
+TEST(TextWriter, RoomMadeAheadKeepsWhatIsHeld) {
+  StringSink sink;
+  TextWriter writer(sink, 10);
+  writer.write("ab\n");
+  writer.make_room(1 << 20);
+  writer.make_room(SIZE_MAX);  // no such memory: nothing changes
+  writer.write("cd");
+  writer.end_item();
+  writer.flush();
+  EXPECT_BYTES("ab\r\ncd", sink.bytes);
 }
 
 TEST(TextWriter, HoldsBackAnItemThatHasNotEnded) {
