@@ -105,19 +105,16 @@ BoardLine classify_board_line(const common::Line& line_buf) {
         break;
     }
   }
-  // A byte that "/ main menu" and the pager prompt begin with; and for 何番を読みますか？ and
-  // 電報を読みました, the first byte and the second byte of 読, which ordinary text holds less
-  // often.
-  const unsigned held = bytes_held<'/', '[', 0x89, 0x93, 0xc7>(line_buf);
-  const bool may_be_read_prompt = (held & 0b10100) == 0b10100;
-  const bool may_be_telegram_done = (held & 0b11000) == 0b11000;
-  if (((held & 1) != 0 && is_menu_return(line)) || (may_be_read_prompt && is_read_prompt(line)) ||
+  // The first byte of "/ main menu" and of the pager prompt; the second byte of 読, which both
+  // 何番を読みますか？ and 電報を読みました hold and ordinary text seldom does.
+  const unsigned held = bytes_held<'/', '[', 0xc7>(line_buf);
+  if (((held & 1) != 0 && is_menu_return(line)) || ((held & 4) != 0 && is_read_prompt(line)) ||
       ((held & 2) != 0 && is_pager_prompt(line))) {
     return BoardLine::message_end;
   }
   if (edit) return BoardLine::edit;
   if (next_message) return BoardLine::next_message;
-  if (may_be_telegram_done && is_telegram_done(line)) return BoardLine::telegram_done;
+  if ((held & 4) != 0 && is_telegram_done(line)) return BoardLine::telegram_done;
   if (may_be_rule_line(line) && is_rule_line(line)) return BoardLine::rule;
   return BoardLine::text;
 }
@@ -142,12 +139,11 @@ MailLine classify_mail_line(const common::Line& line_buf) {
         break;
     }
   }
-  // The two bytes of 削 that 削除しますか？ begins with, and for 電報を読みました its first byte
-  // and the second byte of 読.
-  const unsigned held = bytes_held<0x8d, 0xed, 0x93, 0xc7>(line_buf);
-  if ((held & 0b0011) == 0b0011 && is_delete_prompt(line)) return MailLine::delete_prompt;
+  // The second byte of 削, which 削除しますか？ begins with, and of 読 in 電報を読みました.
+  const unsigned held = bytes_held<0xed, 0xc7>(line_buf);
+  if ((held & 1) != 0 && is_delete_prompt(line)) return MailLine::delete_prompt;
   if (edit) return MailLine::edit;
-  if ((held & 0b1100) == 0b1100 && is_telegram_done(line)) return MailLine::telegram_done;
+  if ((held & 2) != 0 && is_telegram_done(line)) return MailLine::telegram_done;
   if (may_be_rule_line(line) && is_rule_line(line)) return MailLine::rule;
   return MailLine::text;
 }
