@@ -26,9 +26,37 @@ class FreeStoreAllocator final : public LineAllocator {
   }
 };
 
-void write_left(common::TextWriter& writer, std::string_view text, std::size_t width);
-void write_right(common::TextWriter& writer, std::string_view text, std::size_t width);
-void write_spaces(common::TextWriter& writer, std::size_t count);
+// The text of a header, gathered and handed to the writer in one piece: a write of its own for
+// every field cost more than the fields themselves.
+class HeaderText {
+ public:
+  explicit HeaderText(common::TextWriter& writer) : writer_(writer) {}
+  void write(std::string_view text) {
+    if (text.size() > bytes_.size() - size_) {
+      flush();
+      if (text.size() > bytes_.size()) {
+        writer_.write(text);
+        return;
+      }
+    }
+    text.copy(bytes_.data() + size_, text.size());
+    size_ += text.size();
+  }
+  // Hands what was gathered to the writer.
+  void flush() {
+    writer_.write(std::string_view(bytes_.data(), size_));
+    size_ = 0;
+  }
+
+ private:
+  common::TextWriter& writer_;
+  std::array<char, 512> bytes_;
+  std::size_t size_ = 0;
+};
+
+void write_left(HeaderText& writer, std::string_view text, std::size_t width);
+void write_right(HeaderText& writer, std::string_view text, std::size_t width);
+void write_spaces(HeaderText& writer, std::size_t count);
 bool is_printable_or_kana(unsigned char b);
 bool can_end_double(unsigned char b);
 
@@ -119,7 +147,8 @@ void build_title_line(std::string_view subject_line, std::string_view name, Titl
   title.assign(std::string_view(bytes.data(), name_start + kept.size()));
 }
 
-void write_board_header(common::TextWriter& writer, const BoardHeader& header) {
+void write_board_header(common::TextWriter& log, const BoardHeader& header) {
+  HeaderText writer(log);
   writer.write(header.item_number);
   writer.write("/9999");
   writer.write(texts::full_width_space);
@@ -146,9 +175,11 @@ void write_board_header(common::TextWriter& writer, const BoardHeader& header) {
   writer.write("\n");
   writer.write(texts::content_mark);
   writer.write("\n");
+  writer.flush();
 }
 
-void write_mail_header(common::TextWriter& writer, const MailHeader& header) {
+void write_mail_header(common::TextWriter& log, const MailHeader& header) {
+  HeaderText writer(log);
   writer.write(header.item_number);
   write_spaces(writer, 9);
   writer.write(header.post_date);
@@ -171,6 +202,7 @@ void write_mail_header(common::TextWriter& writer, const MailHeader& header) {
   writer.write(texts::document_mark);
   writer.write(header.title_line);
   writer.write("\n\n");
+  writer.flush();
 }
 
 void count_item(std::int64_t& converted_count, Console& console) {
@@ -180,17 +212,17 @@ void count_item(std::int64_t& converted_count, Console& console) {
 
 namespace {
 
-void write_left(common::TextWriter& writer, std::string_view text, std::size_t width) {
+void write_left(HeaderText& writer, std::string_view text, std::size_t width) {
   writer.write(text);
   if (text.size() < width) write_spaces(writer, width - text.size());
 }
 
-void write_right(common::TextWriter& writer, std::string_view text, std::size_t width) {
+void write_right(HeaderText& writer, std::string_view text, std::size_t width) {
   if (text.size() < width) write_spaces(writer, width - text.size());
   writer.write(text);
 }
 
-void write_spaces(common::TextWriter& writer, std::size_t count) {
+void write_spaces(HeaderText& writer, std::size_t count) {
   constexpr std::string_view spaces = "        ";
   while (count > 0) {
     const std::size_t n = count < spaces.size() ? count : spaces.size();
