@@ -27,6 +27,8 @@ bool is_digit(char c) { return c >= '0' && c <= '9'; }
 template <unsigned char... Values>
 unsigned bytes_held(const common::Line& line);
 bool may_be_rule_line(std::string_view line);
+BoardLine board_line_in_order(std::string_view line, unsigned held);
+bool begins_a_board_test(char c);
 
 }  // namespace
 
@@ -76,47 +78,18 @@ bool is_skip_notice(std::string_view line) {
          holds(line, texts::skip);
 }
 
-// The start-of-line tests that can apply follow from the first byte. A text searched for anywhere
-// is looked for only when its first byte is in the line, and all those bytes are found in one
-// pass over it.
+// Nearly every line is text: its first byte begins no start-of-line test, it holds none of the
+// bytes looked for, and it is no rule. That is told at once; any other line meets the tests in
+// their order.
 BoardLine classify_board_line(const common::Line& line_buf) {
   const std::string_view line = line_buf.view();
-  bool edit = false;
-  bool next_message = false;
-  if (!line.empty()) {
-    switch (line[0]) {
-      case 'T':
-        if (is_time_line(line)) return BoardLine::time;
-        break;
-      case 'S':
-        if (is_subject_line(line)) return BoardLine::subject;
-        break;
-      case '*':
-        if (is_channel_prompt(line)) return BoardLine::message_end;
-        break;
-      case 'E':
-        edit = is_edit_line(line);
-        break;
-      case 'M':
-        next_message = is_message_start(line);
-        break;
-      default:
-        if (is_board_prompt(line)) return BoardLine::message_end;
-        break;
-    }
-  }
   // The first byte of "/ main menu" and of the pager prompt; the second byte of 読, which both
   // 何番を読みますか？ and 電報を読みました hold and ordinary text seldom does.
   const unsigned held = bytes_held<'/', '[', 0xc7>(line_buf);
-  if (((held & 1) != 0 && is_menu_return(line)) || ((held & 4) != 0 && is_read_prompt(line)) ||
-      ((held & 2) != 0 && is_pager_prompt(line))) {
-    return BoardLine::message_end;
+  if (held == 0 && !may_be_rule_line(line) && (line.empty() || !begins_a_board_test(line[0]))) {
+    return BoardLine::text;
   }
-  if (edit) return BoardLine::edit;
-  if (next_message) return BoardLine::next_message;
-  if ((held & 4) != 0 && is_telegram_done(line)) return BoardLine::telegram_done;
-  if (may_be_rule_line(line) && is_rule_line(line)) return BoardLine::rule;
-  return BoardLine::text;
+  return board_line_in_order(line, held);
 }
 
 MailLine classify_mail_line(const common::Line& line_buf) {
@@ -180,6 +153,50 @@ unsigned bytes_held(const common::Line& line) {
   bits |= bits >> 16;
   bits |= bits >> 8;
   return static_cast<unsigned>(bits & 0xff);
+}
+
+// The board message loop's tests in their order, `held` telling which of the bytes looked for
+// the line holds. The start-of-line tests that can apply follow from the first byte; a text
+// searched for anywhere is looked for only when the line holds its byte.
+BoardLine board_line_in_order(std::string_view line, unsigned held) {
+  bool edit = false;
+  bool next_message = false;
+  if (!line.empty()) {
+    switch (line[0]) {
+      case 'T':
+        if (is_time_line(line)) return BoardLine::time;
+        break;
+      case 'S':
+        if (is_subject_line(line)) return BoardLine::subject;
+        break;
+      case '*':
+        if (is_channel_prompt(line)) return BoardLine::message_end;
+        break;
+      case 'E':
+        edit = is_edit_line(line);
+        break;
+      case 'M':
+        next_message = is_message_start(line);
+        break;
+      default:
+        if (is_board_prompt(line)) return BoardLine::message_end;
+        break;
+    }
+  }
+  if (((held & 1) != 0 && is_menu_return(line)) || ((held & 4) != 0 && is_read_prompt(line)) ||
+      ((held & 2) != 0 && is_pager_prompt(line))) {
+    return BoardLine::message_end;
+  }
+  if (edit) return BoardLine::edit;
+  if (next_message) return BoardLine::next_message;
+  if ((held & 4) != 0 && is_telegram_done(line)) return BoardLine::telegram_done;
+  if (may_be_rule_line(line) && is_rule_line(line)) return BoardLine::rule;
+  return BoardLine::text;
+}
+
+// Whether a line beginning with c may pass a start-of-line test of the board message loop.
+bool begins_a_board_test(char c) {
+  return c == 'T' || c == 'S' || c == '*' || c == 'E' || c == 'M' || is_digit(c);
 }
 
 // 60 "=" in a line of at most 80 bytes start at one of bytes 0 to 20, so they cover bytes 20 to 59.
