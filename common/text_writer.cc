@@ -53,6 +53,20 @@ void TextWriter::write(std::string_view text) {
   size_ = static_cast<std::size_t>(out - buffer_.get());
 }
 
+// All 80 bytes of the line go in one fixed-size copy; then its end is set.
+void TextWriter::write_line(const Line& line) {
+  reserve(max_line_bytes + 1);
+  char* const out = buffer_.get() + size_;
+  std::memcpy(out, line.bytes.data(), max_line_bytes);
+  if (line.has_newline()) {
+    out[line.size - 1] = '\r';
+    out[line.size] = '\n';
+    size_ += line.size + 1;
+  } else {
+    size_ += line.size;
+  }
+}
+
 void TextWriter::write_file_form(std::string_view bytes) {
   if (bytes.empty()) return;
   reserve(bytes.size());

@@ -37,6 +37,23 @@ TEST(TextWriter, TextsOfEveryLengthGetCrLf) {
                sink.bytes);
 }
 
+TEST(TextWriter, LinesAsReadEndInCrLfAndNothingPastTheirEnd) {
+  common::Line line;
+  line.assign(std::string(80, 'x'));  // a piece of a longer line
+  StringSink sink;
+  TextWriter writer(sink);
+  writer.write_line(line);
+  line.assign(std::string_view("a\0b\n", 4));  // the x bytes after it stay in the line
+  writer.write_line(line);
+  line.assign("\n");
+  writer.write_line(line);
+  line.assign("last");
+  writer.write_line(line);
+  writer.end_item();
+  writer.flush();
+  EXPECT_BYTES(std::string(80, 'x') + std::string("a\0b\r\n\r\nlast", 11), sink.bytes);
+}
+
 TEST(TextWriter, BytesInFileFormGoOutUnchanged) {
   StringSink sink;
   TextWriter writer(sink);
