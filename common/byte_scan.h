@@ -1,6 +1,8 @@
-// Scanning text eight bytes at a time for a few byte values, as the reader and the writer do
-// for newlines, carriage returns and Ctrl-Z. Plain integer arithmetic on 64-bit words, the same
-// result on every byte order.
+// Scanning text for a few byte values: eight bytes at a time in plain integer arithmetic on
+// 64-bit words, as the reader and the writer do for newlines, carriage returns and Ctrl-Z; or
+// sixteen at a time in vectors of the compiler's (GCC and Clang lower them to the machine's
+// vector registers, or to plain words where it has none), as morlex does for the first bytes of
+// the texts it looks for in a line. The same result on every byte order.
 #pragma once
 
 #include <bit>
@@ -45,6 +47,47 @@ inline std::uint64_t below(std::uint64_t word, unsigned char limit) {
 // Position in the word of the byte marked by the lowest bit of a nonzero `marks`.
 inline std::size_t first_mark(std::uint64_t marks) {
   return static_cast<std::size_t>(std::countr_zero(marks)) / 8;
+}
+
+// Sixteen bytes; a comparison gives 0xff in each byte where it holds and 0 elsewhere.
+using Bytes16 = unsigned char __attribute__((vector_size(16)));
+using Words2 = std::uint64_t __attribute__((vector_size(16)));
+inline constexpr std::size_t vector_bytes = 16;
+
+// A vector with every byte `value`.
+constexpr Bytes16 all_bytes(unsigned char value) {
+  return Bytes16{value, value, value, value, value, value, value, value,
+                 value, value, value, value, value, value, value, value};
+}
+
+inline Bytes16 load_vector(const char* p) {
+  Bytes16 v;
+  std::memcpy(&v, p, vector_bytes);
+  return v;
+}
+
+// Turns a comparison's result into bytes again.
+template <typename Compared>
+Bytes16 marks_of(Compared compared) {
+  return reinterpret_cast<Bytes16>(compared);
+}
+
+inline bool any_marked(Bytes16 marks) {
+  const auto halves = reinterpret_cast<Words2>(marks);
+  return (halves[0] | halves[1]) != 0;
+}
+
+// Position of the first marked byte of a vector with at least one.
+inline std::size_t first_marked(Bytes16 marks) {
+  const auto halves = reinterpret_cast<Words2>(marks);
+  const auto first_in = [](std::uint64_t half) {
+    if constexpr (std::endian::native == std::endian::little) {
+      return static_cast<std::size_t>(std::countr_zero(half)) / 8;
+    } else {
+      return static_cast<std::size_t>(std::countl_zero(half)) / 8;
+    }
+  };
+  return halves[0] != 0 ? first_in(halves[0]) : 8 + first_in(halves[1]);
 }
 
 }  // namespace common::byte_scan

@@ -1,9 +1,18 @@
 #include "common/text_writer.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <new>
 
 namespace common {
+
+namespace {
+
+// Texts up to this length are copied a byte at a time.
+constexpr std::size_t short_text = 16;
+
+}  // namespace
 
 // Room for a group and a few lines more, so the usual item needs no growing.
 TextWriter::TextWriter(ByteSink& sink, std::size_t group_bytes)
@@ -12,12 +21,21 @@ TextWriter::TextWriter(ByteSink& sink, std::size_t group_bytes)
       buffer_(std::make_unique_for_overwrite<char[]>(group_bytes + 4096)),
       capacity_(group_bytes + 4096) {}
 
-// Runs between newlines are found with memchr and copied whole, each newline then stored as
+// A short text, as the fields of a header are, is copied byte by byte; in a longer one the runs
+// between newlines are found with memchr and copied whole. Either way each newline is stored as
 // CR LF, into room made once for the whole text.
 void TextWriter::write(std::string_view text) {
   // Room for the text with every byte a newline.
   reserve(2 * text.size());
   char* out = buffer_.get() + size_;
+  if (text.size() <= short_text) {
+    for (const char c : text) {
+      if (c == '\n') *out++ = '\r';
+      *out++ = c;
+    }
+    size_ = static_cast<std::size_t>(out - buffer_.get());
+    return;
+  }
   const char* in = text.data();
   const char* const end = in + text.size();
   while (in != end) {
@@ -33,6 +51,36 @@ void TextWriter::write(std::string_view text) {
     in = newline + 1;
   }
   size_ = static_cast<std::size_t>(out - buffer_.get());
+}
+
+// All 80 bytes of the line go in one fixed-size copy; then its end is set.
+void TextWriter::write_line(const Line& line) {
+  reserve(max_line_bytes + 1);
+  char* const out = buffer_.get() + size_;
+  std::memcpy(out, line.bytes.data(), max_line_bytes);
+  if (line.has_newline()) {
+    out[line.size - 1] = '\r';
+    out[line.size] = '\n';
+    size_ += line.size + 1;
+  } else {
+    size_ += line.size;
+  }
+}
+
+void TextWriter::write_file_form(std::string_view bytes) {
+  if (bytes.empty()) return;
+  reserve(bytes.size());
+  std::memcpy(buffer_.get() + size_, bytes.data(), bytes.size());
+  size_ += bytes.size();
+}
+
+void TextWriter::make_room(std::size_t bytes) {
+  if (capacity_ - size_ >= bytes || bytes > SIZE_MAX - size_) return;
+  std::unique_ptr<char[]> bigger(new (std::nothrow) char[size_ + bytes]);
+  if (!bigger) return;
+  std::memcpy(bigger.get(), buffer_.get(), size_);
+  buffer_ = std::move(bigger);
+  capacity_ = size_ + bytes;
 }
 
 void TextWriter::end_item() {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/byte_io.h"
+#include "common/line.h"
 
 namespace common {
 
@@ -21,6 +22,14 @@ class TextWriter {
 
   // Adds text to the item being written; each newline becomes CR LF.
   void write(std::string_view text);
+  // Adds a line as one read delivers it, which can hold a newline only at its end; the newline
+  // becomes CR LF.
+  void write_line(const Line& line);
+  // Adds bytes that are already in file form, every newline stored as CR LF, unchanged.
+  void write_file_form(std::string_view bytes);
+  // Makes room at once for `bytes` more, when about that much is known to come, so a large item
+  // is not copied again and again as it grows. Only a hint: without the memory, nothing changes.
+  void make_room(std::size_t bytes);
   // Ends the item being written: it is whole and may go out with the next group.
   void end_item();
   // Hands every whole item held to the sink. Throws WriteError after taking back the part of

@@ -44,30 +44,39 @@ int Conversion::convert_board_message() {
     finish_item();
   };
 
+  // Each line meets the tests in this order: Time:, Subj:, the end of the message ("/ main menu",
+  // a board prompt, the read prompt, the pager prompt, a channel prompt), EDIT, the next
+  // Message line, the telegram-read note, a rule line; any other line is text.
   while (read_line()) {
-    const std::string_view line = line_buf_.view();
-    if (is_time_line(line)) {
-      parse_time_line(line, message, board_label_);
-    } else if (is_subject_line(line)) {
-      build_title_line(line, message.sender_name.view(), message.title_line);
-    } else if (is_menu_return(line) || is_board_prompt(line) || is_read_prompt(line) ||
-               is_pager_prompt(line) || is_channel_prompt(line)) {
-      write_item();
-      return 1;
-    } else if (is_edit_line(line)) {
-      body_.clear();
-      return 1;
-    } else if (is_message_start(line)) {
-      write_item();
-      return 0;
-    } else if (is_telegram_done(line)) {
-      // The host's note that a telegram was read is no part of the message.
-    } else if (is_rule_line(line) && skip_telegram()) {
-      // A whole telegram frame was passed over.
-    } else if (body_.store_line(line_buf_)) {
-      write_item();
-      line_buf_.clear();
-      return 1;
+    switch (classify_board_line(line_buf_)) {
+      case BoardLine::time:
+        parse_time_line(line_buf_.view(), message, board_label_);
+        break;
+      case BoardLine::subject:
+        build_title_line(line_buf_.view(), message.sender_name.view(), message.title_line);
+        break;
+      case BoardLine::message_end:
+        write_item();
+        return 1;
+      case BoardLine::edit:
+        body_.clear();
+        return 1;
+      case BoardLine::next_message:
+        write_item();
+        return 0;
+      case BoardLine::telegram_done:
+        // The host's note that a telegram was read is no part of the message.
+        break;
+      case BoardLine::rule:
+        if (skip_telegram()) break;  // a whole telegram frame was passed over
+        [[fallthrough]];             // else the rule line is text
+      case BoardLine::text:
+        if (body_.store_line(line_buf_)) {
+          write_item();
+          line_buf_.clear();
+          return 1;
+        }
+        break;
     }
   }
   write_item();

@@ -1,5 +1,10 @@
 #include "morlex/line_tests.h"
 
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+#include "common/byte_scan.h"
 #include "morlex/texts.h"
 
 namespace morlex {
@@ -18,6 +23,12 @@ bool holds(std::string_view line, std::string_view text) {
   return line.find(text) != std::string_view::npos;
 }
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+template <unsigned char... Values>
+unsigned bytes_held(const common::Line& line);
+bool may_be_rule_line(std::string_view line);
+BoardLine board_line_in_order(std::string_view line, unsigned held);
+bool begins_a_board_test(char c);
 
 }  // namespace
 
@@ -51,9 +62,7 @@ bool is_read_prompt(std::string_view line) { return holds(line, texts::read_prom
 bool is_pager_prompt(std::string_view line) { return holds(line, pager_prompt); }
 bool is_rule_line(std::string_view line) { return holds(line, rule); }
 bool is_telegram_done(std::string_view line) { return holds(line, texts::telegram_done); }
-bool is_telegram_notice_text(std::string_view line) {
-  return holds(line, texts::telegram_notice);
-}
+bool is_telegram_notice_text(std::string_view line) { return holds(line, texts::telegram_notice); }
 bool is_delete_prompt(std::string_view line) { return holds(line, texts::delete_prompt); }
 bool is_binary_subject(std::string_view line) { return holds(line, "Binary"); }
 bool is_board_number_prompt(std::string_view line) {
@@ -68,5 +77,134 @@ bool is_skip_notice(std::string_view line) {
   return holds(line, "Skipped.") || holds(line, texts::no_unread) || holds(line, "found.") ||
          holds(line, texts::skip);
 }
+
+// Nearly every line is text: its first byte begins no start-of-line test, it holds none of the
+// bytes looked for, and it is no rule. That is told at once; any other line meets the tests in
+// their order.
+BoardLine classify_board_line(const common::Line& line_buf) {
+  const std::string_view line = line_buf.view();
+  // The first byte of "/ main menu" and of the pager prompt; the second byte of 読, which both
+  // 何番を読みますか？ and 電報を読みました hold and ordinary text seldom does.
+  const unsigned held = bytes_held<'/', '[', 0xc7>(line_buf);
+  if (held == 0 && !may_be_rule_line(line) && (line.empty() || !begins_a_board_test(line[0]))) {
+    return BoardLine::text;
+  }
+  return board_line_in_order(line, held);
+}
+
+MailLine classify_mail_line(const common::Line& line_buf) {
+  const std::string_view line = line_buf.view();
+  bool edit = false;
+  if (!line.empty()) {
+    switch (line[0]) {
+      case 'T':
+        if (is_time_line(line)) return MailLine::time;
+        break;
+      case 'S':
+        if (is_subject_line(line)) {
+          return is_binary_subject(line) ? MailLine::binary_subject : MailLine::subject;
+        }
+        break;
+      case 'E':
+        edit = is_edit_line(line);
+        break;
+      default:
+        break;
+    }
+  }
+  // The second byte of 削, which 削除しますか？ begins with, and of 読 in 電報を読みました.
+  const unsigned held = bytes_held<0xed, 0xc7>(line_buf);
+  if ((held & 1) != 0 && is_delete_prompt(line)) return MailLine::delete_prompt;
+  if (edit) return MailLine::edit;
+  if ((held & 2) != 0 && is_telegram_done(line)) return MailLine::telegram_done;
+  if (may_be_rule_line(line) && is_rule_line(line)) return MailLine::rule;
+  return MailLine::text;
+}
+
+namespace {
+
+// Which of `Values` stand in the line: bit i set when the i-th does. Looks at 16 bytes at a
+// time; a Line always holds whole vectors, and the bytes past its end are left out. Each byte of
+// `found` gathers the bits of the values seen at its place in any vector.
+template <unsigned char... Values>
+unsigned bytes_held(const common::Line& line) {
+  namespace scan = common::byte_scan;
+  static_assert(common::max_line_bytes % scan::vector_bytes == 0 && common::max_line_bytes < 256);
+  constexpr std::size_t n = sizeof...(Values);
+  static_assert(n <= 8);
+  constexpr std::array<scan::Bytes16, n> wanted{scan::all_bytes(Values)...};
+  constexpr scan::Bytes16 index{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
+  // Bytes of the line from the start of the vector on, in every byte of a vector.
+  scan::Bytes16 left = scan::all_bytes(static_cast<unsigned char>(line.size));
+  scan::Bytes16 found{};
+  for (std::size_t at = 0; at < line.size; at += scan::vector_bytes) {
+    const scan::Bytes16 bytes = scan::load_vector(line.bytes.data() + at);
+    scan::Bytes16 seen{};
+    for (std::size_t i = 0; i < n; ++i) {
+      seen |=
+          scan::marks_of(bytes == wanted[i]) & scan::all_bytes(static_cast<unsigned char>(1u << i));
+    }
+    found |= seen & scan::marks_of(index < left);
+    left -= scan::all_bytes(scan::vector_bytes);
+  }
+  const auto halves = reinterpret_cast<scan::Words2>(found);
+  std::uint64_t bits = halves[0] | halves[1];
+  bits |= bits >> 32;
+  bits |= bits >> 16;
+  bits |= bits >> 8;
+  return static_cast<unsigned>(bits & 0xff);
+}
+
+// The board message loop's tests in their order, `held` telling which of the bytes looked for
+// the line holds. The start-of-line tests that can apply follow from the first byte; a text
+// searched for anywhere is looked for only when the line holds its byte.
+BoardLine board_line_in_order(std::string_view line, unsigned held) {
+  bool edit = false;
+  bool next_message = false;
+  if (!line.empty()) {
+    switch (line[0]) {
+      case 'T':
+        if (is_time_line(line)) return BoardLine::time;
+        break;
+      case 'S':
+        if (is_subject_line(line)) return BoardLine::subject;
+        break;
+      case '*':
+        if (is_channel_prompt(line)) return BoardLine::message_end;
+        break;
+      case 'E':
+        edit = is_edit_line(line);
+        break;
+      case 'M':
+        next_message = is_message_start(line);
+        break;
+      default:
+        if (is_board_prompt(line)) return BoardLine::message_end;
+        break;
+    }
+  }
+  if (((held & 1) != 0 && is_menu_return(line)) || ((held & 4) != 0 && is_read_prompt(line)) ||
+      ((held & 2) != 0 && is_pager_prompt(line))) {
+    return BoardLine::message_end;
+  }
+  if (edit) return BoardLine::edit;
+  if (next_message) return BoardLine::next_message;
+  if ((held & 4) != 0 && is_telegram_done(line)) return BoardLine::telegram_done;
+  if (may_be_rule_line(line) && is_rule_line(line)) return BoardLine::rule;
+  return BoardLine::text;
+}
+
+// Whether a line beginning with c may pass a start-of-line test of the board message loop.
+bool begins_a_board_test(char c) {
+  return c == 'T' || c == 'S' || c == '*' || c == 'E' || c == 'M' || is_digit(c);
+}
+
+// 60 "=" in a line of at most 80 bytes start at one of bytes 0 to 20, so they cover bytes 20 to 59.
+bool may_be_rule_line(std::string_view line) {
+  static_assert(common::max_line_bytes <= 80);
+  return line.size() >= 60 && line[20] == '=' && line[59] == '=';
+}
+
+}  // namespace
 
 }  // namespace morlex

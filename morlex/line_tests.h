@@ -4,6 +4,8 @@
 
 #include <string_view>
 
+#include "common/line.h"
+
 namespace morlex {
 
 // Tests at the start of the line.
@@ -19,17 +21,38 @@ bool is_channel_prompt(std::string_view line);  // "*CH", one or two digits, "*"
 bool is_blank_line(std::string_view line);      // the newline alone
 
 // Tests for a text anywhere in the line, as plain bytes.
-bool is_menu_return(std::string_view line);            // "/ main menu"
-bool is_read_prompt(std::string_view line);            // 何番を読みますか？
-bool is_pager_prompt(std::string_view line);           // the whole pager prompt
-bool is_rule_line(std::string_view line);              // 60 "=" in a row
-bool is_telegram_done(std::string_view line);          // 電報を読みました
-bool is_telegram_notice_text(std::string_view line);   // 電報です。発信人は
-bool is_delete_prompt(std::string_view line);          // 削除しますか？
-bool is_binary_subject(std::string_view line);         // "Binary", of a Subj: line
-bool is_board_number_prompt(std::string_view line);    // メッセージボード番号は？
-bool is_new_message_heading(std::string_view line);    // 新しいメッセージ
-bool is_none_notice(std::string_view line);            // ありません, of a heading
-bool is_skip_notice(std::string_view line);            // any skip word, of a board prompt
+bool is_menu_return(std::string_view line);           // "/ main menu"
+bool is_read_prompt(std::string_view line);           // 何番を読みますか？
+bool is_pager_prompt(std::string_view line);          // the whole pager prompt
+bool is_rule_line(std::string_view line);             // 60 "=" in a row
+bool is_telegram_done(std::string_view line);         // 電報を読みました
+bool is_telegram_notice_text(std::string_view line);  // 電報です。発信人は
+bool is_delete_prompt(std::string_view line);         // 削除しますか？
+bool is_binary_subject(std::string_view line);        // "Binary", of a Subj: line
+bool is_board_number_prompt(std::string_view line);   // メッセージボード番号は？
+bool is_new_message_heading(std::string_view line);   // 新しいメッセージ
+bool is_none_notice(std::string_view line);           // ありません, of a heading
+bool is_skip_notice(std::string_view line);           // any skip word, of a board prompt
+
+// What a line is to the board message loop: the first of its tests, in their order, that the
+// line passes. The end of the message is any of "/ main menu", a board prompt, the read prompt,
+// the pager prompt and a channel prompt; a rule line may open a telegram frame; a line that
+// passes none is text.
+enum class BoardLine { time, subject, message_end, edit, next_message, telegram_done, rule, text };
+BoardLine classify_board_line(const common::Line& line);
+
+// The same for the private mail loop: Time:, a Subj: line naming "Binary", another Subj: line,
+// the delete prompt, EDIT, the telegram-read note, a rule line, text.
+enum class MailLine {
+  time,
+  binary_subject,
+  subject,
+  delete_prompt,
+  edit,
+  telegram_done,
+  rule,
+  text
+};
+MailLine classify_mail_line(const common::Line& line);
 
 }  // namespace morlex

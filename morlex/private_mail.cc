@@ -45,30 +45,39 @@ int Conversion::convert_private_mail() {
     finish_item();
   };
 
+  // Each line meets the tests in this order: Time:, a Subj: line naming "Binary", another Subj:
+  // line, the delete prompt, EDIT, the telegram-read note, a rule line; any other line is text.
   while (read_line()) {
-    const std::string_view line = line_buf_.view();
-    if (is_time_line(line)) {
-      parse_time_line(line, mail);
-    } else if (is_subject_line(line) && is_binary_subject(line)) {
-      // A mail that carries a binary file is not converted.
-      body_.clear();
-      return 1;
-    } else if (is_subject_line(line)) {
-      build_title_line(line, mail.sender_name.view(), mail.title_line);
-    } else if (is_delete_prompt(line)) {
-      write_item();
-      return 1;
-    } else if (is_edit_line(line)) {
-      body_.clear();
-      return 1;
-    } else if (is_telegram_done(line)) {
-      // The host's note that a telegram was read is no part of the mail.
-    } else if (is_rule_line(line) && skip_telegram()) {
-      // A whole telegram frame was passed over.
-    } else if (body_.store_line(line_buf_)) {
-      write_item();
-      line_buf_.clear();
-      return 1;
+    switch (classify_mail_line(line_buf_)) {
+      case MailLine::time:
+        parse_time_line(line_buf_.view(), mail);
+        break;
+      case MailLine::binary_subject:
+        // A mail that carries a binary file is not converted.
+        body_.clear();
+        return 1;
+      case MailLine::subject:
+        build_title_line(line_buf_.view(), mail.sender_name.view(), mail.title_line);
+        break;
+      case MailLine::delete_prompt:
+        write_item();
+        return 1;
+      case MailLine::edit:
+        body_.clear();
+        return 1;
+      case MailLine::telegram_done:
+        // The host's note that a telegram was read is no part of the mail.
+        break;
+      case MailLine::rule:
+        if (skip_telegram()) break;  // a whole telegram frame was passed over
+        [[fallthrough]];             // else the rule line is text
+      case MailLine::text:
+        if (body_.store_line(line_buf_)) {
+          write_item();
+          line_buf_.clear();
+          return 1;
+        }
+        break;
     }
   }
   write_item();

@@ -1,6 +1,7 @@
 #include "morlex/records.h"
 
 #include <charconv>
+#include <cstring>
 #include <new>
 
 #include "common/fatal.h"
@@ -25,9 +26,37 @@ class FreeStoreAllocator final : public LineAllocator {
   }
 };
 
-void write_left(common::TextWriter& writer, std::string_view text, std::size_t width);
-void write_right(common::TextWriter& writer, std::string_view text, std::size_t width);
-void write_spaces(common::TextWriter& writer, std::size_t count);
+// The text of a header, gathered and handed to the writer in one piece: a write of its own for
+// every field cost more than the fields themselves.
+class HeaderText {
+ public:
+  explicit HeaderText(common::TextWriter& writer) : writer_(writer) {}
+  void write(std::string_view text) {
+    if (text.size() > bytes_.size() - size_) {
+      flush();
+      if (text.size() > bytes_.size()) {
+        writer_.write(text);
+        return;
+      }
+    }
+    text.copy(bytes_.data() + size_, text.size());
+    size_ += text.size();
+  }
+  // Hands what was gathered to the writer.
+  void flush() {
+    writer_.write(std::string_view(bytes_.data(), size_));
+    size_ = 0;
+  }
+
+ private:
+  common::TextWriter& writer_;
+  std::array<char, 512> bytes_;
+  std::size_t size_ = 0;
+};
+
+void write_left(HeaderText& writer, std::string_view text, std::size_t width);
+void write_right(HeaderText& writer, std::string_view text, std::size_t width);
+void write_spaces(HeaderText& writer, std::size_t count);
 bool is_printable_or_kana(unsigned char b);
 bool can_end_double(unsigned char b);
 
@@ -45,22 +74,42 @@ void ItemBody::clear() {
 }
 
 bool ItemBody::store_line(const common::Line& line) {
-  auto& block = blocks_[stored_count_ / block_lines];
-  if (!block) {
-    block = allocator_.allocate(block_lines);
-    if (!block) throw common::Fatal{out_of_memory};
+  const std::size_t b = stored_count_ / block_lines;
+  if (stored_count_ % block_lines == 0) {
+    if (!blocks_[b]) {
+      blocks_[b] = allocator_.allocate(block_lines);
+      if (!blocks_[b]) throw common::Fatal{out_of_memory};
+    }
+    block_used_[b] = 0;
   }
   if (is_pager_line(line.view())) paged_ = true;
-  entry(stored_count_) = line;
+  // The whole 80 bytes go in one fixed-size copy; then a newline at the end becomes CR LF.
+  char* const to = block_bytes(b) + block_used_[b];
+  std::memcpy(to, line.bytes.data(), common::max_line_bytes);
+  std::size_t size = line.size;
+  last_has_newline_ = line.has_newline();
+  if (last_has_newline_) {
+    to[size - 1] = '\r';
+    to[size] = '\n';
+    ++size;
+    ++complete_lines_;
+  }
+  block_used_[b] += size;
   ++stored_count_;
-  if (line.has_newline()) ++complete_lines_;
+  if (stored_count_ == paged_lines_left_out) after_left_out_ = block_used_[0];
   return stored_count_ == max_entries;
 }
 
 void ItemBody::write_item_body(common::TextWriter& writer) {
-  const std::size_t first = paged_ ? 3 : 0;
-  for (std::size_t k = first; k < stored_count_; ++k) writer.write(entry(k).view());
-  if (stored_count_ > first && !entry(stored_count_ - 1).has_newline()) writer.write("\n");
+  const std::size_t first = paged_ ? paged_lines_left_out : 0;
+  if (stored_count_ > first) {
+    const std::size_t in_use = (stored_count_ + block_lines - 1) / block_lines;
+    for (std::size_t b = 0; b < in_use; ++b) {
+      const std::size_t start = b == 0 && paged_ ? after_left_out_ : 0;
+      writer.write_file_form(std::string_view(block_bytes(b) + start, block_used_[b] - start));
+    }
+    if (!last_has_newline_) writer.write_file_form("\r\n");
+  }
   clear();
 }
 
@@ -98,7 +147,8 @@ void build_title_line(std::string_view subject_line, std::string_view name, Titl
   title.assign(std::string_view(bytes.data(), name_start + kept.size()));
 }
 
-void write_board_header(common::TextWriter& writer, const BoardHeader& header) {
+void write_board_header(common::TextWriter& log, const BoardHeader& header) {
+  HeaderText writer(log);
   writer.write(header.item_number);
   writer.write("/9999");
   writer.write(texts::full_width_space);
@@ -125,9 +175,11 @@ void write_board_header(common::TextWriter& writer, const BoardHeader& header) {
   writer.write("\n");
   writer.write(texts::content_mark);
   writer.write("\n");
+  writer.flush();
 }
 
-void write_mail_header(common::TextWriter& writer, const MailHeader& header) {
+void write_mail_header(common::TextWriter& log, const MailHeader& header) {
+  HeaderText writer(log);
   writer.write(header.item_number);
   write_spaces(writer, 9);
   writer.write(header.post_date);
@@ -150,6 +202,7 @@ void write_mail_header(common::TextWriter& writer, const MailHeader& header) {
   writer.write(texts::document_mark);
   writer.write(header.title_line);
   writer.write("\n\n");
+  writer.flush();
 }
 
 void count_item(std::int64_t& converted_count, Console& console) {
@@ -159,17 +212,17 @@ void count_item(std::int64_t& converted_count, Console& console) {
 
 namespace {
 
-void write_left(common::TextWriter& writer, std::string_view text, std::size_t width) {
+void write_left(HeaderText& writer, std::string_view text, std::size_t width) {
   writer.write(text);
   if (text.size() < width) write_spaces(writer, width - text.size());
 }
 
-void write_right(common::TextWriter& writer, std::string_view text, std::size_t width) {
+void write_right(HeaderText& writer, std::string_view text, std::size_t width) {
   if (text.size() < width) write_spaces(writer, width - text.size());
   writer.write(text);
 }
 
-void write_spaces(common::TextWriter& writer, std::size_t count) {
+void write_spaces(HeaderText& writer, std::size_t count) {
   constexpr std::string_view spaces = "        ";
   while (count > 0) {
     const std::size_t n = count < spaces.size() ? count : spaces.size();

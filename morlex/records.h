@@ -51,9 +51,11 @@ class LineAllocator {
 // Takes the memory from the free store.
 LineAllocator& default_line_allocator();
 
-// The body lines of the item being read, each exactly as read. The memory is taken in blocks
-// as the first long item needs it and kept for the items after it, so storing a line never
-// allocates once the pool is large enough.
+// The body lines of the item being read, each exactly as read. They are kept in file form, each
+// newline already stored as CR LF, one after another in blocks of 100 lines, so the body goes to
+// the writer in one piece a block. The memory is taken a block at a time as the first long item
+// needs it and kept for the items after it, so storing a line never allocates once the pool is
+// large enough.
 class ItemBody {
  public:
   static constexpr std::size_t max_entries = 2000;
@@ -79,14 +81,26 @@ class ItemBody {
  private:
   static constexpr std::size_t block_lines = 100;
   static_assert(max_entries % block_lines == 0);
+  // A line in file form takes at most 81 bytes: 79 of text and CR LF. Storing copies a whole
+  // Line's bytes and then sets the end, so the last line of a block may write up to 80 bytes
+  // past where it starts.
+  static constexpr std::size_t block_room = block_lines * sizeof(common::Line);
+  static_assert(block_room >=
+                (block_lines - 1) * (common::max_line_bytes + 1) + common::max_line_bytes + 1);
+  static constexpr std::size_t paged_lines_left_out = 3;
+  static constexpr std::size_t blocks = max_entries / block_lines;
 
-  common::Line& entry(std::size_t k) { return blocks_[k / block_lines][k % block_lines]; }
+  // The block of lines taken from the allocator, used as room for bytes.
+  char* block_bytes(std::size_t b) { return reinterpret_cast<char*>(blocks_[b].get()); }
 
   LineAllocator& allocator_;
-  std::array<std::unique_ptr<common::Line[]>, max_entries / block_lines> blocks_;
+  std::array<std::unique_ptr<common::Line[]>, blocks> blocks_;
+  std::array<std::size_t, blocks> block_used_{};  // bytes held in each block in use
   std::size_t stored_count_ = 0;
+  std::size_t after_left_out_ = 0;  // where in block 0 the lines after the first three start
   int complete_lines_ = 0;
   bool paged_ = false;
+  bool last_has_newline_ = false;
 };
 
 // The title line of an item: at most 79 bytes.

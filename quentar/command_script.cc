@@ -35,7 +35,7 @@ class ScriptComposer {
   void write_header(ReplyKind kind);
   void write_mail_title();
   void write_text(std::string_view text);
-  void write_piece(std::string_view piece);
+  void write_piece(const common::Line& piece);
   void end_script_line();
 
   common::TextReader reader_;
@@ -63,7 +63,7 @@ namespace {
 void ScriptComposer::compose() {
   if (!read_line()) throw common::Fatal{empty_file};
   write_header(classify(reply_line_.view()));
-  while (read_line()) write_piece(reply_line_.view());
+  while (read_line()) write_piece(reply_line_);
   // A last line without a newline gets one, so "//" stands on a line of its own.
   end_script_line();
   write_text("//\ns\n");
@@ -145,11 +145,13 @@ void ScriptComposer::write_text(std::string_view text) {
 // Writes one piece of the reply file as read. A piece that begins a script line and is "//"
 // would make a line "//": pieces without a newline are 80 bytes long, or the file's last,
 // which gets its newline from end_script_line().
-void ScriptComposer::write_piece(std::string_view piece) {
-  if (at_script_line_start_ && without_newline(piece) == end_of_message) {
+void ScriptComposer::write_piece(const common::Line& piece) {
+  if (at_script_line_start_ && without_newline(piece.view()) == end_of_message) {
     throw common::Fatal{line_ends_message, line_number_};
   }
-  write_text(piece);
+  if (piece.empty()) return;
+  script_.write_line(piece);
+  at_script_line_start_ = piece.has_newline();
 }
 
 void ScriptComposer::end_script_line() {

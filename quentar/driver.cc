@@ -1,5 +1,6 @@
 #include "quentar/driver.h"
 
+#include <cstdint>
 #include <memory>
 
 #include "common/disk_space.h"
@@ -55,6 +56,11 @@ void convert(const std::string& infile, const std::string& outfile, Console& con
   // nothing, and a failed write is taken back, so no script is left without its "//" and
   // "s" to keep the host's editor open for the next one.
   common::TextWriter script(*script_file);
+  // The script is about as long as the reply file: room for it and a little more is made at
+  // once, so the one item is not copied as it grows.
+  if (const auto size = reply_file->size(); size && *size < SIZE_MAX / 2) {
+    script.make_room(static_cast<std::size_t>(*size + *size / 16 + 4096));
+  }
   try {
     write_command_script(*reply_file, boards[board].code, script);
     script.flush();

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 #include "tests/test_util.h"
 
 namespace {
@@ -17,6 +19,63 @@ TEST(TextWriter, WritesEveryNewlineAsCrLfAndNothingElseChanged) {
   EXPECT_EQ(sink.bytes, "") << "items are held until flushed";
   writer.flush();
   EXPECT_BYTES(std::string_view("a\r\nb\r\0\x81\x40\r\n\r\n", 12), sink.bytes);
+}
+
+TEST(TextWriter, TextsOfEveryLengthGetCrLf) {
+  // Lengths around the point where the writer stops copying byte by byte.
+  StringSink sink;
+  TextWriter writer(sink);
+  writer.write(std::string_view("\n0123456789abcd\n", 16));
+  writer.write(std::string_view("\n0123456789abcde\n", 17));
+  writer.write(std::string_view("0123456789\n\n\0\r\x81\x40xyz\n", 20));
+  writer.end_item();
+  writer.flush();
+  EXPECT_BYTES(std::string_view("\r\n0123456789abcd\r\n"
+                                "\r\n0123456789abcde\r\n"
+                                "0123456789\r\n\r\n\0\r\x81\x40xyz\r\n",
+                                18 + 19 + 23),
+               sink.bytes);
+}
+
+TEST(TextWriter, LinesAsReadEndInCrLfAndNothingPastTheirEnd) {
+  common::Line line;
+  line.assign(std::string(80, 'x'));  // a piece of a longer line
+  StringSink sink;
+  TextWriter writer(sink);
+  writer.write_line(line);
+  line.assign(std::string_view("a\0b\n", 4));  // the x bytes after it stay in the line
+  writer.write_line(line);
+  line.assign("\n");
+  writer.write_line(line);
+  line.assign("last");
+  writer.write_line(line);
+  writer.end_item();
+  writer.flush();
+  EXPECT_BYTES(std::string(80, 'x') + std::string("a\0b\r\n\r\nlast", 11), sink.bytes);
+}
+
+TEST(TextWriter, BytesInFileFormGoOutUnchanged) {
+  StringSink sink;
+  TextWriter writer(sink);
+  writer.write("a\n");
+  writer.write_file_form(std::string_view("b\r\n\n\0c", 6));
+  writer.write_file_form("");
+  writer.write("d\n");
+  writer.end_item();
+  writer.flush();
+  EXPECT_BYTES(std::string_view("a\r\nb\r\n\n\0cd\r\n", 12), sink.bytes);
+}
+
+TEST(TextWriter, RoomMadeAheadKeepsWhatIsHeld) {
+  StringSink sink;
+  TextWriter writer(sink, 10);
+  writer.write("ab\n");
+  writer.make_room(1 << 20);
+  writer.make_room(SIZE_MAX);  // no such memory: nothing changes
+  writer.write("cd");
+  writer.end_item();
+  writer.flush();
+  EXPECT_BYTES("ab\r\ncd", sink.bytes);
 }
 
 TEST(TextWriter, HoldsBackAnItemThatHasNotEnded) {

@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
+
+#include "common/line.h"
+#include "tests/test_util.h"
 
 namespace {
 
@@ -91,6 +95,90 @@ TEST(LineTests, ZeroBytesDoNotEndTheLine) {
   const std::string line = std::string("x\0", 2) + std::string(60, '=') + "\n";
   EXPECT_TRUE(morlex::is_rule_line(line));
   EXPECT_FALSE(morlex::is_channel_prompt(std::string("*CH1*\0\n", 7)));
+}
+
+// The loops' tests in their order, one after another as the tables give them.
+morlex::BoardLine board_line_by_table(std::string_view l) {
+  using morlex::BoardLine;
+  if (morlex::is_time_line(l)) return BoardLine::time;
+  if (morlex::is_subject_line(l)) return BoardLine::subject;
+  if (morlex::is_menu_return(l) || morlex::is_board_prompt(l) || morlex::is_read_prompt(l) ||
+      morlex::is_pager_prompt(l) || morlex::is_channel_prompt(l)) {
+    return BoardLine::message_end;
+  }
+  if (morlex::is_edit_line(l)) return BoardLine::edit;
+  if (morlex::is_message_start(l)) return BoardLine::next_message;
+  if (morlex::is_telegram_done(l)) return BoardLine::telegram_done;
+  if (morlex::is_rule_line(l)) return BoardLine::rule;
+  return BoardLine::text;
+}
+
+morlex::MailLine mail_line_by_table(std::string_view l) {
+  using morlex::MailLine;
+  if (morlex::is_time_line(l)) return MailLine::time;
+  if (morlex::is_subject_line(l) && morlex::is_binary_subject(l)) return MailLine::binary_subject;
+  if (morlex::is_subject_line(l)) return MailLine::subject;
+  if (morlex::is_delete_prompt(l)) return MailLine::delete_prompt;
+  if (morlex::is_edit_line(l)) return MailLine::edit;
+  if (morlex::is_telegram_done(l)) return MailLine::telegram_done;
+  if (morlex::is_rule_line(l)) return MailLine::rule;
+  return MailLine::text;
+}
+
+// The loops classify a line in one pass over it; that must give what the tests one after
+// another give, for lines made of the screens' texts whole and cut, at every place, among bytes
+// that begin or continue them, and with stale bytes of a longer line behind the end.
+TEST(LineTests, LoopClassificationAgreesWithTheTestsInOrder) {
+  const std::string telegram_done =
+      "\x93\x64\x95\xf1\x82\xf0\x93\xc7\x82\xdd\x82\xdc\x82\xb5\x82\xbd";
+  const std::string delete_prompt = "\x8d\xed\x8f\x9c\x82\xb5\x82\xdc\x82\xb7\x82\xa9\x81\x48";
+  const std::vector<std::string> starts = {
+      "",        "Time:", "Subj:",    "Subj: Binary", "EDIT",     "Message",
+      "Private", "0123:", "0123: #1", "*CH1*\n",      "*CH12*\n", "[RET]:",
+      "T",       "Subj",  "EDI",      "*CH",          "012"};
+  const std::vector<std::string> texts = {"/ main menu", read_prompt,   pager,   rule60,
+                                          telegram_done, delete_prompt, "Binary"};
+  std::vector<std::string> pieces;
+  for (const auto& t : texts) {
+    pieces.push_back(t);
+    pieces.push_back(t.substr(1));
+    pieces.push_back(t.substr(0, t.size() - 1));
+  }
+  const std::string filler_bytes = std::string("/[=\x89\x93\xc7\x8d\xed\xbd\x64\n\0 aZ", 15);
+
+  std::mt19937 random(20261220);
+  const auto below = [&](std::size_t n) { return static_cast<std::size_t>(random() % n); };
+  for (int round = 0; round < 200000; ++round) {
+    std::string text = starts[below(starts.size())];
+    for (std::size_t n = below(4); n > 0; --n) {
+      for (std::size_t k = below(12); k > 0; --k) {
+        text +=
+            below(3) == 0 ? static_cast<char>(random()) : filler_bytes[below(filler_bytes.size())];
+      }
+      if (below(2) == 0) text += pieces[below(pieces.size())];
+    }
+    if (below(2) == 0) text += '\n';
+    common::Line line;
+    line.assign(std::string(80, filler_bytes[below(filler_bytes.size())]) +
+                pieces[below(pieces.size())]);
+    line.assign(text);
+    SCOPED_TRACE(::test::hex(line.view()));
+    ASSERT_EQ(morlex::classify_board_line(line), board_line_by_table(line.view()));
+    ASSERT_EQ(morlex::classify_mail_line(line), mail_line_by_table(line.view()));
+  }
+  // Every place of a whole text in a line of 80 bytes, with and without a newline after it.
+  for (const auto& t : texts) {
+    for (std::size_t at = 0; at + t.size() <= 80; ++at) {
+      for (const bool newline : {false, true}) {
+        std::string text = std::string(at, 'x') + t + (newline ? "\n" : "");
+        common::Line line;
+        line.assign(text);
+        SCOPED_TRACE(::test::hex(line.view()));
+        ASSERT_EQ(morlex::classify_board_line(line), board_line_by_table(line.view()));
+        ASSERT_EQ(morlex::classify_mail_line(line), mail_line_by_table(line.view()));
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -105,6 +105,8 @@ TEST(BoardHeader, LayoutWithMinimumWidthsNeverCut) {
     morlex::BoardHeader header;
     std::string expected;
   };
+  const std::string long_label(600, 'L');
+  const std::string long_title(300, 'T');
   const Row rows[] = {
       {"usual fields",
        {"#0101", "Board", "ABC01234", "90/12/20", "21:05", 3, "Title"},
@@ -120,6 +122,11 @@ TEST(BoardHeader, LayoutWithMinimumWidthsNeverCut) {
        "#1/9999\x81\x40"
        "B\r\n" +
            title_mark + " (ABCDEFGHIJ)  1990/12/20  21:05:3  (12345)\r\nT\r\n" + content_mark +
+           "\r\n"},
+      {"fields of hundreds of bytes",
+       {"#1", long_label, "ID", "90/12/20", "21:05", 0, long_title},
+       "#1/9999\x81\x40" + long_label + "\r\n" + title_mark +
+           " (ID      )  90/12/20  21:05  (  0)\r\n" + long_title + "\r\n" + content_mark +
            "\r\n"},
   };
   for (const Row& row : rows) {
