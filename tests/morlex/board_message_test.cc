@@ -143,20 +143,6 @@ TEST(BoardMessage, FullTableWritesTheItemAndHandsBackTheRest) {
   EXPECT_EQ(result.count, 1);
 }
 
-// Hands out memory up to call `fail_at`, which fails.
-class FailingAllocator final : public morlex::LineAllocator {
- public:
-  explicit FailingAllocator(int fail_at) : fail_at_(fail_at) {}
-  std::unique_ptr<common::Line[]> allocate(std::size_t count) override {
-    if (++calls_ == fail_at_) return nullptr;
-    return morlex::default_line_allocator().allocate(count);
-  }
-
- private:
-  int fail_at_;
-  int calls_ = 0;
-};
-
 TEST(BoardMessage, OutOfMemoryKeepsTheItemsBefore) {
   std::string lines;
   for (int i = 0; i < 150; ++i) lines += "y\r\n";

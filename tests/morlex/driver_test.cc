@@ -59,20 +59,6 @@ class MemoryPcvanLog final : public common::AppendFile {
   bool close_fails_;
 };
 
-// Fails its `fail_at`-th call; the others take memory from the free store.
-class FailingAllocator final : public morlex::LineAllocator {
- public:
-  explicit FailingAllocator(int fail_at) : fail_at_(fail_at) {}
-  std::unique_ptr<common::Line[]> allocate(std::size_t count) override {
-    if (++calls_ == fail_at_) return nullptr;
-    return morlex::default_line_allocator().allocate(count);
-  }
-
- private:
-  int fail_at_;
-  int calls_ = 0;
-};
-
 const std::string earlier = "earlier item\r\n";
 
 // Two short messages, then one of 150 lines, whose 101st line needs a second block of the
