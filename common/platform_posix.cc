@@ -125,12 +125,13 @@ ConsoleSink::~ConsoleSink() = default;
 
 // Most writes are one progress dot, which goes in as one byte: a call to fwrite for it cost a
 // few per cent of a conversion. Only the program's one thread writes the console, so the
-// stream is not locked. Buffering, and so what a terminal shows when, stays that of stdout.
+// stream is not locked for it. Buffering, and so what a terminal shows when, stays that of
+// stdout.
 void ConsoleSink::write(std::string_view data) {
   if (data.size() == 1) {
     putc_unlocked(data[0], stdout);
   } else {
-    fwrite_unlocked(data.data(), 1, data.size(), stdout);
+    std::fwrite(data.data(), 1, data.size(), stdout);
   }
 }
 
