@@ -123,8 +123,16 @@ bool same_file(const InputFile& input, const AppendFile& output) {
 ConsoleSink::ConsoleSink() = default;
 ConsoleSink::~ConsoleSink() = default;
 
+// Most writes are one progress dot, which goes in as one byte: a call to fwrite for it cost a
+// few per cent of a conversion. Only the program's one thread writes the console, so the
+// stream is not locked for it. Buffering, and so what a terminal shows when, stays that of
+// stdout.
 void ConsoleSink::write(std::string_view data) {
-  std::fwrite(data.data(), 1, data.size(), stdout);
+  if (data.size() == 1) {
+    putc_unlocked(data[0], stdout);
+  } else {
+    std::fwrite(data.data(), 1, data.size(), stdout);
+  }
 }
 
 void ConsoleSink::flush() { std::fflush(stdout); }
