@@ -10,6 +10,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace common::byte_scan {
 
 inline constexpr std::size_t word_bytes = 8;
@@ -88,6 +92,50 @@ inline std::size_t first_marked(Bytes16 marks) {
     }
   };
   return halves[0] != 0 ? first_in(halves[0]) : 8 + first_in(halves[1]);
+}
+
+// Always inlined: the line tests run it on every line, and a call costs more than the look.
+#if defined(__GNUC__)
+#define COMMON_BYTE_SCAN_INLINE inline __attribute__((always_inline))
+#else
+#define COMMON_BYTE_SCAN_INLINE inline
+#endif
+
+// The marks of a comparison's result as bits: bit i set when byte i is marked. One instruction
+// where the machine has it.
+COMMON_BYTE_SCAN_INLINE std::uint32_t bits_of(Bytes16 marks) {
+#if defined(__SSE2__)
+  return static_cast<std::uint32_t>(_mm_movemask_epi8(reinterpret_cast<__m128i>(marks)));
+#else
+  std::uint32_t bits = 0;
+  for (std::size_t i = 0; i < vector_bytes; ++i) bits |= std::uint32_t{marks[i] & 1u} << i;
+  return bits;
+#endif
+}
+
+// Which of the 16 bytes at p equal one of `Values`: bit i set for byte i.
+
+template <unsigned char... Values>
+COMMON_BYTE_SCAN_INLINE std::uint32_t places16(const char* p) {
+  const Bytes16 bytes = load_vector(p);
+  Bytes16 marks{};
+  ((marks |= marks_of(bytes == all_bytes(Values))), ...);
+  return bits_of(marks);
+}
+
+// The same for 80 bytes, the most that one line holds: bytes 0 to 63 in `low`, 64 to 79 in
+// `high`.
+struct Places80 {
+  std::uint64_t low = 0;
+  std::uint32_t high = 0;
+};
+
+template <unsigned char... Values>
+COMMON_BYTE_SCAN_INLINE Places80 places80(const char* p) {
+  return {std::uint64_t{places16<Values...>(p)} | std::uint64_t{places16<Values...>(p + 16)} << 16 |
+              std::uint64_t{places16<Values...>(p + 32)} << 32 |
+              std::uint64_t{places16<Values...>(p + 48)} << 48,
+          places16<Values...>(p + 64)};
 }
 
 }  // namespace common::byte_scan

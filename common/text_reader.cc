@@ -23,7 +23,7 @@ TextReader::TextReader(ByteSource& source)
 // Copies the bytes up to the next newline or carriage return in one go, at most as many as the
 // line still has room for. A Ctrl-Z was looked for once when the buffer was filled, so reading
 // simply stops there.
-bool TextReader::read_line(Line& line) {
+bool TextReader::read_line_in_parts(Line& line) {
   if (pushed_) {
     pushed_ = false;
     line = pushback_;

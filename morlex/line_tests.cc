@@ -25,6 +25,8 @@ bool holds(std::string_view line, std::string_view text) {
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 template <unsigned char... Values>
+bool holds_any(const char* bytes, std::size_t size);
+template <unsigned char... Values>
 unsigned bytes_held(const common::Line& line);
 bool may_be_rule_line(std::string_view line);
 BoardLine board_line_in_order(std::string_view line, unsigned held);
@@ -85,11 +87,57 @@ BoardLine classify_board_line(const common::Line& line_buf) {
   const std::string_view line = line_buf.view();
   // The first byte of "/ main menu" and of the pager prompt; the second byte of 読, which both
   // 何番を読みますか？ and 電報を読みました hold and ordinary text seldom does.
-  const unsigned held = bytes_held<'/', '[', 0xc7>(line_buf);
-  if (held == 0 && !may_be_rule_line(line) && (line.empty() || !begins_a_board_test(line[0]))) {
+  if (!holds_any<'/', '[', 0xc7>(line_buf.bytes.data(), line_buf.size) && !may_be_rule_line(line) &&
+      (line.empty() || !begins_a_board_test(line[0]))) {
     return BoardLine::text;
   }
-  return board_line_in_order(line, held);
+  return board_line_in_order(line, bytes_held<'/', '[', 0xc7>(line_buf));
+}
+
+// The text of the line and its newline as read: the CR of its CR LF is left out, which changes
+// no test, as every test looks only at bytes of the text or at the newline itself, and a CR is
+// none of the bytes they look for.
+// The start-of-line tests look at fixed texts that hold no CR or newline, so they answer the
+// same with CR LF as with the newline alone; a channel prompt, whose test looks at the newline,
+// is left to classify_board_line.
+bool is_plain_board_text(std::string_view crlf_line) {
+  const std::size_t text = crlf_line.size() - 2;
+  if (holds_any<'/', '[', 0xc7>(crlf_line.data(), text) ||
+      may_be_rule_line(crlf_line.substr(0, text + 1))) {
+    return false;
+  }
+  switch (crlf_line[0]) {
+    case 'T':
+      return !is_time_line(crlf_line);
+    case 'S':
+      return !is_subject_line(crlf_line);
+    case '*':
+      return false;
+    case 'E':
+      return !is_edit_line(crlf_line);
+    case 'M':
+      return !is_message_start(crlf_line);
+    default:
+      return !is_board_prompt(crlf_line);
+  }
+}
+
+bool is_plain_mail_text(std::string_view crlf_line) {
+  const std::size_t text = crlf_line.size() - 2;
+  if (holds_any<0xed, 0xc7>(crlf_line.data(), text) ||
+      may_be_rule_line(crlf_line.substr(0, text + 1))) {
+    return false;
+  }
+  switch (crlf_line[0]) {
+    case 'T':
+      return !is_time_line(crlf_line);
+    case 'S':
+      return !is_subject_line(crlf_line);
+    case 'E':
+      return !is_edit_line(crlf_line);
+    default:
+      return true;
+  }
 }
 
 MailLine classify_mail_line(const common::Line& line_buf) {
@@ -122,6 +170,18 @@ MailLine classify_mail_line(const common::Line& line_buf) {
 }
 
 namespace {
+
+// Whether any of `Values` stands in the first `size` (at most 80) bytes: one look at 80 bytes,
+// which must be readable, the places from `size` on left out.
+template <unsigned char... Values>
+bool holds_any(const char* bytes, std::size_t size) {
+  static_assert(common::max_line_bytes == 80);
+  const common::byte_scan::Places80 places = common::byte_scan::places80<Values...>(bytes);
+  const std::size_t n = size;
+  const std::uint64_t low = n >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << n) - 1;
+  const std::uint32_t high = n > 64 ? (std::uint32_t{1} << (n - 64)) - 1 : 0;
+  return ((places.low & low) | (places.high & high)) != 0;
+}
 
 // Which of `Values` stand in the line: bit i set when the i-th does. Looks at 16 bytes at a
 // time; a Line always holds whole vectors, and the bytes past its end are left out. Each byte of

@@ -41,6 +41,11 @@ bool is_skip_notice(std::string_view line);           // any skip word, of a boa
 enum class BoardLine { time, subject, message_end, edit, next_message, telegram_done, rule, text };
 BoardLine classify_board_line(const common::Line& line);
 
+// Whether a line as it stands in the capture log, its text of at most 79 bytes followed by CR
+// LF, is surely text to the board message loop: no test can apply to it. A line that may pass a
+// test answers false and meets classify_board_line.
+bool is_plain_board_text(std::string_view crlf_line);
+
 // The same for the private mail loop: Time:, a Subj: line naming "Binary", another Subj: line,
 // the delete prompt, EDIT, the telegram-read note, a rule line, text.
 enum class MailLine {
@@ -54,5 +59,7 @@ enum class MailLine {
   text
 };
 MailLine classify_mail_line(const common::Line& line);
+// The same as is_plain_board_text for the private mail loop.
+bool is_plain_mail_text(std::string_view crlf_line);
 
 }  // namespace morlex

@@ -47,7 +47,19 @@ int Conversion::convert_private_mail() {
 
   // Each line meets the tests in this order: Time:, a Subj: line naming "Binary", another Subj:
   // line, the delete prompt, EDIT, the telegram-read note, a rule line; any other line is text.
-  while (read_line()) {
+  for (;;) {
+    // Most lines are plain text and go into the body straight from the reader's buffer.
+    if (const std::string_view line = reader_.peek_crlf_line();
+        !line.empty() && is_plain_mail_text(line)) {
+      reader_.skip_peeked(line);
+      if (body_.store_file_form_line(line)) {
+        write_item();
+        line_buf_.clear();
+        return 1;
+      }
+      continue;
+    }
+    if (!read_line()) break;
     switch (classify_mail_line(line_buf_)) {
       case MailLine::time:
         parse_time_line(line_buf_.view(), mail);

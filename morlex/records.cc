@@ -73,7 +73,7 @@ void ItemBody::clear() {
   paged_ = false;
 }
 
-bool ItemBody::store_line(const common::Line& line) {
+char* ItemBody::next_line_room() {
   const std::size_t b = stored_count_ / block_lines;
   if (stored_count_ % block_lines == 0) {
     if (!blocks_[b]) {
@@ -82,22 +82,40 @@ bool ItemBody::store_line(const common::Line& line) {
     }
     block_used_[b] = 0;
   }
-  if (is_pager_line(line.view())) paged_ = true;
-  // The whole 80 bytes go in one fixed-size copy; then a newline at the end becomes CR LF.
-  char* const to = block_bytes(b) + block_used_[b];
-  std::memcpy(to, line.bytes.data(), common::max_line_bytes);
-  std::size_t size = line.size;
-  last_has_newline_ = line.has_newline();
-  if (last_has_newline_) {
-    to[size - 1] = '\r';
-    to[size] = '\n';
-    ++size;
-    ++complete_lines_;
-  }
-  block_used_[b] += size;
+  return block_bytes(b) + block_used_[b];
+}
+
+bool ItemBody::count_stored(std::size_t size, bool complete) {
+  last_has_newline_ = complete;
+  if (complete) ++complete_lines_;
+  block_used_[stored_count_ / block_lines] += size;
   ++stored_count_;
   if (stored_count_ == paged_lines_left_out) after_left_out_ = block_used_[0];
   return stored_count_ == max_entries;
+}
+
+bool ItemBody::store_line(const common::Line& line) {
+  char* const to = next_line_room();
+  if (is_pager_line(line.view())) paged_ = true;
+  // The whole 80 bytes go in one fixed-size copy; then a newline at the end becomes CR LF.
+  std::memcpy(to, line.bytes.data(), common::max_line_bytes);
+  std::size_t size = line.size;
+  const bool complete = line.has_newline();
+  if (complete) {
+    to[size - 1] = '\r';
+    to[size] = '\n';
+    ++size;
+  }
+  return count_stored(size, complete);
+}
+
+// 80 bytes go in one fixed-size copy, and the CR LF, which may be the 81st byte, after them.
+bool ItemBody::store_file_form_line(std::string_view crlf_line) {
+  char* const to = next_line_room();
+  if (crlf_line[0] == '[' && is_pager_line(crlf_line)) paged_ = true;
+  std::memcpy(to, crlf_line.data(), common::max_line_bytes);
+  std::memcpy(to + crlf_line.size() - 2, "\r\n", 2);
+  return count_stored(crlf_line.size(), true);
 }
 
 void ItemBody::write_item_body(common::TextWriter& writer) {

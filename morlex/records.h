@@ -67,6 +67,9 @@ class ItemBody {
   // Holds a copy of `line`; a line that begins "[RET]:" marks the body as paged. True when the
   // table is now full. Throws common::Fatal{out_of_memory} when no memory can be had.
   bool store_line(const common::Line& line);
+  // The same for a line as it stands in the capture log: its text of at most 79 bytes and CR
+  // LF, with at least 80 bytes readable from its start (as TextReader::peek_crlf_line gives it).
+  bool store_file_form_line(std::string_view crlf_line);
   // Writes the stored lines in order, less the first three of a paged body, and empties the
   // body. When the last line written has no newline (the capture log ended inside it, or the
   // table filled up inside an over-long line), a newline follows it, so the next item starts
@@ -89,6 +92,12 @@ class ItemBody {
                 (block_lines - 1) * (common::max_line_bytes + 1) + common::max_line_bytes + 1);
   static constexpr std::size_t paged_lines_left_out = 3;
   static constexpr std::size_t blocks = max_entries / block_lines;
+
+  // Where the next line goes: the start of its block is taken from the allocator when the line
+  // is the block's first.
+  char* next_line_room();
+  // Counts a stored line that took `size` bytes, `complete` when it ends with CR LF.
+  bool count_stored(std::size_t size, bool complete);
 
   // The block of lines taken from the allocator, used as room for bytes.
   char* block_bytes(std::size_t b) { return reinterpret_cast<char*>(blocks_[b].get()); }
