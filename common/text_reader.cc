@@ -15,10 +15,21 @@ std::size_t copy_to_line_end(char* to, const char* p, std::size_t n);
 
 }  // namespace
 
-// The buffer ends in one word of spare bytes, so the scan may read a whole word that starts
+// The buffer ends in spare bytes, so the scans may read a whole word or vector that starts
 // before the end of what was read.
-TextReader::TextReader(ByteSource& source)
-    : source_(source), buffer_(std::make_unique<char[]>(buffer_bytes + byte_scan::word_bytes)) {}
+TextReader::TextReader(ByteSource& source, std::string_view marked)
+    : source_(source),
+      buffer_(std::make_unique<char[]>(buffer_bytes + 64)),
+      breaks_(std::make_unique<std::uint64_t[]>(map_words)) {
+  if (marked.size() > marked_values_.size()) marked = marked.substr(0, marked_values_.size());
+  marked_count_ = marked.size();
+  // The places left over repeat the first value, so every look compares all four.
+  for (std::size_t i = 0; i < marked_values_.size() && marked_count_ != 0; ++i) {
+    const char c = i < marked_count_ ? marked[i] : marked[0];
+    marked_values_[i] = byte_scan::all_bytes(static_cast<unsigned char>(c));
+  }
+  if (marked_count_ != 0) marked_ = std::make_unique<std::uint64_t[]>(map_words);
+}
 
 // Copies the bytes up to the next newline or carriage return in one go, at most as many as the
 // line still has room for. A Ctrl-Z was looked for once when the buffer was filled, so reading
@@ -106,7 +117,44 @@ bool TextReader::fill() {
   }
   const auto* const z = static_cast<const char*>(std::memchr(buffer_.get(), ctrl_z, end_));
   stop_ = z != nullptr ? static_cast<std::size_t>(z - buffer_.get()) : end_;
+  map_buffer();
   return true;
+}
+
+// Sixteen bytes at a time; the bits of the bytes past the end of what was read are cleared,
+// and so is every word after it.
+void TextReader::map_buffer() {
+  namespace scan = byte_scan;
+  const char* const bytes = buffer_.get();
+  const std::size_t words = (end_ + 63) / 64;
+  for (std::size_t w = 0; w < words; ++w) {
+    std::uint64_t breaks = 0;
+    std::uint64_t marked = 0;
+    for (std::size_t v = 0; v < 4; ++v) {
+      const scan::Bytes16 chunk = scan::load_vector(bytes + 64 * w + 16 * v);
+      breaks |= std::uint64_t{scan::bits_of(scan::marks_of(chunk == scan::all_bytes('\n')) |
+                                            scan::marks_of(chunk == scan::all_bytes('\r')))}
+                << (16 * v);
+      if (marked_count_ != 0) {
+        scan::Bytes16 marks{};
+        for (std::size_t i = 0; i < marked_values_.size(); ++i) {
+          marks |= scan::marks_of(chunk == marked_values_[i]);
+        }
+        marked |= std::uint64_t{scan::bits_of(marks)} << (16 * v);
+      }
+    }
+    breaks_[w] = breaks;
+    if (marked_count_ != 0) marked_[w] = marked;
+  }
+  if (end_ % 64 != 0) {
+    const std::uint64_t held = (std::uint64_t{1} << (end_ % 64)) - 1;
+    breaks_[words - 1] &= held;
+    if (marked_count_ != 0) marked_[words - 1] &= held;
+  }
+  for (std::size_t w = words; w < words + 2 && w < map_words; ++w) {
+    breaks_[w] = 0;
+    if (marked_count_ != 0) marked_[w] = 0;
+  }
 }
 
 namespace {

@@ -1,6 +1,7 @@
 // DOS text-mode reading of a capture log or reply file, one line of at most 80 bytes a read.
 #pragma once
 
+#include <array>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -26,7 +27,8 @@ class TextReader {
     Line pushback;
   };
 
-  explicit TextReader(ByteSource& source);
+  // `marked` names up to four byte values that take_crlf_run() keeps out of its runs.
+  explicit TextReader(ByteSource& source, std::string_view marked = {});
 
   // Reads the next line into `line`: bytes up to and including a newline, or 80 bytes,
   // whichever comes first. Answers false when the end came before any byte; `line` is then
@@ -38,15 +40,18 @@ class TextReader {
     return read_line_in_parts(line);
   }
 
-  // The next line without reading it, when it is the usual kind: whole in the buffer, at most
-  // 79 bytes of text, ending in CR LF, with no other carriage return and no Ctrl-Z in it. The
-  // view holds the text and its CR LF as they stand in the file, which is what read_line would
-  // deliver with its newline stored as CR LF, and at least 80 bytes are readable from its
-  // start. Empty when the next line is of another kind or a line was pushed back; the line is
-  // then read with read_line. The view lasts until the next call of the reader.
-  std::string_view peek_crlf_line() const;
-  // Passes over the line that peek_crlf_line() showed, as a read of it would.
-  void skip_peeked(std::string_view line) { pos_ += line.size(); }
+  // Lines of the usual kind taken in one go: each lies whole in the buffer, holds at most 79
+  // bytes of text, none of the marked bytes, no carriage return and no Ctrl-Z, and ends in
+  // CR LF; and `plain(text)` accepts its text. `bytes` are the lines as they stand in the file,
+  // which is what read_line would deliver with each newline stored as CR LF. At most
+  // `max_lines`; none when a line was pushed back or the next line is of another kind, which
+  // is then read with read_line. The view lasts until the next call of the reader.
+  struct CrlfRun {
+    std::string_view bytes;
+    std::size_t lines = 0;
+  };
+  template <typename Plain>
+  CrlfRun take_crlf_run(std::size_t max_lines, const Plain& plain);
 
   // True once a read has met the end of the file and no pushed-back line is pending. A read
   // that stops at a newline never sets it, even at the last byte of the file.
@@ -63,11 +68,29 @@ class TextReader {
   bool take_held_line(Line& line);
   bool read_line_in_parts(Line& line);
   bool fill();
+  // Sets the bits of breaks_ and marked_ for the bytes read into the buffer.
+  void map_buffer();
+  // The bits of `map` for the 64 bytes from `at`.
+  static std::uint64_t bits_from(const std::uint64_t* map, std::size_t at) {
+    const std::size_t shift = at % 64;
+    const std::uint64_t next = map[at / 64 + 1];
+    // Two shifts, so that a shift of 64 never comes up.
+    return (map[at / 64] >> shift) | ((next << 1) << (63 - shift));
+  }
+  // Whether one of the marked bytes stands in the n (less than 80) bytes from `at`.
+  bool holds_marked(std::size_t at, std::size_t n) const;
 
   static constexpr std::size_t buffer_bytes = 1 << 16;
+  static constexpr std::size_t map_words = buffer_bytes / 64 + 2;
 
   ByteSource& source_;
   std::unique_ptr<char[]> buffer_;
+  // One bit for each byte of the buffer: where a newline or carriage return stands, and where
+  // a marked byte does; a word of zeros after the last.
+  std::unique_ptr<std::uint64_t[]> breaks_;
+  std::unique_ptr<std::uint64_t[]> marked_;
+  std::array<byte_scan::Bytes16, 4> marked_values_{};
+  std::size_t marked_count_ = 0;
   std::size_t pos_ = 0;
   std::size_t end_ = 0;
   std::size_t stop_ = 0;             // where reading stops: the first Ctrl-Z held, else end_
@@ -78,16 +101,47 @@ class TextReader {
   Line pushback_;
 };
 
-inline std::string_view TextReader::peek_crlf_line() const {
-  if (pushed_ || stop_ - pos_ <= max_line_bytes) return {};
-  const char* const p = buffer_.get() + pos_;
-  const byte_scan::Places80 ends = byte_scan::places80<'\n', '\r'>(p);
-  if (ends.low == 0 && ends.high == 0) return {};
-  const std::size_t k = ends.low != 0 ? static_cast<std::size_t>(std::countr_zero(ends.low))
-                                      : 64 + static_cast<std::size_t>(std::countr_zero(ends.high));
-  // Held: k is at most 79, and more than 80 bytes are held.
-  if (p[k] != '\r' || p[k + 1] != '\n') return {};
-  return {p, k + 2};
+inline bool TextReader::holds_marked(std::size_t at, std::size_t n) const {
+  if (marked_count_ == 0) return false;
+  const auto first = [](std::size_t k) {
+    return k >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << k) - 1;
+  };
+  if ((bits_from(marked_.get(), at) & first(n)) != 0) return true;
+  return n > 64 && (bits_from(marked_.get(), at + 64) & first(n - 64)) != 0;
+}
+
+// The lines are found by walking the bits of breaks_: the first break after a line's start is
+// its CR, the next its LF. The walk stops at the first line of another kind, and before a line
+// whose CR LF does not lie wholly before the end of the buffer or a Ctrl-Z.
+template <typename Plain>
+TextReader::CrlfRun TextReader::take_crlf_run(std::size_t max_lines, const Plain& plain) {
+  CrlfRun run;
+  if (pushed_) return run;
+  const char* const bytes = buffer_.get();
+  const std::size_t first = pos_;
+  std::size_t start = pos_;
+  std::size_t word = start / 64;
+  std::uint64_t bits = breaks_[word] & (~std::uint64_t{0} << (start % 64));
+  const std::size_t last_word = stop_ / 64;
+  while (run.lines < max_lines) {
+    while (bits == 0 && word < last_word) bits = breaks_[++word];
+    if (bits == 0) break;
+    const std::size_t cr = word * 64 + static_cast<std::size_t>(std::countr_zero(bits));
+    const std::size_t text = cr - start;
+    if (cr + 1 >= stop_ || text >= max_line_bytes || bytes[cr] != '\r' || bytes[cr + 1] != '\n' ||
+        holds_marked(start, text) || !plain(std::string_view(bytes + start, text))) {
+      break;
+    }
+    // Past the CR and the LF after it, which is the next bit, in this word or the next.
+    bits &= bits - 1;
+    if (cr % 64 == 63) bits = breaks_[++word];
+    bits &= bits - 1;
+    start = cr + 2;
+    ++run.lines;
+  }
+  run.bytes = std::string_view(bytes + first, start - first);
+  pos_ = start;
+  return run;
 }
 
 // The usual line: more than 80 bytes are held before the end of the buffer or a Ctrl-Z, so the

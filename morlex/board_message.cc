@@ -48,11 +48,11 @@ int Conversion::convert_board_message() {
   // a board prompt, the read prompt, the pager prompt, a channel prompt), EDIT, the next
   // Message line, the telegram-read note, a rule line; any other line is text.
   for (;;) {
-    // Most lines are plain text and go into the body straight from the reader's buffer.
-    if (const std::string_view line = reader_.peek_crlf_line();
-        !line.empty() && is_plain_board_text(line)) {
-      reader_.skip_peeked(line);
-      if (body_.store_file_form_line(line)) {
+    // Most lines are plain text: they go into the body in runs, straight from the reader.
+    if (const auto run = reader_.take_crlf_run(body_.lines_before_boundary(),
+                                                   [](std::string_view text) { return is_plain_board_text(text); });
+        run.lines != 0) {
+      if (body_.store_file_form_run(run.bytes, run.lines)) {
         write_item();
         line_buf_.clear();
         return 1;

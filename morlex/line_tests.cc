@@ -94,47 +94,35 @@ BoardLine classify_board_line(const common::Line& line_buf) {
   return board_line_in_order(line, bytes_held<'/', '[', 0xc7>(line_buf));
 }
 
-// The text of the line and its newline as read: the CR of its CR LF is left out, which changes
-// no test, as every test looks only at bytes of the text or at the newline itself, and a CR is
-// none of the bytes they look for.
-// The start-of-line tests look at fixed texts that hold no CR or newline, so they answer the
-// same with CR LF as with the newline alone; a channel prompt, whose test looks at the newline,
-// is left to classify_board_line.
-bool is_plain_board_text(std::string_view crlf_line) {
-  const std::size_t text = crlf_line.size() - 2;
-  if (holds_any<'/', '[', 0xc7>(crlf_line.data(), text) ||
-      may_be_rule_line(crlf_line.substr(0, text + 1))) {
-    return false;
-  }
-  switch (crlf_line[0]) {
+// The start-of-line tests look at fixed texts that hold no newline, so they answer the same on
+// the text alone; a channel prompt, whose test looks at the newline, is left to
+// classify_board_line. The texts looked for anywhere hold one of body_test_bytes, all but the
+// rule, which may_be_rule_text has looked for.
+bool is_plain_board_text_of_test_byte(std::string_view text) {
+  switch (text[0]) {
     case 'T':
-      return !is_time_line(crlf_line);
+      return !is_time_line(text);
     case 'S':
-      return !is_subject_line(crlf_line);
+      return !is_subject_line(text);
     case '*':
       return false;
     case 'E':
-      return !is_edit_line(crlf_line);
+      return !is_edit_line(text);
     case 'M':
-      return !is_message_start(crlf_line);
+      return !is_message_start(text);
     default:
-      return !is_board_prompt(crlf_line);
+      return !is_board_prompt(text);
   }
 }
 
-bool is_plain_mail_text(std::string_view crlf_line) {
-  const std::size_t text = crlf_line.size() - 2;
-  if (holds_any<0xed, 0xc7>(crlf_line.data(), text) ||
-      may_be_rule_line(crlf_line.substr(0, text + 1))) {
-    return false;
-  }
-  switch (crlf_line[0]) {
+bool is_plain_mail_text_of_test_byte(std::string_view text) {
+  switch (text[0]) {
     case 'T':
-      return !is_time_line(crlf_line);
+      return !is_time_line(text);
     case 'S':
-      return !is_subject_line(crlf_line);
+      return !is_subject_line(text);
     case 'E':
-      return !is_edit_line(crlf_line);
+      return !is_edit_line(text);
     default:
       return true;
   }

@@ -41,10 +41,30 @@ bool is_skip_notice(std::string_view line);           // any skip word, of a boa
 enum class BoardLine { time, subject, message_end, edit, next_message, telegram_done, rule, text };
 BoardLine classify_board_line(const common::Line& line);
 
-// Whether a line as it stands in the capture log, its text of at most 79 bytes followed by CR
-// LF, is surely text to the board message loop: no test can apply to it. A line that may pass a
-// test answers false and meets classify_board_line.
-bool is_plain_board_text(std::string_view crlf_line);
+// The bytes that keep a line out of the runs of plain text that the reader hands the body
+// loops: "/" of "/ main menu", "[" of the pager prompts, and the second bytes of 読 and 削,
+// which the read prompt, the telegram-read note and the delete prompt hold.
+inline constexpr std::string_view body_test_bytes = "/[\xc7\xed";
+
+// A rule line's 60 "=" cover bytes 20 to 59 of a line of at most 80 bytes.
+inline bool may_be_rule_text(std::string_view text) {
+  return text.size() >= 60 && text[20] == '=' && text[59] == '=';
+}
+
+// Whether a line whose text (at most 79 bytes, before its newline) holds none of
+// body_test_bytes is surely text to the board message loop: no test can apply to it. A line
+// that may pass a test answers false and meets classify_board_line. Nearly every line of a
+// message begins with a byte that no start-of-line test begins with, which is told without a
+// call.
+bool is_plain_board_text_of_test_byte(std::string_view text);
+inline bool is_plain_board_text(std::string_view text) {
+  if (text.empty()) return true;
+  if (may_be_rule_text(text)) return false;
+  const char c = text[0];
+  const bool test_byte = c == 'T' || c == 'S' || c == '*' || c == 'E' || c == 'M' ||
+                         (c >= '0' && c <= '9');
+  return !test_byte || is_plain_board_text_of_test_byte(text);
+}
 
 // The same for the private mail loop: Time:, a Subj: line naming "Binary", another Subj: line,
 // the delete prompt, EDIT, the telegram-read note, a rule line, text.
@@ -60,6 +80,12 @@ enum class MailLine {
 };
 MailLine classify_mail_line(const common::Line& line);
 // The same as is_plain_board_text for the private mail loop.
-bool is_plain_mail_text(std::string_view crlf_line);
+bool is_plain_mail_text_of_test_byte(std::string_view text);
+inline bool is_plain_mail_text(std::string_view text) {
+  if (text.empty()) return true;
+  if (may_be_rule_text(text)) return false;
+  const char c = text[0];
+  return (c != 'T' && c != 'S' && c != 'E') || is_plain_mail_text_of_test_byte(text);
+}
 
 }  // namespace morlex

@@ -26,8 +26,9 @@ class FreeStoreAllocator final : public LineAllocator {
   }
 };
 
-// The text of a header, gathered and handed to the writer in one piece: a write of its own for
-// every field cost more than the fields themselves.
+// The text of a header, gathered in file form and handed to the writer in one piece: a write of
+// its own for every field cost more than the fields themselves. A field holds no newline (each
+// is cut from the text of one line), so only end_line() makes one, already as CR LF.
 class HeaderText {
  public:
   explicit HeaderText(common::TextWriter& writer) : writer_(writer) {}
@@ -42,9 +43,10 @@ class HeaderText {
     text.copy(bytes_.data() + size_, text.size());
     size_ += text.size();
   }
+  void end_line() { write("\r\n"); }
   // Hands what was gathered to the writer.
   void flush() {
-    writer_.write(std::string_view(bytes_.data(), size_));
+    writer_.write_file_form(std::string_view(bytes_.data(), size_));
     size_ = 0;
   }
 
@@ -109,13 +111,15 @@ bool ItemBody::store_line(const common::Line& line) {
   return count_stored(size, complete);
 }
 
-// 80 bytes go in one fixed-size copy, and the CR LF, which may be the 81st byte, after them.
-bool ItemBody::store_file_form_line(std::string_view crlf_line) {
+bool ItemBody::store_file_form_run(std::string_view bytes, std::size_t lines) {
   char* const to = next_line_room();
-  if (crlf_line[0] == '[' && is_pager_line(crlf_line)) paged_ = true;
-  std::memcpy(to, crlf_line.data(), common::max_line_bytes);
-  std::memcpy(to + crlf_line.size() - 2, "\r\n", 2);
-  return count_stored(crlf_line.size(), true);
+  std::memcpy(to, bytes.data(), bytes.size());
+  last_has_newline_ = true;
+  complete_lines_ += static_cast<int>(lines);
+  block_used_[stored_count_ / block_lines] += bytes.size();
+  stored_count_ += lines;
+  if (stored_count_ == paged_lines_left_out) after_left_out_ = block_used_[0];
+  return stored_count_ == max_entries;
 }
 
 void ItemBody::write_item_body(common::TextWriter& writer) {
@@ -171,7 +175,7 @@ void write_board_header(common::TextWriter& log, const BoardHeader& header) {
   writer.write("/9999");
   writer.write(texts::full_width_space);
   writer.write(header.board_label);
-  writer.write("\n");
+  writer.end_line();
 
   writer.write(texts::title_mark);
   writer.write(" (");
@@ -187,12 +191,13 @@ void write_board_header(common::TextWriter& log, const BoardHeader& header) {
   (void)error;  // an int always fits
   write_right(writer,
               std::string_view(digits.data(), static_cast<std::size_t>(end - digits.data())), 3);
-  writer.write(")\n");
+  writer.write(")");
+  writer.end_line();
 
   writer.write(header.title_line);
-  writer.write("\n");
+  writer.end_line();
   writer.write(texts::content_mark);
-  writer.write("\n");
+  writer.end_line();
   writer.flush();
 }
 
@@ -203,23 +208,26 @@ void write_mail_header(common::TextWriter& log, const MailHeader& header) {
   writer.write(header.post_date);
   write_spaces(writer, 4);
   writer.write(header.post_time);
-  writer.write("\n\n");
+  writer.end_line();
+  writer.end_line();
 
   writer.write(texts::sender_mark);
   write_left(writer, header.sender_id, 8);
   writer.write("  ");
   writer.write(header.sender_name);
-  writer.write("\n");
+  writer.end_line();
 
   writer.write(texts::receiver_mark);
   write_left(writer, header.receiver_id, 8);
   writer.write("  ");
   writer.write(header.receiver_name);
-  writer.write("\n\n");
+  writer.end_line();
+  writer.end_line();
 
   writer.write(texts::document_mark);
   writer.write(header.title_line);
-  writer.write("\n\n");
+  writer.end_line();
+  writer.end_line();
   writer.flush();
 }
 

@@ -67,9 +67,16 @@ class ItemBody {
   // Holds a copy of `line`; a line that begins "[RET]:" marks the body as paged. True when the
   // table is now full. Throws common::Fatal{out_of_memory} when no memory can be had.
   bool store_line(const common::Line& line);
-  // The same for a line as it stands in the capture log: its text of at most 79 bytes and CR
-  // LF, with at least 80 bytes readable from its start (as TextReader::peek_crlf_line gives it).
-  bool store_file_form_line(std::string_view crlf_line);
+  // Holds a run of whole lines as they stand in the capture log, each ending in CR LF and
+  // none beginning "[RET]:"; at most lines_before_boundary() of them. True when the table is
+  // now full. Throws common::Fatal{out_of_memory} when no memory can be had.
+  bool store_file_form_run(std::string_view bytes, std::size_t lines);
+  // How many lines can go in one run: up to the end of the block, and up to the first three
+  // of a paged body, which are left out when it is written.
+  std::size_t lines_before_boundary() const {
+    const std::size_t in_block = block_lines - stored_count_ % block_lines;
+    return stored_count_ < paged_lines_left_out ? paged_lines_left_out - stored_count_ : in_block;
+  }
   // Writes the stored lines in order, less the first three of a paged body, and empties the
   // body. When the last line written has no newline (the capture log ended inside it, or the
   // table filled up inside an over-long line), a newline follows it, so the next item starts
@@ -120,6 +127,7 @@ using TitleLine = Field<79>;
 // spaces, and from byte 44 the name, at most 35 bytes of it.
 void build_title_line(std::string_view subject_line, std::string_view name, TitleLine& title);
 
+// The fields of the headers are cut from the text of a line and hold no newline.
 struct BoardHeader {
   std::string_view item_number;
   std::string_view board_label;
