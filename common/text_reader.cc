@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "common/byte_map.h"
 #include "common/byte_scan.h"
 
 namespace common {
@@ -25,8 +26,7 @@ TextReader::TextReader(ByteSource& source, std::string_view marked)
   marked_count_ = marked.size();
   // The places left over repeat the first value, so every look compares all four.
   for (std::size_t i = 0; i < marked_values_.size() && marked_count_ != 0; ++i) {
-    const char c = i < marked_count_ ? marked[i] : marked[0];
-    marked_values_[i] = byte_scan::all_bytes(static_cast<unsigned char>(c));
+    marked_values_[i] = static_cast<unsigned char>(i < marked_count_ ? marked[i] : marked[0]);
   }
   if (marked_count_ != 0) marked_ = std::make_unique<std::uint64_t[]>(map_words);
 }
@@ -118,34 +118,16 @@ bool TextReader::fill() {
   const auto* const z = static_cast<const char*>(std::memchr(buffer_.get(), ctrl_z, end_));
   stop_ = z != nullptr ? static_cast<std::size_t>(z - buffer_.get()) : end_;
   map_buffer();
+  marked_searched_from_ = SIZE_MAX;
   return true;
 }
 
-// Sixteen bytes at a time; the bits of the bytes past the end of what was read are cleared,
-// and so is every word after it.
+// The bits of the bytes past the end of what was read are cleared, and so is every word after
+// it.
 void TextReader::map_buffer() {
-  namespace scan = byte_scan;
-  const char* const bytes = buffer_.get();
   const std::size_t words = (end_ + 63) / 64;
-  for (std::size_t w = 0; w < words; ++w) {
-    std::uint64_t breaks = 0;
-    std::uint64_t marked = 0;
-    for (std::size_t v = 0; v < 4; ++v) {
-      const scan::Bytes16 chunk = scan::load_vector(bytes + 64 * w + 16 * v);
-      breaks |= std::uint64_t{scan::bits_of(scan::marks_of(chunk == scan::all_bytes('\n')) |
-                                            scan::marks_of(chunk == scan::all_bytes('\r')))}
-                << (16 * v);
-      if (marked_count_ != 0) {
-        scan::Bytes16 marks{};
-        for (std::size_t i = 0; i < marked_values_.size(); ++i) {
-          marks |= scan::marks_of(chunk == marked_values_[i]);
-        }
-        marked |= std::uint64_t{scan::bits_of(marks)} << (16 * v);
-      }
-    }
-    breaks_[w] = breaks;
-    if (marked_count_ != 0) marked_[w] = marked;
-  }
+  byte_map::map_words(buffer_.get(), words, marked_values_, breaks_.get(),
+                      marked_count_ != 0 ? marked_.get() : nullptr);
   if (end_ % 64 != 0) {
     const std::uint64_t held = (std::uint64_t{1} << (end_ % 64)) - 1;
     breaks_[words - 1] &= held;

@@ -27,7 +27,8 @@ class TextReader {
     Line pushback;
   };
 
-  // `marked` names up to four byte values that take_crlf_run() keeps out of its runs.
+  // `marked` names up to four byte values, none of them a CR or newline, that take_crlf_run()
+  // keeps out of its runs.
   explicit TextReader(ByteSource& source, std::string_view marked = {});
 
   // Reads the next line into `line`: bytes up to and including a newline, or 80 bytes,
@@ -77,8 +78,9 @@ class TextReader {
     // Two shifts, so that a shift of 64 never comes up.
     return (map[at / 64] >> shift) | ((next << 1) << (63 - shift));
   }
-  // Whether one of the marked bytes stands in the n (less than 80) bytes from `at`.
-  bool holds_marked(std::size_t at, std::size_t n) const;
+  // Where the first marked byte at or after `at` stands; SIZE_MAX when none is held. The
+  // answer is kept, so the marked_ bits of a buffer are walked once, not once for each run.
+  std::size_t next_marked_from(std::size_t at);
 
   static constexpr std::size_t buffer_bytes = 1 << 16;
   static constexpr std::size_t map_words = buffer_bytes / 64 + 2;
@@ -89,8 +91,11 @@ class TextReader {
   // a marked byte does; a word of zeros after the last.
   std::unique_ptr<std::uint64_t[]> breaks_;
   std::unique_ptr<std::uint64_t[]> marked_;
-  std::array<byte_scan::Bytes16, 4> marked_values_{};
+  std::array<unsigned char, 4> marked_values_{};
   std::size_t marked_count_ = 0;
+  // The last answer of next_marked_from: the first marked byte from marked_searched_from_ on.
+  std::size_t marked_searched_from_ = SIZE_MAX;
+  std::size_t marked_next_ = 0;
   std::size_t pos_ = 0;
   std::size_t end_ = 0;
   std::size_t stop_ = 0;             // where reading stops: the first Ctrl-Z held, else end_
@@ -101,13 +106,16 @@ class TextReader {
   Line pushback_;
 };
 
-inline bool TextReader::holds_marked(std::size_t at, std::size_t n) const {
-  if (marked_count_ == 0) return false;
-  const auto first = [](std::size_t k) {
-    return k >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << k) - 1;
-  };
-  if ((bits_from(marked_.get(), at) & first(n)) != 0) return true;
-  return n > 64 && (bits_from(marked_.get(), at + 64) & first(n - 64)) != 0;
+inline std::size_t TextReader::next_marked_from(std::size_t at) {
+  if (marked_count_ == 0) return SIZE_MAX;
+  if (marked_searched_from_ <= at && at <= marked_next_) return marked_next_;
+  std::size_t word = at / 64;
+  std::uint64_t bits = marked_[word] & (~std::uint64_t{0} << (at % 64));
+  const std::size_t words = (end_ + 63) / 64;
+  while (bits == 0 && ++word < words) bits = marked_[word];
+  marked_next_ = bits != 0 ? word * 64 + static_cast<std::size_t>(std::countr_zero(bits)) : SIZE_MAX;
+  marked_searched_from_ = at;
+  return marked_next_;
 }
 
 // The lines are found by walking the bits of breaks_: the first break after a line's start is
@@ -123,13 +131,16 @@ TextReader::CrlfRun TextReader::take_crlf_run(std::size_t max_lines, const Plain
   std::size_t word = start / 64;
   std::uint64_t bits = breaks_[word] & (~std::uint64_t{0} << (start % 64));
   const std::size_t last_word = stop_ / 64;
+  // No marked byte stands before this one; none is a CR or newline, so a line whose CR comes
+  // before it holds none, and the next line starts before it too.
+  const std::size_t marked = next_marked_from(start);
   while (run.lines < max_lines) {
     while (bits == 0 && word < last_word) bits = breaks_[++word];
     if (bits == 0) break;
     const std::size_t cr = word * 64 + static_cast<std::size_t>(std::countr_zero(bits));
     const std::size_t text = cr - start;
-    if (cr + 1 >= stop_ || text >= max_line_bytes || bytes[cr] != '\r' || bytes[cr + 1] != '\n' ||
-        holds_marked(start, text) || !plain(std::string_view(bytes + start, text))) {
+    if (cr + 1 >= stop_ || text >= max_line_bytes || marked < cr ||
+        std::memcmp(bytes + cr, "\r\n", 2) != 0 || !plain(std::string_view(bytes + start, text))) {
       break;
     }
     // Past the CR and the LF after it, which is the next bit, in this word or the next.
