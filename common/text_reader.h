@@ -41,18 +41,21 @@ class TextReader {
     return read_line_in_parts(line);
   }
 
-  // Lines of the usual kind taken in one go: each lies whole in the buffer, holds at most 79
-  // bytes of text, none of the marked bytes, no carriage return and no Ctrl-Z, and ends in
-  // CR LF; and `plain(text)` accepts its text. `bytes` are the lines as they stand in the file,
-  // which is what read_line would deliver with each newline stored as CR LF. At most
-  // `max_lines`; none when a line was pushed back or the next line is of another kind, which
-  // is then read with read_line. The view lasts until the next call of the reader.
+  // Lines of the usual kind taken in one go: each lies whole in the buffer, holds none of the
+  // marked bytes, no carriage return and no Ctrl-Z, and ends in CR LF; and `plain(piece)`
+  // accepts the text of each piece that read_line would deliver of it (a line of 80 bytes of
+  // text or more arrives as pieces of 80 bytes and a last piece). `bytes` are the lines as they
+  // stand in the file, which is what read_line would deliver with each newline stored as CR LF;
+  // `pieces` counts the reads they make, at most `max_pieces`, and `lines` the lines. None when
+  // a line was pushed back or the next line is of another kind, which is then read with
+  // read_line. The view lasts until the next call of the reader.
   struct CrlfRun {
     std::string_view bytes;
+    std::size_t pieces = 0;
     std::size_t lines = 0;
   };
   template <typename Plain>
-  CrlfRun take_crlf_run(std::size_t max_lines, const Plain& plain);
+  CrlfRun take_crlf_run(std::size_t max_pieces, const Plain& plain);
 
   // True once a read has met the end of the file and no pushed-back line is pending. A read
   // that stops at a newline never sets it, even at the last byte of the file.
@@ -81,6 +84,9 @@ class TextReader {
   // Where the first marked byte at or after `at` stands; SIZE_MAX when none is held. The
   // answer is kept, so the marked_ bits of a buffer are walked once, not once for each run.
   std::size_t next_marked_from(std::size_t at);
+  // Whether `plain` accepts every piece of a line of `text` bytes (80 or more) at `start`.
+  template <typename Plain>
+  bool plain_pieces(std::size_t start, std::size_t text, const Plain& plain) const;
 
   static constexpr std::size_t buffer_bytes = 1 << 16;
   static constexpr std::size_t map_words = buffer_bytes / 64 + 2;
@@ -118,11 +124,21 @@ inline std::size_t TextReader::next_marked_from(std::size_t at) {
   return marked_next_;
 }
 
+template <typename Plain>
+bool TextReader::plain_pieces(std::size_t start, std::size_t text, const Plain& plain) const {
+  const char* const bytes = buffer_.get() + start;
+  std::size_t at = 0;
+  for (; text - at >= max_line_bytes; at += max_line_bytes) {
+    if (!plain(std::string_view(bytes + at, max_line_bytes))) return false;
+  }
+  return plain(std::string_view(bytes + at, text - at));
+}
+
 // The lines are found by walking the bits of breaks_: the first break after a line's start is
 // its CR, the next its LF. The walk stops at the first line of another kind, and before a line
 // whose CR LF does not lie wholly before the end of the buffer or a Ctrl-Z.
 template <typename Plain>
-TextReader::CrlfRun TextReader::take_crlf_run(std::size_t max_lines, const Plain& plain) {
+TextReader::CrlfRun TextReader::take_crlf_run(std::size_t max_pieces, const Plain& plain) {
   CrlfRun run;
   if (pushed_) return run;
   const char* const bytes = buffer_.get();
@@ -134,14 +150,19 @@ TextReader::CrlfRun TextReader::take_crlf_run(std::size_t max_lines, const Plain
   // No marked byte stands before this one; none is a CR or newline, so a line whose CR comes
   // before it holds none, and the next line starts before it too.
   const std::size_t marked = next_marked_from(start);
-  while (run.lines < max_lines) {
+  while (run.pieces < max_pieces) {
     while (bits == 0 && word < last_word) bits = breaks_[++word];
     if (bits == 0) break;
     const std::size_t cr = word * 64 + static_cast<std::size_t>(std::countr_zero(bits));
     const std::size_t text = cr - start;
-    if (cr + 1 >= stop_ || text >= max_line_bytes || marked < cr ||
-        std::memcmp(bytes + cr, "\r\n", 2) != 0 || !plain(std::string_view(bytes + start, text))) {
-      break;
+    if (cr + 1 >= stop_ || marked < cr || std::memcmp(bytes + cr, "\r\n", 2) != 0) break;
+    if (text < max_line_bytes) {
+      if (!plain(std::string_view(bytes + start, text))) break;
+      ++run.pieces;
+    } else {
+      const std::size_t pieces = text / max_line_bytes + 1;
+      if (pieces > max_pieces - run.pieces || !plain_pieces(start, text, plain)) break;
+      run.pieces += pieces;
     }
     // Past the CR and the LF after it, which is the next bit, in this word or the next.
     bits &= bits - 1;

@@ -51,8 +51,8 @@ int Conversion::convert_private_mail() {
     // Most lines are plain text: they go into the body in runs, straight from the reader.
     if (const auto run = reader_.take_crlf_run(body_.lines_before_boundary(),
                                                    [](std::string_view text) { return is_plain_mail_text(text); });
-        run.lines != 0) {
-      if (body_.store_file_form_run(run.bytes, run.lines)) {
+        run.pieces != 0) {
+      if (body_.store_file_form_run(run.bytes, run.pieces, run.lines)) {
         write_item();
         line_buf_.clear();
         return 1;

@@ -111,13 +111,13 @@ bool ItemBody::store_line(const common::Line& line) {
   return count_stored(size, complete);
 }
 
-bool ItemBody::store_file_form_run(std::string_view bytes, std::size_t lines) {
+bool ItemBody::store_file_form_run(std::string_view bytes, std::size_t pieces, std::size_t lines) {
   char* const to = next_line_room();
   std::memcpy(to, bytes.data(), bytes.size());
   last_has_newline_ = true;
   complete_lines_ += static_cast<int>(lines);
   block_used_[stored_count_ / block_lines] += bytes.size();
-  stored_count_ += lines;
+  stored_count_ += pieces;
   if (stored_count_ == paged_lines_left_out) after_left_out_ = block_used_[0];
   return stored_count_ == max_entries;
 }

@@ -67,10 +67,12 @@ class ItemBody {
   // Holds a copy of `line`; a line that begins "[RET]:" marks the body as paged. True when the
   // table is now full. Throws common::Fatal{out_of_memory} when no memory can be had.
   bool store_line(const common::Line& line);
-  // Holds a run of whole lines as they stand in the capture log, each ending in CR LF and
-  // none beginning "[RET]:"; at most lines_before_boundary() of them. True when the table is
-  // now full. Throws common::Fatal{out_of_memory} when no memory can be had.
-  bool store_file_form_run(std::string_view bytes, std::size_t lines);
+  // Holds a run of whole lines as they stand in the capture log, each ending in CR LF and no
+  // piece of them beginning "[RET]:": `pieces` stored lines as reads deliver them (a line of
+  // 80 bytes of text or more is several), at most lines_before_boundary(), of which `lines`
+  // end with a newline. True when the table is now full. Throws common::Fatal{out_of_memory}
+  // when no memory can be had.
+  bool store_file_form_run(std::string_view bytes, std::size_t pieces, std::size_t lines);
   // How many lines can go in one run: up to the end of the block, and up to the first three
   // of a paged body, which are left out when it is written.
   std::size_t lines_before_boundary() const {
