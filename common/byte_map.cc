@@ -13,11 +13,11 @@ namespace {
 
 // Sixteen bytes at a time, in the compiler's vectors.
 void map_words_plain(const char* bytes, std::size_t words,
-                     const std::array<unsigned char, 4>& values, std::uint64_t* breaks,
+                     const std::array<unsigned char, 6>& values, std::uint64_t* breaks,
                      std::uint64_t* marked) {
   namespace scan = byte_scan;
-  const std::array<scan::Bytes16, 4> wanted{scan::all_bytes(values[0]), scan::all_bytes(values[1]),
-                                            scan::all_bytes(values[2]), scan::all_bytes(values[3])};
+  std::array<scan::Bytes16, 6> wanted;
+  for (std::size_t i = 0; i < wanted.size(); ++i) wanted[i] = scan::all_bytes(values[i]);
   for (std::size_t w = 0; w < words; ++w) {
     std::uint64_t break_bits = 0;
     std::uint64_t marked_bits = 0;
@@ -27,9 +27,8 @@ void map_words_plain(const char* bytes, std::size_t words,
                                                 scan::marks_of(chunk == scan::all_bytes('\r')))}
                     << (16 * v);
       if (marked != nullptr) {
-        const scan::Bytes16 marks =
-            scan::marks_of(chunk == wanted[0]) | scan::marks_of(chunk == wanted[1]) |
-            scan::marks_of(chunk == wanted[2]) | scan::marks_of(chunk == wanted[3]);
+        scan::Bytes16 marks{};
+        for (const scan::Bytes16& value : wanted) marks |= scan::marks_of(chunk == value);
         marked_bits |= std::uint64_t{scan::bits_of(marks)} << (16 * v);
       }
     }
@@ -51,7 +50,7 @@ COMMON_AVX2 inline __m256i either(__m256i chunk, __m256i a, __m256i b) {
 
 // Thirty-two bytes at a time, on a machine that has the instructions for it.
 COMMON_AVX2 void map_words_avx2(const char* bytes, std::size_t words,
-                                const std::array<unsigned char, 4>& values, std::uint64_t* breaks,
+                                const std::array<unsigned char, 6>& values, std::uint64_t* breaks,
                                 std::uint64_t* marked) {
   const __m256i newline = _mm256_set1_epi8('\n');
   const __m256i carriage_return = _mm256_set1_epi8('\r');
@@ -59,6 +58,8 @@ COMMON_AVX2 void map_words_avx2(const char* bytes, std::size_t words,
   const __m256i b = _mm256_set1_epi8(static_cast<char>(values[1]));
   const __m256i c = _mm256_set1_epi8(static_cast<char>(values[2]));
   const __m256i d = _mm256_set1_epi8(static_cast<char>(values[3]));
+  const __m256i e = _mm256_set1_epi8(static_cast<char>(values[4]));
+  const __m256i f = _mm256_set1_epi8(static_cast<char>(values[5]));
   for (std::size_t w = 0; w < words; ++w) {
     const char* const p = bytes + 64 * w;
     const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
@@ -66,8 +67,11 @@ COMMON_AVX2 void map_words_avx2(const char* bytes, std::size_t words,
     breaks[w] = bits_of(either(low, newline, carriage_return)) |
                 bits_of(either(high, newline, carriage_return)) << 32;
     if (marked != nullptr) {
-      marked[w] = bits_of(_mm256_or_si256(either(low, a, b), either(low, c, d))) |
-                  bits_of(_mm256_or_si256(either(high, a, b), either(high, c, d))) << 32;
+      marked[w] = bits_of(_mm256_or_si256(_mm256_or_si256(either(low, a, b), either(low, c, d)),
+                                          either(low, e, f))) |
+                  bits_of(_mm256_or_si256(_mm256_or_si256(either(high, a, b), either(high, c, d)),
+                                          either(high, e, f)))
+                      << 32;
     }
   }
 }
@@ -80,7 +84,7 @@ bool machine_has_avx2() {
 
 }  // namespace
 
-void map_words(const char* bytes, std::size_t words, const std::array<unsigned char, 4>& values,
+void map_words(const char* bytes, std::size_t words, const std::array<unsigned char, 6>& values,
                std::uint64_t* breaks, std::uint64_t* marked) {
 #if defined(COMMON_BYTE_MAP_AVX2)
   if (machine_has_avx2()) {

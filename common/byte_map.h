@@ -10,8 +10,8 @@ namespace common::byte_map {
 
 // Sets breaks[w] and, when `marked` is given, marked[w] for each 64 bytes w of the first
 // 64 * words bytes at `bytes`: bit i of a word for byte 64 * w + i. A newline or carriage
-// return sets its bit in breaks, one of the four `values` its bit in marked.
-void map_words(const char* bytes, std::size_t words, const std::array<unsigned char, 4>& values,
+// return sets its bit in breaks, one of the six `values` its bit in marked.
+void map_words(const char* bytes, std::size_t words, const std::array<unsigned char, 6>& values,
                std::uint64_t* breaks, std::uint64_t* marked);
 
 }  // namespace common::byte_map

@@ -24,7 +24,7 @@ TextReader::TextReader(ByteSource& source, std::string_view marked)
       breaks_(std::make_unique<std::uint64_t[]>(map_words)) {
   if (marked.size() > marked_values_.size()) marked = marked.substr(0, marked_values_.size());
   marked_count_ = marked.size();
-  // The places left over repeat the first value, so every look compares all four.
+  // The places left over repeat the first value, so every look compares all six.
   for (std::size_t i = 0; i < marked_values_.size() && marked_count_ != 0; ++i) {
     marked_values_[i] = static_cast<unsigned char>(i < marked_count_ ? marked[i] : marked[0]);
   }

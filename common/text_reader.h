@@ -27,7 +27,7 @@ class TextReader {
     Line pushback;
   };
 
-  // `marked` names up to four byte values, none of them a CR or newline, that take_crlf_run()
+  // `marked` names up to six byte values, none of them a CR or newline, that take_crlf_run()
   // keeps out of its runs.
   explicit TextReader(ByteSource& source, std::string_view marked = {});
 
@@ -84,6 +84,9 @@ class TextReader {
   // Where the first marked byte at or after `at` stands; SIZE_MAX when none is held. The
   // answer is kept, so the marked_ bits of a buffer are walked once, not once for each run.
   std::size_t next_marked_from(std::size_t at);
+  // Where the first newline or carriage return at or after `at` stands, before stop_; else
+  // SIZE_MAX.
+  std::size_t next_break_from(std::size_t at) const;
   // Whether `plain` accepts every piece of a line of `text` bytes (80 or more) at `start`.
   template <typename Plain>
   bool plain_pieces(std::size_t start, std::size_t text, const Plain& plain) const;
@@ -97,7 +100,7 @@ class TextReader {
   // a marked byte does; a word of zeros after the last.
   std::unique_ptr<std::uint64_t[]> breaks_;
   std::unique_ptr<std::uint64_t[]> marked_;
-  std::array<unsigned char, 4> marked_values_{};
+  std::array<unsigned char, 6> marked_values_{};
   std::size_t marked_count_ = 0;
   // The last answer of next_marked_from: the first marked byte from marked_searched_from_ on.
   std::size_t marked_searched_from_ = SIZE_MAX;
@@ -124,6 +127,14 @@ inline std::size_t TextReader::next_marked_from(std::size_t at) {
   return marked_next_;
 }
 
+inline std::size_t TextReader::next_break_from(std::size_t at) const {
+  for (; at < stop_; at += 64) {
+    const std::uint64_t bits = bits_from(breaks_.get(), at);
+    if (bits != 0) return at + static_cast<std::size_t>(std::countr_zero(bits));
+  }
+  return SIZE_MAX;
+}
+
 template <typename Plain>
 bool TextReader::plain_pieces(std::size_t start, std::size_t text, const Plain& plain) const {
   const char* const bytes = buffer_.get() + start;
@@ -134,9 +145,9 @@ bool TextReader::plain_pieces(std::size_t start, std::size_t text, const Plain& 
   return plain(std::string_view(bytes + at, text - at));
 }
 
-// The lines are found by walking the bits of breaks_: the first break after a line's start is
-// its CR, the next its LF. The walk stops at the first line of another kind, and before a line
-// whose CR LF does not lie wholly before the end of the buffer or a Ctrl-Z.
+// Each line's CR is the first break after its start, found in the bits of breaks_; its LF
+// follows. The run stops at the first line of another kind, and before a line whose CR LF does
+// not lie wholly before the end of the buffer or a Ctrl-Z.
 template <typename Plain>
 TextReader::CrlfRun TextReader::take_crlf_run(std::size_t max_pieces, const Plain& plain) {
   CrlfRun run;
@@ -144,18 +155,14 @@ TextReader::CrlfRun TextReader::take_crlf_run(std::size_t max_pieces, const Plai
   const char* const bytes = buffer_.get();
   const std::size_t first = pos_;
   std::size_t start = pos_;
-  std::size_t word = start / 64;
-  std::uint64_t bits = breaks_[word] & (~std::uint64_t{0} << (start % 64));
-  const std::size_t last_word = stop_ / 64;
   // No marked byte stands before this one; none is a CR or newline, so a line whose CR comes
   // before it holds none, and the next line starts before it too.
   const std::size_t marked = next_marked_from(start);
   while (run.pieces < max_pieces) {
-    while (bits == 0 && word < last_word) bits = breaks_[++word];
-    if (bits == 0) break;
-    const std::size_t cr = word * 64 + static_cast<std::size_t>(std::countr_zero(bits));
+    const std::size_t cr = next_break_from(start);
+    if (cr >= stop_ || cr + 1 == stop_ || marked < cr) break;
+    if (std::memcmp(bytes + cr, "\r\n", 2) != 0) break;
     const std::size_t text = cr - start;
-    if (cr + 1 >= stop_ || marked < cr || std::memcmp(bytes + cr, "\r\n", 2) != 0) break;
     if (text < max_line_bytes) {
       if (!plain(std::string_view(bytes + start, text))) break;
       ++run.pieces;
@@ -164,10 +171,6 @@ TextReader::CrlfRun TextReader::take_crlf_run(std::size_t max_pieces, const Plai
       if (pieces > max_pieces - run.pieces || !plain_pieces(start, text, plain)) break;
       run.pieces += pieces;
     }
-    // Past the CR and the LF after it, which is the next bit, in this word or the next.
-    bits &= bits - 1;
-    if (cr % 64 == 63) bits = breaks_[++word];
-    bits &= bits - 1;
     start = cr + 2;
     ++run.lines;
   }

@@ -96,8 +96,8 @@ BoardLine classify_board_line(const common::Line& line_buf) {
 
 // The start-of-line tests look at fixed texts that hold no newline, so they answer the same on
 // the text alone; a channel prompt, whose test looks at the newline, is left to
-// classify_board_line. The texts looked for anywhere hold one of body_test_bytes, all but the
-// rule, which may_be_rule_text has looked for.
+// classify_board_line. The texts looked for anywhere, the rule too, hold one of
+// body_test_bytes.
 bool is_plain_board_text_of_test_byte(std::string_view text) {
   switch (text[0]) {
     case 'T':

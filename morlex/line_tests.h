@@ -42,14 +42,9 @@ enum class BoardLine { time, subject, message_end, edit, next_message, telegram_
 BoardLine classify_board_line(const common::Line& line);
 
 // The bytes that keep a line out of the runs of plain text that the reader hands the body
-// loops: "/" of "/ main menu", "[" of the pager prompts, and the second bytes of 読 and 削,
-// which the read prompt, the telegram-read note and the delete prompt hold.
-inline constexpr std::string_view body_test_bytes = "/[\xc7\xed";
-
-// A rule line's 60 "=" cover bytes 20 to 59 of a line of at most 80 bytes.
-inline bool may_be_rule_text(std::string_view text) {
-  return text.size() >= 60 && text[20] == '=' && text[59] == '=';
-}
+// loops: "/" of "/ main menu", "[" of the pager prompts, the second bytes of 読 and 削, which
+// the read prompt, the telegram-read note and the delete prompt hold, and "=" of a rule.
+inline constexpr std::string_view body_test_bytes = "/[\xc7\xed=";
 
 // Whether a line whose text (at most 79 bytes, before its newline) holds none of
 // body_test_bytes is surely text to the board message loop: no test can apply to it. A line
@@ -59,7 +54,6 @@ inline bool may_be_rule_text(std::string_view text) {
 bool is_plain_board_text_of_test_byte(std::string_view text);
 inline bool is_plain_board_text(std::string_view text) {
   if (text.empty()) return true;
-  if (may_be_rule_text(text)) return false;
   const char c = text[0];
   const bool test_byte = c == 'T' || c == 'S' || c == '*' || c == 'E' || c == 'M' ||
                          (c >= '0' && c <= '9');
@@ -83,7 +77,6 @@ MailLine classify_mail_line(const common::Line& line);
 bool is_plain_mail_text_of_test_byte(std::string_view text);
 inline bool is_plain_mail_text(std::string_view text) {
   if (text.empty()) return true;
-  if (may_be_rule_text(text)) return false;
   const char c = text[0];
   return (c != 'T' && c != 'S' && c != 'E') || is_plain_mail_text_of_test_byte(text);
 }
