@@ -33,6 +33,8 @@ class ScriptComposer {
       : reader_(reply_file), board_code_(board_code), script_(script) {}
 
   void compose();
+  // Reads line 1 (and a mail's lines 2 and 3) and writes the header command.
+  void compose_header();
 
  private:
   bool read_line();
@@ -72,9 +74,12 @@ void append_command_script(common::ByteSource& reply_file, std::optional<std::ui
     script.flush();
     return;
   }
-  // Every refusal is found before the first byte goes out. Those of line 1 (an empty file, a
-  // bad reply number, a ";") come before anything is written; only a line "//" can come
-  // later. A reply file that may hold one is first composed without output, for that refusal.
+  // Every refusal is found before the first byte goes out, and in the order the one write
+  // finds it: first those of the header (an empty file, a bad reply number, a ";", a mail title
+  // "//"), then a line "//" further on. Only a reply file that may hold one is read through as
+  // text for it; the quick look stops where such a line may be.
+  ScriptComposer(reply_file, board_code, nullptr).compose_header();
+  reply_file.seek(0);
   if (may_hold_end_of_message(reply_file)) {
     reply_file.seek(0);
     ScriptComposer(reply_file, board_code, nullptr).compose();
@@ -100,13 +105,17 @@ void write_command_script(common::ByteSource& reply_file, std::string_view board
 namespace {
 
 void ScriptComposer::compose() {
-  if (!read_line()) throw common::Fatal{empty_file};
-  write_header(classify(reply_line_.view()));
+  compose_header();
   while (read_line()) write_piece(reply_line_);
   // A last line without a newline gets one, so "//" stands on a line of its own.
   end_script_line();
   write_text("//\ns\n");
   if (script_ != nullptr) script_->end_item();
+}
+
+void ScriptComposer::compose_header() {
+  if (!read_line()) throw common::Fatal{empty_file};
+  write_header(classify(reply_line_.view()));
 }
 
 // Reads the next piece of the reply file into reply_line_; false at the end, with
@@ -197,11 +206,11 @@ void ScriptComposer::end_script_line() {
   if (!at_script_line_start_) write_text("\n");
 }
 
-// True when the reply file holds a "/", then after any carriage returns another "/", then
-// after any carriage returns a newline, a Ctrl-Z or the end of the file: the bytes that every
-// line "//" of a script comes from. A "/" at the end of a read counts too, so the answer errs
-// only towards true. A quick look at the raw bytes, far cheaper than reading the file as text.
-// Throws common::ReadError.
+// True when the reply file, up to its first Ctrl-Z, holds a "/", then after any carriage
+// returns another "/", then after any carriage returns a newline, a Ctrl-Z or the end of the
+// file: the bytes that every line "//" of a script comes from. A "/" at the end of a read
+// counts too, so the answer errs only towards true, and reading stops there. A quick look at
+// the raw bytes, far cheaper than reading the file as text. Throws common::ReadError.
 bool may_hold_end_of_message(common::ByteSource& reply_file) {
   constexpr std::size_t block_bytes = 1 << 16;
   const auto block = std::make_unique_for_overwrite<char[]>(block_bytes);
@@ -210,15 +219,17 @@ bool may_hold_end_of_message(common::ByteSource& reply_file) {
     return p;
   };
   while (const std::size_t n = reply_file.read(block.get(), block_bytes)) {
-    const char* const end = block.get() + n;
+    const auto* const ctrl_z = static_cast<const char*>(std::memchr(block.get(), '\x1a', n));
+    const char* const end = ctrl_z != nullptr ? ctrl_z : block.get() + n;
     for (const char* p = block.get();
          (p = static_cast<const char*>(std::memchr(p, '/', static_cast<std::size_t>(end - p))));
          ++p) {
       const char* q = skip_carriage_returns(p + 1, end);
       if (q != end && *q != '/') continue;
       if (q != end) q = skip_carriage_returns(q + 1, end);
-      if (q == end || *q == '\n' || *q == '\x1a') return true;
+      if (q == end || *q == '\n') return true;
     }
+    if (ctrl_z != nullptr) return false;
   }
   return false;
 }
