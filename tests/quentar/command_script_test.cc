@@ -280,7 +280,7 @@ const std::string earlier = "earlier script\r\n";
 TEST(CommandScript, LargeReplyFileWriteFailureLeavesTheFileAsItWas) {
   const std::string reply = long_reply_file();
   const std::string script = long_script();
-  for (const std::size_t room : {0, 1, 65536, 65537, 150000}) {
+  for (const std::size_t room : {0u, 1u, 65536u, 65537u, 150000u}) {
     SCOPED_TRACE(room);
     common::MemorySource source(reply);
     CappedSink sink(earlier, room);
