@@ -74,10 +74,10 @@ void append_command_script(common::ByteSource& reply_file, std::optional<std::ui
     script.flush();
     return;
   }
-  // Every refusal is found before the first byte goes out, and in the order the one write
-  // finds it: first those of the header (an empty file, a bad reply number, a ";", a mail title
-  // "//"), then a line "//" further on. Only a reply file that may hold one is read through as
-  // text for it; the quick look stops where such a line may be.
+  // Every refusal is found before the first byte goes out, and in the order that composing
+  // the script whole meets it: first those of the header (an empty file, a bad reply number, a
+  // ";", a mail title "//"), then a line "//" further on. Only a reply file that may hold one
+  // is read through as text for it; the quick look stops where such a line may be.
   ScriptComposer(reply_file, board_code, nullptr).compose_header();
   reply_file.seek(0);
   if (may_hold_end_of_message(reply_file)) {
