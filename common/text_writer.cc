@@ -83,32 +83,55 @@ void TextWriter::make_room(std::size_t bytes) {
   capacity_ = size_ + bytes;
 }
 
+void TextWriter::take_back_item() {
+  const std::size_t whole = item_ends_back();
+  // Only the first item held can have gone out in part.
+  if (whole == 0) {
+    sink_.take_back(item_sent_);
+    item_sent_ = 0;
+  }
+  size_ = whole;
+  item_in_groups_ = false;
+}
+
 void TextWriter::end_item() {
   item_ends_.push_back(size_);
+  item_in_groups_ = false;
   if (size_ >= group_bytes_) flush();
 }
 
 void TextWriter::flush() {
   const std::size_t whole = item_ends_back();
-  if (whole == 0) return;
+  if (whole != 0) send(whole);
+}
+
+void TextWriter::send(std::size_t bytes) {
   try {
-    sink_.write(std::string_view(buffer_.get(), whole));
+    sink_.write(std::string_view(buffer_.get(), bytes));
   } catch (const WriteError& error) {
-    // Keep the whole items that reached the file; take back the part of the one after them.
+    // Keep the whole items that reached the file; take back the part of the one after them,
+    // and what of it went out in earlier groups.
     auto kept = std::upper_bound(item_ends_.begin(), item_ends_.end(), error.written);
     const std::size_t keep = kept == item_ends_.begin() ? 0 : *(kept - 1);
-    sink_.take_back(error.written - keep);
+    sink_.take_back(error.written - keep + (keep == 0 ? item_sent_ : 0));
     size_ = 0;
     item_ends_.clear();
+    item_in_groups_ = false;
+    item_sent_ = 0;
     throw;
   }
-  // The start of an item not yet ended moves to the front.
-  std::memmove(buffer_.get(), buffer_.get() + whole, size_ - whole);
-  size_ -= whole;
+  // What went out of the item being written, beyond the whole items, counts as sent; it adds
+  // to an earlier group's part when it is the first item held.
+  const std::size_t whole = item_ends_back();
+  item_sent_ = bytes == whole ? 0 : (whole == 0 ? item_sent_ : 0) + (bytes - whole);
+  // The rest of the item being written moves to the front.
+  std::memmove(buffer_.get(), buffer_.get() + bytes, size_ - bytes);
+  size_ -= bytes;
   item_ends_.clear();
 }
 
 void TextWriter::reserve(std::size_t more) {
+  if (item_in_groups_ && size_ >= group_bytes_) send(size_);
   if (capacity_ - size_ >= more) return;
   const std::size_t wanted = std::max(size_ + more, 2 * capacity_);
   auto bigger = std::make_unique_for_overwrite<char[]>(wanted);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string_view>
 #include <vector>
@@ -15,7 +16,8 @@ namespace common {
 // Collects the text of whole items and hands them to a sink in groups. Each group goes out in
 // one write to a file opened for appending, so runs appending to one file at the same time
 // never mix inside an item. When a write fails, the part of an item that reached the file is
-// taken back; the whole items before it stay.
+// taken back; the whole items before it stay. An item too large to hold whole can be let out
+// in groups as it is written; a failure then takes back all of it that went out.
 class TextWriter {
  public:
   explicit TextWriter(ByteSink& sink, std::size_t group_bytes = 1 << 16);
@@ -30,6 +32,13 @@ class TextWriter {
   // Makes room at once for `bytes` more, when about that much is known to come, so a large item
   // is not copied again and again as it grows. Only a hint: without the memory, nothing changes.
   void make_room(std::size_t bytes);
+  // Lets the item being written go out before it ends: whenever a group's worth is held, it is
+  // handed to the sink, whole items before it included. Until end_item(), a failed write, or
+  // take_back_item(), takes back every byte of the item that went out.
+  void write_item_in_groups() { item_in_groups_ = true; }
+  // Gives up the item being written: what of it went out is taken back from the sink and what
+  // is held is dropped. The whole items before it stay.
+  void take_back_item();
   // Ends the item being written: it is whole and may go out with the next group.
   void end_item();
   // Hands every whole item held to the sink. Throws WriteError after taking back the part of
@@ -38,8 +47,12 @@ class TextWriter {
 
  private:
   std::size_t item_ends_back() const { return item_ends_.empty() ? 0 : item_ends_.back(); }
-  // Makes room for `more` bytes after those held.
+  // Makes room for `more` bytes after those held; first hands out a group's worth of an item
+  // written in groups.
   void reserve(std::size_t more);
+  // Hands the first `bytes` held to the sink: whole items, then maybe the start of the item
+  // being written. Throws WriteError after taking back the part of an item that went out.
+  void send(std::size_t bytes);
 
   ByteSink& sink_;
   std::size_t group_bytes_;
@@ -47,6 +60,8 @@ class TextWriter {
   std::size_t capacity_;
   std::size_t size_ = 0;                // bytes held in buffer_
   std::vector<std::size_t> item_ends_;  // where each whole item held in buffer_ ends
+  bool item_in_groups_ = false;         // the item being written may go out before it ends
+  std::uint64_t item_sent_ = 0;         // bytes of the first item held that already went out
 };
 
 }  // namespace common

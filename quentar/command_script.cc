@@ -1,5 +1,8 @@
 #include "quentar/command_script.h"
 
+#include <cstdint>
+#include <cstring>
+#include <memory>
 #include <string>
 
 #include "common/fatal.h"
@@ -21,14 +24,17 @@ constexpr std::string_view end_of_message = "//";
 enum class ReplyKind { new_post, reply, mail };
 
 // One composition of a script. Tracks the reply file's line number of what reply_line_ holds,
-// and whether the script text written so far ends with a whole line.
+// and whether the script text written so far ends with a whole line. Without a writer it
+// keeps nothing and only makes the checks that can refuse the reply file.
 class ScriptComposer {
  public:
   ScriptComposer(common::ByteSource& reply_file, std::string_view board_code,
-                 common::TextWriter& script)
+                 common::TextWriter* script)
       : reader_(reply_file), board_code_(board_code), script_(script) {}
 
   void compose();
+  // Reads line 1 (and a mail's lines 2 and 3) and writes the header command.
+  void compose_header();
 
  private:
   bool read_line();
@@ -40,34 +46,76 @@ class ScriptComposer {
 
   common::TextReader reader_;
   std::string_view board_code_;
-  common::TextWriter& script_;
+  common::TextWriter* script_;
   common::Line reply_line_;
   long line_number_ = 0;
   bool next_read_starts_line_ = true;
   bool at_script_line_start_ = true;
 };
 
+bool may_hold_end_of_message(common::ByteSource& reply_file);
 ReplyKind classify(std::string_view line_1);
 std::string_view without_newline(std::string_view line);
 std::string_view reply_number(std::string_view title);
 
 }  // namespace
 
+void append_command_script(common::ByteSource& reply_file, std::optional<std::uint64_t> reply_size,
+                           std::string_view board_code, common::ByteSink& script_file,
+                           std::uint64_t largest_in_one_write) {
+  common::TextWriter script(script_file);
+  if (!reply_size || *reply_size <= largest_in_one_write) {
+    // The script is about as long as the reply file: room for it and a little more is made
+    // at once, so the one item is not copied as it grows.
+    if (reply_size && *reply_size < SIZE_MAX / 2) {
+      script.make_room(static_cast<std::size_t>(*reply_size + *reply_size / 16 + 4096));
+    }
+    write_command_script(reply_file, board_code, script);
+    script.flush();
+    return;
+  }
+  // Every refusal is found before the first byte goes out, and in the order that composing
+  // the script whole meets it: first those of the header (an empty file, a bad reply number, a
+  // ";", a mail title "//"), then a line "//" further on. Only a reply file that may hold one
+  // is read through as text for it; the quick look stops where such a line may be.
+  ScriptComposer(reply_file, board_code, nullptr).compose_header();
+  reply_file.seek(0);
+  if (may_hold_end_of_message(reply_file)) {
+    reply_file.seek(0);
+    ScriptComposer(reply_file, board_code, nullptr).compose();
+  }
+  reply_file.seek(0);
+  script.write_item_in_groups();
+  try {
+    write_command_script(reply_file, board_code, script);
+    script.flush();
+  } catch (...) {
+    // A read error, or a refusal of a reply file that changed since the first reading: what
+    // went out is taken back (a failed write has taken back its part already).
+    script.take_back_item();
+    throw;
+  }
+}
+
 void write_command_script(common::ByteSource& reply_file, std::string_view board_code,
                           common::TextWriter& script) {
-  ScriptComposer(reply_file, board_code, script).compose();
+  ScriptComposer(reply_file, board_code, &script).compose();
 }
 
 namespace {
 
 void ScriptComposer::compose() {
-  if (!read_line()) throw common::Fatal{empty_file};
-  write_header(classify(reply_line_.view()));
+  compose_header();
   while (read_line()) write_piece(reply_line_);
   // A last line without a newline gets one, so "//" stands on a line of its own.
   end_script_line();
   write_text("//\ns\n");
-  script_.end_item();
+  if (script_ != nullptr) script_->end_item();
+}
+
+void ScriptComposer::compose_header() {
+  if (!read_line()) throw common::Fatal{empty_file};
+  write_header(classify(reply_line_.view()));
 }
 
 // Reads the next piece of the reply file into reply_line_; false at the end, with
@@ -138,7 +186,7 @@ void ScriptComposer::write_mail_title() {
 
 void ScriptComposer::write_text(std::string_view text) {
   if (text.empty()) return;
-  script_.write(text);
+  if (script_ != nullptr) script_->write(text);
   at_script_line_start_ = !text.empty() && text.back() == '\n';
 }
 
@@ -150,12 +198,40 @@ void ScriptComposer::write_piece(const common::Line& piece) {
     throw common::Fatal{line_ends_message, line_number_};
   }
   if (piece.empty()) return;
-  script_.write_line(piece);
+  if (script_ != nullptr) script_->write_line(piece);
   at_script_line_start_ = piece.has_newline();
 }
 
 void ScriptComposer::end_script_line() {
   if (!at_script_line_start_) write_text("\n");
+}
+
+// True when the reply file, up to its first Ctrl-Z, holds a "/", then after any carriage
+// returns another "/", then after any carriage returns a newline, a Ctrl-Z or the end of the
+// file: the bytes that every line "//" of a script comes from. A "/" at the end of a read
+// counts too, so the answer errs only towards true, and reading stops there. A quick look at
+// the raw bytes, far cheaper than reading the file as text. Throws common::ReadError.
+bool may_hold_end_of_message(common::ByteSource& reply_file) {
+  constexpr std::size_t block_bytes = 1 << 16;
+  const auto block = std::make_unique_for_overwrite<char[]>(block_bytes);
+  const auto skip_carriage_returns = [](const char* p, const char* end) {
+    while (p != end && *p == '\r') ++p;
+    return p;
+  };
+  while (const std::size_t n = reply_file.read(block.get(), block_bytes)) {
+    const auto* const ctrl_z = static_cast<const char*>(std::memchr(block.get(), '\x1a', n));
+    const char* const end = ctrl_z != nullptr ? ctrl_z : block.get() + n;
+    for (const char* p = block.get();
+         (p = static_cast<const char*>(std::memchr(p, '/', static_cast<std::size_t>(end - p))));
+         ++p) {
+      const char* q = skip_carriage_returns(p + 1, end);
+      if (q != end && *q != '/') continue;
+      if (q != end) q = skip_carriage_returns(q + 1, end);
+      if (q == end || *q == '\n') return true;
+    }
+    if (ctrl_z != nullptr) return false;
+  }
+  return false;
 }
 
 // Reply first: a reply title such as "Re:12" would pass the mail test too.

@@ -1,12 +1,10 @@
 #include "quentar/driver.h"
 
-#include <cstdint>
 #include <memory>
 
 #include "common/disk_space.h"
 #include "common/fatal.h"
 #include "common/platform.h"
-#include "common/text_writer.h"
 #include "quentar/board_table.h"
 #include "quentar/command_script.h"
 #include "quentar/console.h"
@@ -37,8 +35,8 @@ int run(const std::vector<std::string>& args, common::ByteSink& sink) {
 
 namespace {
 
-// Checks the files and the board in the order the messages rank, then appends the script in
-// one write. "Ok!!" comes only once the script is in the file and the file is closed.
+// Checks the files and the board in the order the messages rank, then appends the script.
+// "Ok!!" comes only once the script is in the file and the file is closed.
 void convert(const std::string& infile, const std::string& outfile, Console& console) {
   const auto reply_file = common::open_input(infile);
   if (!reply_file) throw common::Fatal{cannot_open};
@@ -52,18 +50,10 @@ void convert(const std::string& infile, const std::string& outfile, Console& con
   const std::size_t board = find_board_for_file(boards, infile);
   console.show_converting();
 
-  // The whole script goes out in one write: a refused or unreadable reply file adds
-  // nothing, and a failed write is taken back, so no script is left without its "//" and
-  // "s" to keep the host's editor open for the next one.
-  common::TextWriter script(*script_file);
-  // The script is about as long as the reply file: room for it and a little more is made at
-  // once, so the one item is not copied as it grows.
-  if (const auto size = reply_file->size(); size && *size < SIZE_MAX / 2) {
-    script.make_room(static_cast<std::size_t>(*size + *size / 16 + 4096));
-  }
+  // A refused or unreadable reply file adds nothing, and a failed write is taken back, so no
+  // script is left without its "//" and "s" to keep the host's editor open for the next one.
   try {
-    write_command_script(*reply_file, boards[board].code, script);
-    script.flush();
+    append_command_script(*reply_file, reply_file->size(), boards[board].code, *script_file);
   } catch (const common::ReadError&) {
     throw common::Fatal{cannot_read};
   } catch (const common::WriteError&) {

@@ -167,4 +167,63 @@ TEST(TextWriter, FailedWriteLeavesOnlyWholeItems) {
   }
 }
 
+// A whole item of 5 bytes, then an item written in groups of 10 bytes: three texts of 10 bytes
+// in file form each.
+void write_whole_item_then_item_in_groups(TextWriter& writer) {
+  writer.write("one\n");
+  writer.end_item();
+  writer.write_item_in_groups();
+  for (int i = 0; i < 3; ++i) writer.write("abcdefgh\n");
+  writer.end_item();
+  writer.flush();
+}
+
+TEST(TextWriter, AnItemWrittenInGroupsGoesOutAsItGrows) {
+  struct CountingSink final : common::ByteSink {
+    void write(std::string_view data) override { writes.emplace_back(data); }
+    std::vector<std::string> writes;
+  } sink;
+  TextWriter writer(sink, 10);
+  write_whole_item_then_item_in_groups(writer);
+  // The second text finds 15 bytes held, the third 10; the end of the item leaves 10.
+  const std::vector<std::string> writes = {"one\r\nabcdefgh\r\n", "abcdefgh\r\n", "abcdefgh\r\n"};
+  EXPECT_EQ(sink.writes, writes);
+}
+
+TEST(TextWriter, FailedWriteTakesBackAllOfAnItemWrittenInGroups) {
+  for (std::size_t room = 0; room <= 35; ++room) {
+    SCOPED_TRACE(room);
+    FullSink sink(room);
+    TextWriter writer(sink, 10);
+    if (room == 35) {
+      write_whole_item_then_item_in_groups(writer);
+      EXPECT_EQ(sink.bytes, "one\r\nabcdefgh\r\nabcdefgh\r\nabcdefgh\r\n");
+    } else {
+      EXPECT_THROW(write_whole_item_then_item_in_groups(writer), common::WriteError);
+      EXPECT_EQ(sink.bytes, room >= 5 ? "one\r\n" : "");
+    }
+  }
+}
+
+TEST(TextWriter, ItemTakenBackLeavesTheWholeItemsBeforeIt) {
+  StringSink sink;
+  TextWriter writer(sink, 10);
+  writer.write("one\n");
+  writer.end_item();
+  writer.write_item_in_groups();
+  writer.write("abcdefgh\n");
+  writer.write("abcdefgh\n");  // the first 15 bytes go out
+  ASSERT_EQ(sink.bytes, "one\r\nabcdefgh\r\n");
+  writer.take_back_item();
+  EXPECT_EQ(sink.bytes, "one\r\n");
+  // Nothing of the item is left to go out, and the next item is written as usual.
+  writer.write("two\n");
+  writer.end_item();
+  writer.write_item_in_groups();
+  writer.write("held");
+  writer.take_back_item();  // nothing of it went out yet
+  writer.flush();
+  EXPECT_EQ(sink.bytes, "one\r\ntwo\r\n");
+}
+
 }  // namespace

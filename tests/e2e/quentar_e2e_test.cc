@@ -214,4 +214,50 @@ TEST(QuentarFiles, PartWrittenScriptIsTakenBack) {
   EXPECT_BYTES(earlier, test::read_file(m.dir.file("OUT.TXT")));
 }
 
+// A reply file of 5 MB, beyond the size whose script is held whole: 100000 lines of 50 bytes,
+// with line `slashes_at` reading "//".
+std::string large_reply_file(int slashes_at = 0) {
+  std::string reply = "hello\r\n";
+  for (int line = 2; line <= 100001; ++line) {
+    reply += line == slashes_at ? "//" : std::string(48, static_cast<char>('a' + line % 26));
+    reply += "\r\n";
+  }
+  return reply;
+}
+
+// A failure while the script of a large reply file goes out in groups, or a refusal found late
+// in it, leaves the output as it was.
+TEST(QuentarFiles, LargeReplyFileAppendsAllOrNothing) {
+  const std::string reply = large_reply_file();
+  const std::string script = "ew02;" + reply.substr(0, 5) + ";y" + reply.substr(5) + "//\r\ns\r\n";
+  struct Case {
+    const char* name;
+    std::string reply_file;
+    std::optional<std::uint64_t> room;  // bytes the output may grow by, when limited
+    std::string out;
+    int status;
+    std::string appended;
+  };
+  const Case cases[] = {
+      {"appended whole", reply, std::nullopt, converting + ok, 0, script},
+      {"write fails in a later group", reply, 3000000, converting + fatal("Cannot write file !"),
+       255, ""},
+      {"// near the end", large_reply_file(99999), std::nullopt,
+       converting + fatal("Line 99999 is \"//\" and would end the message."), 1, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Member m;
+    test::write_file(m.dir.file("POST1.TXT"), c.reply_file);
+    test::write_file(m.dir.file("OUT.TXT"), earlier);
+    std::optional<std::uint64_t> limit;
+    if (c.room) limit = earlier.size() + *c.room;
+    const auto result =
+        test::run_program(quentar, {"POST1.TXT", "OUT.TXT"}, m.dir.path(), "C", limit);
+    EXPECT_BYTES(c.out, result.out);
+    EXPECT_EQ(result.status, c.status);
+    EXPECT_TRUE(test::read_file(m.dir.file("OUT.TXT")) == earlier + c.appended);
+  }
+}
+
 }  // namespace

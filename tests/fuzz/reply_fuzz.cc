@@ -2,7 +2,8 @@
 // file's name (a length byte, then the name), the settings file (two length bytes, then its
 // bytes) and then the reply file itself. The length byte also says where a read of the reply
 // file fails in a further conversion, and the input's size how many bytes each read of the two
-// files delivers in another.
+// files delivers in another. Each conversion is also run by the path of a reply file too large
+// to hold its script whole.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -42,6 +43,19 @@ class ChunkedSource final : public common::ByteSource {
   std::size_t offset_ = 0;
 };
 
+// An output file that keeps what it was given and counts its writes.
+struct CountingSink final : common::ByteSink {
+  void write(std::string_view data) override {
+    bytes.append(data);
+    ++writes;
+  }
+  void take_back(std::uint64_t count) override {
+    bytes.resize(bytes.size() - static_cast<std::size_t>(count));
+  }
+  std::string bytes;
+  int writes = 0;
+};
+
 struct Result {
   std::string script;
   std::optional<int> fatal;  // the fatal message's index, when the reply file was refused
@@ -68,6 +82,31 @@ Result convert(std::string_view name, std::string_view settings, std::string_vie
     result.detail = fatal.detail;
   } catch (const common::ReadError&) {
     // The driver appends nothing after a read error.
+    result.read_error = true;
+  }
+  result.script = sink.bytes;
+  return result;
+}
+
+// The same conversion by the path of a large reply file, its script going out in groups: what
+// is left in the output file, and whether a refused reply file wrote anything at all.
+Result convert_in_groups(std::string_view name, std::string_view settings, std::string_view reply,
+                         std::size_t chunk, std::size_t reply_fails_at,
+                         bool& refused_after_writing) {
+  Result result;
+  CountingSink sink;
+  refused_after_writing = false;
+  try {
+    ChunkedSource settings_source(settings, chunk, settings.size());
+    const quentar::BoardTable boards = quentar::load_board_table(settings_source);
+    const std::size_t board = quentar::find_board_for_file(boards, name);
+    ChunkedSource reply_source(reply, chunk, std::min(reply_fails_at, reply.size()));
+    quentar::append_command_script(reply_source, reply.size(), boards[board].code, sink, 0);
+  } catch (const common::Fatal& fatal) {
+    result.fatal = fatal.index;
+    result.detail = fatal.detail;
+    refused_after_writing = sink.writes != 0;
+  } catch (const common::ReadError&) {
     result.read_error = true;
   }
   result.script = sink.bytes;
@@ -107,6 +146,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzz::check(unreadable.read_error || unreadable == first,
               "a read error stops the conversion or is never met");
   fuzz::check(!unreadable.read_error || unreadable.script.empty(), "a read error appends nothing");
+  bool refused_after_writing = false;
+  fuzz::check(convert_in_groups(name, settings, reply, chunk, std::string_view::npos,
+                                refused_after_writing) == first,
+              "a reply file too large to hold converts the same in groups");
+  fuzz::check(!refused_after_writing, "a large reply file is refused before anything goes out");
+  const Result unreadable_in_groups = convert_in_groups(
+      name, settings, reply, chunk, reply.size() * fault_place / 7, refused_after_writing);
+  fuzz::check(unreadable_in_groups == unreadable,
+              "a read error is met, or not, as when the script is held whole");
   fuzz::check(fuzz::newlines_are_crlf(first.script), "every newline is written as CR LF");
   if (first.fatal) {
     fuzz::check(first.script.empty(), "a refused reply file appends nothing");

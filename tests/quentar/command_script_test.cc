@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <span>
 #include <string>
+#include <vector>
 
 #include "common/fatal.h"
 #include "quentar/console.h"
@@ -100,6 +104,87 @@ TEST(CommandScript, BodyCopiedAsReadWithDosLineEnds) {
   }
 }
 
+// The script appended by append_command_script, which takes the path of a large reply file
+// whenever the reply file is longer than `largest_in_one_write`.
+std::string appended_script(std::string_view reply_file, std::uint64_t largest_in_one_write) {
+  common::MemorySource source(reply_file);
+  common::StringSink sink;
+  quentar::append_command_script(source, reply_file.size(), "01", sink, largest_in_one_write);
+  return sink.bytes;
+}
+
+TEST(CommandScript, LargeReplyFileGivesTheSameScript) {
+  for (const auto& cases :
+       {std::span<const ScriptCase>(header_cases), std::span<const ScriptCase>(body_cases)}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.name);
+      EXPECT_BYTES(c.script, appended_script(c.reply_file, 0));
+      EXPECT_BYTES(c.script, appended_script(c.reply_file, c.reply_file.size()));
+    }
+  }
+}
+
+// Records each write, and the bytes left after what was taken back.
+struct RecordingSink final : common::ByteSink {
+  void write(std::string_view data) override {
+    writes.emplace_back(data);
+    bytes.append(data);
+  }
+  void take_back(std::uint64_t count) override {
+    bytes.resize(bytes.size() - static_cast<std::size_t>(count));
+  }
+  std::vector<std::string> writes;
+  std::string bytes;
+};
+
+// Body line `line` of long_reply_file(), less its newline.
+std::string body_line(long line) { return std::string(39, static_cast<char>('a' + line % 26)); }
+
+// A new post "t" with 5000 body lines of 40 bytes and a line "//" at line `slashes_at`: a reply
+// file of some 200 KB, whose script is several groups long.
+std::string long_reply_file(long slashes_at = 0, std::string_view eol = "\n") {
+  std::string reply = "t" + std::string(eol);
+  for (long line = 2; line <= 5001; ++line) {
+    reply += line == slashes_at ? "//" : body_line(line);
+    reply += eol;
+  }
+  return reply;
+}
+
+// The script of long_reply_file() with no line "//", `tail` written before its terminator.
+std::string long_script(std::string_view tail = "") {
+  std::string script = "ew01;t;y\r\n";
+  for (long line = 2; line <= 5001; ++line) {
+    script += body_line(line) + "\r\n";
+  }
+  return script + std::string(tail) + terminator;
+}
+
+TEST(CommandScript, LargeReplyFileGoesOutInGroups) {
+  for (const auto& eol : {"\n", "\r\n"}) {
+    SCOPED_TRACE(eol);
+    const std::string reply = long_reply_file(0, eol);
+    common::MemorySource source(reply);
+    RecordingSink sink;
+    quentar::append_command_script(source, reply.size(), "01", sink, 1000);
+    EXPECT_BYTES(long_script(), sink.bytes);
+    EXPECT_GT(sink.writes.size(), 2u) << "the script was held whole";
+  }
+}
+
+TEST(CommandScript, LargeReplyFileWithSlashesThatEndNoMessage) {
+  // Bytes a line "//" could come from, which on a closer look make none.
+  const ScriptCase cases[] = {
+      {"x//", long_reply_file() + "x//\n", long_script("x//\r\n")},
+      {"// after 80 bytes", long_reply_file() + b80 + "//\n", long_script(b80 + "//\r\n")},
+      {"/ at the end", long_reply_file() + "/", long_script("/\r\n")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_BYTES(c.script, appended_script(c.reply_file, 1000));
+  }
+}
+
 struct RefusalCase {
   const char* name;
   std::string reply_file;
@@ -146,6 +231,127 @@ TEST(CommandScript, RefusedReplyFilesWriteNothing) {
     writer.flush();
     EXPECT_EQ(sink.bytes, "");
   }
+}
+
+TEST(CommandScript, LargeReplyFileRefusedBeforeAnythingGoesOut) {
+  std::vector<RefusalCase> cases(std::begin(refusal_cases), std::end(refusal_cases));
+  cases.push_back(
+      {"// late in a long file", long_reply_file(5000), quentar::line_ends_message, 5000});
+  cases.push_back({"// of CR LF lines late in a long file", long_reply_file(4990, "\r\n"),
+                   quentar::line_ends_message, 4990});
+  cases.push_back(
+      {"/ CR / after a long file", long_reply_file() + "/\r/\n", quentar::line_ends_message, 5002});
+  cases.push_back(
+      {"; in the title of a long file", "(^^;" + long_reply_file(), quentar::title_splits_command});
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    common::MemorySource source(c.reply_file);
+    RecordingSink sink;
+    try {
+      quentar::append_command_script(source, c.reply_file.size(), "01", sink, 0);
+      ADD_FAILURE() << "not refused";
+    } catch (const common::Fatal& fatal) {
+      EXPECT_EQ(fatal.index, c.index);
+      EXPECT_EQ(fatal.detail, c.line);
+    }
+    EXPECT_TRUE(sink.writes.empty());
+  }
+}
+
+// An output file holding `earlier`, which takes `room` bytes more and fails the write that
+// would pass them, as a full disk does.
+struct CappedSink final : common::ByteSink {
+  CappedSink(std::string_view earlier, std::size_t room)
+      : bytes(earlier), limit(bytes.size() + room) {}
+  void write(std::string_view data) override {
+    const std::size_t n = std::min(limit - bytes.size(), data.size());
+    bytes.append(data.substr(0, n));
+    if (n < data.size()) throw common::WriteError{n};
+  }
+  void take_back(std::uint64_t count) override {
+    bytes.resize(bytes.size() - static_cast<std::size_t>(count));
+  }
+  std::string bytes;
+  std::size_t limit;
+};
+
+const std::string earlier = "earlier script\r\n";
+
+TEST(CommandScript, LargeReplyFileWriteFailureLeavesTheFileAsItWas) {
+  const std::string reply = long_reply_file();
+  const std::string script = long_script();
+  for (const std::size_t room : {0u, 1u, 65536u, 65537u, 150000u}) {
+    SCOPED_TRACE(room);
+    common::MemorySource source(reply);
+    CappedSink sink(earlier, room);
+    EXPECT_THROW(quentar::append_command_script(source, reply.size(), "01", sink, 1000),
+                 common::WriteError);
+    EXPECT_BYTES(earlier, sink.bytes);
+  }
+  for (const std::size_t room : {script.size() - 1, script.size()}) {
+    SCOPED_TRACE(room);
+    common::MemorySource source(reply);
+    CappedSink sink(earlier, room);
+    if (room < script.size()) {
+      EXPECT_THROW(quentar::append_command_script(source, reply.size(), "01", sink, 1000),
+                   common::WriteError);
+      EXPECT_BYTES(earlier, sink.bytes);
+    } else {
+      quentar::append_command_script(source, reply.size(), "01", sink, 1000);
+      EXPECT_BYTES(earlier + script, sink.bytes);
+    }
+  }
+}
+
+// Delivers `first` until a read has met its end, then, from where a seek puts it, `second`,
+// failing every read from `fail_at` on: a reply file read once, then changed or failing.
+class ChangingSource final : public common::ByteSource {
+ public:
+  ChangingSource(std::string_view first, std::string_view second,
+                 std::size_t fail_at = std::string_view::npos)
+      : first_(first), second_(second), fail_at_(fail_at) {}
+  std::size_t read(char* buffer, std::size_t capacity) override {
+    const std::string_view bytes = read_through_ ? second_ : first_;
+    if (read_through_ && offset_ >= fail_at_) throw common::ReadError{};
+    std::size_t n = std::min(capacity, bytes.size() - std::min(offset_, bytes.size()));
+    if (read_through_) n = std::min(n, fail_at_ - offset_);
+    bytes.copy(buffer, n, offset_);
+    offset_ += n;
+    if (n == 0) read_through_ = true;
+    return n;
+  }
+  void seek(std::uint64_t offset) override { offset_ = static_cast<std::size_t>(offset); }
+
+ private:
+  std::string_view first_;
+  std::string_view second_;
+  std::size_t fail_at_;
+  std::size_t offset_ = 0;
+  bool read_through_ = false;
+};
+
+TEST(CommandScript, LargeReplyFileFailingInTheSecondReadingLeavesTheFileAsItWas) {
+  const std::string reply = long_reply_file();
+  for (const std::size_t fail_at : {std::size_t{0}, std::size_t{100000}, reply.size() - 1}) {
+    SCOPED_TRACE(fail_at);
+    ChangingSource source(reply, reply, fail_at);
+    CappedSink sink(earlier, SIZE_MAX / 2);
+    EXPECT_THROW(quentar::append_command_script(source, reply.size(), "01", sink, 1000),
+                 common::ReadError);
+    EXPECT_BYTES(earlier, sink.bytes);
+  }
+  // Changed between the readings: a line "//" where the first reading found none.
+  const std::string changed = long_reply_file(4000);
+  ChangingSource source(reply, changed);
+  CappedSink sink(earlier, SIZE_MAX / 2);
+  try {
+    quentar::append_command_script(source, reply.size(), "01", sink, 1000);
+    ADD_FAILURE() << "not refused";
+  } catch (const common::Fatal& fatal) {
+    EXPECT_EQ(fatal.index, quentar::line_ends_message);
+    EXPECT_EQ(fatal.detail, 4000);
+  }
+  EXPECT_BYTES(earlier, sink.bytes);
 }
 
 TEST(CommandScript, ReadErrorIsNotTheEnd) {
