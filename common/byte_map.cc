@@ -11,32 +11,6 @@ namespace common::byte_map {
 
 namespace {
 
-// Sixteen bytes at a time, in the compiler's vectors.
-void map_words_plain(const char* bytes, std::size_t words,
-                     const std::array<unsigned char, 6>& values, std::uint64_t* breaks,
-                     std::uint64_t* marked) {
-  namespace scan = byte_scan;
-  std::array<scan::Bytes16, 6> wanted;
-  for (std::size_t i = 0; i < wanted.size(); ++i) wanted[i] = scan::all_bytes(values[i]);
-  for (std::size_t w = 0; w < words; ++w) {
-    std::uint64_t break_bits = 0;
-    std::uint64_t marked_bits = 0;
-    for (std::size_t v = 0; v < 4; ++v) {
-      const scan::Bytes16 chunk = scan::load_vector(bytes + 64 * w + 16 * v);
-      break_bits |= std::uint64_t{scan::bits_of(scan::marks_of(chunk == scan::all_bytes('\n')) |
-                                                scan::marks_of(chunk == scan::all_bytes('\r')))}
-                    << (16 * v);
-      if (marked != nullptr) {
-        scan::Bytes16 marks{};
-        for (const scan::Bytes16& value : wanted) marks |= scan::marks_of(chunk == value);
-        marked_bits |= std::uint64_t{scan::bits_of(marks)} << (16 * v);
-      }
-    }
-    breaks[w] = break_bits;
-    if (marked != nullptr) marked[w] = marked_bits;
-  }
-}
-
 #if defined(COMMON_BYTE_MAP_AVX2)
 #define COMMON_AVX2 __attribute__((target("avx2")))
 
@@ -92,7 +66,33 @@ void map_words(const char* bytes, std::size_t words, const std::array<unsigned c
     return;
   }
 #endif
-  map_words_plain(bytes, words, values, breaks, marked);
+  map_words_portable(bytes, words, values, breaks, marked);
+}
+
+// Sixteen bytes at a time, in the compiler's vectors.
+void map_words_portable(const char* bytes, std::size_t words,
+                        const std::array<unsigned char, 6>& values, std::uint64_t* breaks,
+                        std::uint64_t* marked) {
+  namespace scan = byte_scan;
+  std::array<scan::Bytes16, 6> wanted;
+  for (std::size_t i = 0; i < wanted.size(); ++i) wanted[i] = scan::all_bytes(values[i]);
+  for (std::size_t w = 0; w < words; ++w) {
+    std::uint64_t break_bits = 0;
+    std::uint64_t marked_bits = 0;
+    for (std::size_t v = 0; v < 4; ++v) {
+      const scan::Bytes16 chunk = scan::load_vector(bytes + 64 * w + 16 * v);
+      break_bits |= std::uint64_t{scan::bits_of(scan::marks_of(chunk == scan::all_bytes('\n')) |
+                                                scan::marks_of(chunk == scan::all_bytes('\r')))}
+                    << (16 * v);
+      if (marked != nullptr) {
+        scan::Bytes16 marks{};
+        for (const scan::Bytes16& value : wanted) marks |= scan::marks_of(chunk == value);
+        marked_bits |= std::uint64_t{scan::bits_of(marks)} << (16 * v);
+      }
+    }
+    breaks[w] = break_bits;
+    if (marked != nullptr) marked[w] = marked_bits;
+  }
 }
 
 }  // namespace common::byte_map

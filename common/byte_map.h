@@ -14,4 +14,10 @@ namespace common::byte_map {
 void map_words(const char* bytes, std::size_t words, const std::array<unsigned char, 6>& values,
                std::uint64_t* breaks, std::uint64_t* marked);
 
+// The same without instructions of a particular machine: what map_words does where the
+// machine lacks them, and what tests compare it with.
+void map_words_portable(const char* bytes, std::size_t words,
+                        const std::array<unsigned char, 6>& values, std::uint64_t* breaks,
+                        std::uint64_t* marked);
+
 }  // namespace common::byte_map

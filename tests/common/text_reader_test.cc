@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -212,6 +214,169 @@ TEST(TextReader, ReadErrorIsNeverTakenForTheEnd) {
   EXPECT_EQ(line.view(), "first\n");
   EXPECT_THROW(reader.read_line(line), common::ReadError);
   EXPECT_FALSE(reader.at_end());
+}
+
+// Reads the whole input, the first line with read_line and then, after every read, as many
+// runs as the reader gives: each run as "{bytes|pieces/lines}", each read as "[line]".
+std::string runs_and_reads(std::string_view input, std::size_t max_pieces = 100) {
+  MemorySource source(input);
+  TextReader reader(source, "#");
+  const auto plain = [](std::string_view text) { return !text.starts_with('X'); };
+  std::string out;
+  Line line;
+  while (reader.read_line(line)) {
+    out += "[";
+    out += line.view();
+    out += "]";
+    for (;;) {
+      const TextReader::CrlfRun run = reader.take_crlf_run(max_pieces, plain);
+      if (run.pieces == 0) break;
+      out += "{" + std::string(run.bytes) + "|" + std::to_string(run.pieces) + "/" +
+             std::to_string(run.lines) + "}";
+    }
+  }
+  return out;
+}
+
+// A run takes whole CR LF lines straight from the buffer, an over-long line as the pieces a read
+// makes of it, and stops before a line of any other kind, which a read then delivers.
+TEST(TextReader, RunsTakeUsualLinesAsReadsWouldDeliverThem) {
+  const std::string a79(79, 'a');
+  const std::string a80(80, 'a');
+  const std::string a100(100, 'a');
+  const std::string a160(160, 'a');
+  const std::vector<ReadCase> cases = {
+      {"two lines", "h\r\nab\r\ncd\r\n", "[h\n]{ab\r\ncd\r\n|2/2}"},
+      {"blank line", "h\r\n\r\ncd\r\n", "[h\n]{\r\ncd\r\n|2/2}"},
+      {"79 bytes", "h\r\n" + a79 + "\r\n", "[h\n]{" + a79 + "\r\n|1/1}"},
+      {"80 bytes", "h\r\n" + a80 + "\r\n", "[h\n]{" + a80 + "\r\n|2/1}"},
+      {"100 bytes", "h\r\n" + a100 + "\r\n", "[h\n]{" + a100 + "\r\n|2/1}"},
+      {"160 bytes", "h\r\n" + a160 + "\r\n", "[h\n]{" + a160 + "\r\n|3/1}"},
+      {"marked byte", "h\r\nab\r\nc#\r\nde\r\n", "[h\n]{ab\r\n|1/1}[c#\n]{de\r\n|1/1}"},
+      {"refused by the caller", "h\r\nab\r\nXy\r\nde\r\n", "[h\n]{ab\r\n|1/1}[Xy\n]{de\r\n|1/1}"},
+      {"refused second piece", "h\r\n" + a80 + "Xb\r\n", "[h\n][" + a80 + "][Xb\n]"},
+      {"newline alone", "h\r\nab\ncd\r\n", "[h\n][ab\n]{cd\r\n|1/1}"},
+      {"lone CR", "h\r\na\rb\r\ncd\r\n", "[h\n][ab\n]{cd\r\n|1/1}"},
+      {"CR at the end", "h\r\nab\r\ncd\r", "[h\n]{ab\r\n|1/1}[cd]"},
+      {"Ctrl-Z", "h\r\nab\r\ncd\x1a" "ef\r\n", "[h\n]{ab\r\n|1/1}[cd]"},
+      {"no newline at the end", "h\r\nab\r\ncd", "[h\n]{ab\r\n|1/1}[cd]"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_BYTES(runs_and_reads(c.input), c.lines);
+  }
+  EXPECT_BYTES(runs_and_reads("h\r\nab\r\ncd\r\n", 1), "[h\n]{ab\r\n|1/1}{cd\r\n|1/1}");
+  // An over-long line whose pieces would pass the limit is left to reads.
+  EXPECT_BYTES(runs_and_reads("h\r\nab\r\n" + a100 + "\r\n", 2),
+               "[h\n]{ab\r\n|1/1}{" + a100 + "\r\n|2/1}");
+  EXPECT_BYTES(runs_and_reads("h\r\nab\r\n" + a100 + "\r\n", 1),
+               "[h\n]{ab\r\n|1/1}[" + a80 + "]{" + std::string(20, 'a') + "\r\n|1/1}");
+}
+
+// Hands out its chunks one a read, as a pipe may.
+class ChunkSource final : public common::ByteSource {
+ public:
+  explicit ChunkSource(std::vector<std::string> chunks) : chunks_(std::move(chunks)) {}
+  std::size_t read(char* buffer, std::size_t capacity) override {
+    if (next_ == chunks_.size()) return 0;
+    const std::string& chunk = chunks_[next_++];
+    const std::size_t n = std::min(capacity, chunk.size());
+    std::copy_n(chunk.data(), n, buffer);
+    return n;
+  }
+  void seek(std::uint64_t) override {}
+
+ private:
+  std::vector<std::string> chunks_;
+  std::size_t next_ = 0;
+};
+
+// A CR that is the last byte read stops a run, whatever stands after it in the buffer from an
+// earlier read (here a newline); the read that follows joins it to the LF of the next chunk.
+TEST(TextReader, RunStopsAtACarriageReturnThatEndsTheBuffer) {
+  ChunkSource source({"h\r\nab\r\n", "x\r\nyz\r", "\nw\r\n"});
+  TextReader reader(source);
+  const auto all = [](std::string_view) { return true; };
+  std::string out;
+  Line line;
+  while (reader.read_line(line)) {
+    out += "[" + std::string(line.view()) + "]";
+    for (auto run = reader.take_crlf_run(100, all); run.pieces != 0;
+         run = reader.take_crlf_run(100, all)) {
+      out += "{" + std::string(run.bytes) + "}";
+    }
+  }
+  EXPECT_BYTES(out, "[h\n]{ab\r\n}[x\n][yz\n]{w\r\n}");
+}
+
+TEST(TextReader, RunsWaitForAPushedBackLine) {
+  MemorySource source("h\r\nab\r\n");
+  TextReader reader(source);
+  Line line;
+  ASSERT_TRUE(reader.read_line(line));
+  reader.push_back(line);
+  const auto all = [](std::string_view) { return true; };
+  EXPECT_EQ(reader.take_crlf_run(100, all).pieces, 0u);
+  ASSERT_TRUE(reader.read_line(line));
+  EXPECT_EQ(line.view(), "h\n");
+  EXPECT_EQ(reader.take_crlf_run(100, all).bytes, "ab\r\n");
+}
+
+// Taking runs between reads gives the very bytes and pieces that reads alone give, over many
+// buffers of lines of every kind and length.
+TEST(TextReader, RunsBetweenReadsDeliverWhatReadsAloneDeliver) {
+  std::mt19937 random(1220);
+  const auto below = [&](std::size_t n) { return static_cast<std::size_t>(random() % n); };
+  const std::string bytes = std::string("abX# \x82\xa0\0", 9);
+  const std::vector<std::string> ends = {"\r\n", "\r\n", "\r\n", "\r\n", "\n", "\r", "\r\r\n", ""};
+  std::string input;
+  while (input.size() < 400000) {
+    const std::size_t length = below(4) == 0 ? below(250) : below(70);
+    for (std::size_t i = 0; i < length; ++i) {
+      input += below(20) == 0 ? bytes[below(bytes.size())] : static_cast<char>('c' + below(20));
+    }
+    input += ends[below(ends.size())];
+  }
+  input += "\x1a" "after";
+
+  // Each line in file form, its newline as CR LF, and a count of the pieces.
+  const auto file_form = [](const Line& line) {
+    std::string text(line.view());
+    if (line.has_newline()) text.insert(text.size() - 1, "\r");
+    return text;
+  };
+  std::string by_reads;
+  std::size_t read_pieces = 0;
+  {
+    MemorySource source(input);
+    TextReader reader(source);
+    Line line;
+    while (reader.read_line(line)) {
+      by_reads += file_form(line);
+      ++read_pieces;
+    }
+  }
+  std::string by_runs;
+  std::size_t run_pieces = 0;
+  std::size_t runs = 0;
+  {
+    MemorySource source(input);
+    TextReader reader(source, "#");
+    const auto plain = [](std::string_view text) { return !text.starts_with('X'); };
+    Line line;
+    while (reader.read_line(line)) {
+      by_runs += file_form(line);
+      ++run_pieces;
+      const TextReader::CrlfRun run = reader.take_crlf_run(1 + below(100), plain);
+      by_runs += run.bytes;
+      run_pieces += run.pieces;
+      if (run.pieces != 0) ++runs;
+    }
+  }
+  EXPECT_GT(runs, 1000u);
+  EXPECT_EQ(run_pieces, read_pieces);
+  ASSERT_EQ(by_runs.size(), by_reads.size());
+  EXPECT_TRUE(by_runs == by_reads);
 }
 
 }  // namespace

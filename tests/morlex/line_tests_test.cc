@@ -125,6 +125,21 @@ morlex::MailLine mail_line_by_table(std::string_view l) {
   return MailLine::text;
 }
 
+// A line that the runs of plain text may take (a whole line, or an 80-byte piece, holding none
+// of the bytes that keep a line out of them) must be text to the loop that takes it.
+void expect_plain_only_when_text(const common::Line& line) {
+  if (!line.has_newline() && line.size != common::max_line_bytes) return;
+  std::string_view text = line.view();
+  if (line.has_newline()) text.remove_suffix(1);
+  if (text.find_first_of(morlex::body_test_bytes) != std::string_view::npos) return;
+  if (morlex::is_plain_board_text(text)) {
+    ASSERT_EQ(board_line_by_table(line.view()), morlex::BoardLine::text);
+  }
+  if (morlex::is_plain_mail_text(text)) {
+    ASSERT_EQ(mail_line_by_table(line.view()), morlex::MailLine::text);
+  }
+}
+
 // The loops classify a line in one pass over it; that must give what the tests one after
 // another give, for lines made of the screens' texts whole and cut, at every place, among bytes
 // that begin or continue them, and with stale bytes of a longer line behind the end.
@@ -165,6 +180,7 @@ TEST(LineTests, LoopClassificationAgreesWithTheTestsInOrder) {
     SCOPED_TRACE(::test::hex(line.view()));
     ASSERT_EQ(morlex::classify_board_line(line), board_line_by_table(line.view()));
     ASSERT_EQ(morlex::classify_mail_line(line), mail_line_by_table(line.view()));
+    expect_plain_only_when_text(line);
   }
   // Every place of a whole text in a line of 80 bytes, with and without a newline after it.
   for (const auto& t : texts) {
@@ -176,6 +192,7 @@ TEST(LineTests, LoopClassificationAgreesWithTheTestsInOrder) {
         SCOPED_TRACE(::test::hex(line.view()));
         ASSERT_EQ(morlex::classify_board_line(line), board_line_by_table(line.view()));
         ASSERT_EQ(morlex::classify_mail_line(line), mail_line_by_table(line.view()));
+        expect_plain_only_when_text(line);
       }
     }
   }
