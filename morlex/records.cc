@@ -40,8 +40,20 @@ class HeaderText {
         return;
       }
     }
-    text.copy(bytes_.data() + size_, text.size());
+    // Most pieces are a few bytes, for which a call of memcpy costs more than the copy.
+    char* const to = bytes_.data() + size_;
+    if (text.size() <= 8) {
+      for (std::size_t i = 0; i < text.size(); ++i) to[i] = text[i];
+    } else {
+      std::memcpy(to, text.data(), text.size());
+    }
     size_ += text.size();
+  }
+  void spaces(std::size_t count) {
+    if (count > bytes_.size() - size_) flush();
+    if (count > bytes_.size()) count = bytes_.size();  // no field is that short of its width
+    std::memset(bytes_.data() + size_, ' ', count);
+    size_ += count;
   }
   void end_line() { write("\r\n"); }
   // Hands what was gathered to the writer.
@@ -150,8 +162,9 @@ void build_title_line(std::string_view subject_line, std::string_view name, Titl
   // double-byte character.
   const std::string_view text(bytes.data(), bytes.size());
   std::size_t start = 0;  // of the character that holds byte 39
-  while (start + common::sjis::char_length(text, start) <= boundary) {
-    start += common::sjis::char_length(text, start);
+  for (std::size_t n = common::sjis::char_length(text, 0); start + n <= boundary;
+       n = common::sjis::char_length(text, start)) {
+    start += n;
   }
   const auto before = static_cast<unsigned char>(bytes[boundary - 1]);
   const auto at = static_cast<unsigned char>(bytes[boundary]);
@@ -248,14 +261,7 @@ void write_right(HeaderText& writer, std::string_view text, std::size_t width) {
   writer.write(text);
 }
 
-void write_spaces(HeaderText& writer, std::size_t count) {
-  constexpr std::string_view spaces = "        ";
-  while (count > 0) {
-    const std::size_t n = count < spaces.size() ? count : spaces.size();
-    writer.write(spaces.substr(0, n));
-    count -= n;
-  }
-}
+void write_spaces(HeaderText& writer, std::size_t count) { writer.spaces(count); }
 
 // The two tests of the boundary rule for a single-byte character at byte 39, which look at
 // byte values alone.
