@@ -85,6 +85,11 @@ bool is_skip_notice(std::string_view line) {
 // their order.
 BoardLine classify_board_line(const common::Line& line_buf) {
   const std::string_view line = line_buf.view();
+  // Time: and Subj: lines, which every message has, come first in the order of the tests.
+  if (!line.empty()) {
+    if (line[0] == 'T' && is_time_line(line)) return BoardLine::time;
+    if (line[0] == 'S' && is_subject_line(line)) return BoardLine::subject;
+  }
   // The first byte of "/ main menu" and of the pager prompt; the second byte of 読, which both
   // 何番を読みますか？ and 電報を読みました hold and ordinary text seldom does.
   if (!holds_any<'/', '[', 0xc7>(line_buf.bytes.data(), line_buf.size) && !may_be_rule_line(line) &&
