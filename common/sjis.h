@@ -2,27 +2,43 @@
 // ranges; text is always walked by whole characters from the start of a field.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <string_view>
 
 namespace common::sjis {
 
-constexpr bool is_lead_byte(unsigned char b) {
-  return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
-}
+namespace detail {
+
+constexpr unsigned char lead_kind = 1;
+constexpr unsigned char trail_kind = 2;
+
+// What each byte value can be: a lead byte, a trail byte, both or neither. Text is walked one
+// character after another, so a look in a table, without a branch, is the cheap way to tell.
+inline constexpr std::array<unsigned char, 256> byte_kinds = [] {
+  std::array<unsigned char, 256> kinds{};
+  for (unsigned b = 0; b < 256; ++b) {
+    if ((b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC)) kinds[b] |= lead_kind;
+    if ((b >= 0x40 && b <= 0x7E) || (b >= 0x80 && b <= 0xFC)) kinds[b] |= trail_kind;
+  }
+  return kinds;
+}();
+
+}  // namespace detail
+
+constexpr bool is_lead_byte(unsigned char b) { return (detail::byte_kinds[b] & detail::lead_kind) != 0; }
 
 constexpr bool is_trail_byte(unsigned char b) {
-  return (b >= 0x40 && b <= 0x7E) || (b >= 0x80 && b <= 0xFC);
+  return (detail::byte_kinds[b] & detail::trail_kind) != 0;
 }
 
 // Length in bytes of the character that begins at text[i]: 2 for a lead byte followed by a
 // trail byte, else 1.
 constexpr std::size_t char_length(std::string_view text, std::size_t i) {
-  if (i + 1 < text.size() && is_lead_byte(static_cast<unsigned char>(text[i])) &&
-      is_trail_byte(static_cast<unsigned char>(text[i + 1]))) {
-    return 2;
-  }
-  return 1;
+  if (i + 1 >= text.size()) return 1;
+  const unsigned lead = detail::byte_kinds[static_cast<unsigned char>(text[i])];
+  const unsigned trail = detail::byte_kinds[static_cast<unsigned char>(text[i + 1])];
+  return 1 + (lead & (trail >> 1) & 1u);
 }
 
 // The longest start of text of at most `capacity` bytes that ends on a character boundary.
