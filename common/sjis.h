@@ -26,7 +26,9 @@ inline constexpr std::array<unsigned char, 256> byte_kinds = [] {
 
 }  // namespace detail
 
-constexpr bool is_lead_byte(unsigned char b) { return (detail::byte_kinds[b] & detail::lead_kind) != 0; }
+constexpr bool is_lead_byte(unsigned char b) {
+  return (detail::byte_kinds[b] & detail::lead_kind) != 0;
+}
 
 constexpr bool is_trail_byte(unsigned char b) {
   return (detail::byte_kinds[b] & detail::trail_kind) != 0;

@@ -122,7 +122,8 @@ inline std::size_t TextReader::next_marked_from(std::size_t at) {
   std::uint64_t bits = marked_[word] & (~std::uint64_t{0} << (at % 64));
   const std::size_t words = (end_ + 63) / 64;
   while (bits == 0 && ++word < words) bits = marked_[word];
-  marked_next_ = bits != 0 ? word * 64 + static_cast<std::size_t>(std::countr_zero(bits)) : SIZE_MAX;
+  marked_next_ =
+      bits != 0 ? word * 64 + static_cast<std::size_t>(std::countr_zero(bits)) : SIZE_MAX;
   marked_searched_from_ = at;
   return marked_next_;
 }

@@ -55,8 +55,8 @@ bool is_plain_board_text_of_test_byte(std::string_view text);
 inline bool is_plain_board_text(std::string_view text) {
   if (text.empty()) return true;
   const char c = text[0];
-  const bool test_byte = c == 'T' || c == 'S' || c == '*' || c == 'E' || c == 'M' ||
-                         (c >= '0' && c <= '9');
+  const bool test_byte =
+      c == 'T' || c == 'S' || c == '*' || c == 'E' || c == 'M' || (c >= '0' && c <= '9');
   return !test_byte || is_plain_board_text_of_test_byte(text);
 }
 
