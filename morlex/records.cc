@@ -159,21 +159,24 @@ void build_title_line(std::string_view subject_line, std::string_view name, Titl
   // would lose its second byte to the spaces after it, so it goes whole; one that began at
   // byte 38 stays whole. A single-byte character at byte 39 goes after a printable or
   // half-width katakana byte, or when it is a stray lead byte after a byte that could end a
-  // double-byte character.
-  const std::string_view text(bytes.data(), bytes.size());
-  std::size_t start = 0;  // of the character that holds byte 39
-  for (std::size_t n = common::sjis::char_length(text, 0); start + n <= boundary;
-       n = common::sjis::char_length(text, start)) {
-    start += n;
-  }
-  const auto before = static_cast<unsigned char>(bytes[boundary - 1]);
-  const auto at = static_cast<unsigned char>(bytes[boundary]);
-  const bool begins_double = start == boundary && common::sjis::char_length(text, start) == 2;
-  const bool ends_double = start == boundary - 1;
-  if (begins_double ||
-      (!ends_double && (is_printable_or_kana(before) ||
-                        (can_end_double(before) && common::sjis::is_lead_byte(at))))) {
-    bytes[boundary] = ' ';
+  // double-byte character. The rule can only make byte 39 a space, so there is nothing to walk
+  // for when it is one, as it is for every subject shorter than that.
+  if (bytes[boundary] != ' ') {
+    const std::string_view text(bytes.data(), bytes.size());
+    std::size_t start = 0;  // of the character that holds byte 39
+    for (std::size_t n = common::sjis::char_length(text, 0); start + n <= boundary;
+         n = common::sjis::char_length(text, start)) {
+      start += n;
+    }
+    const auto before = static_cast<unsigned char>(bytes[boundary - 1]);
+    const auto at = static_cast<unsigned char>(bytes[boundary]);
+    const bool begins_double = start == boundary && common::sjis::char_length(text, start) == 2;
+    const bool ends_double = start == boundary - 1;
+    if (begins_double ||
+        (!ends_double && (is_printable_or_kana(before) ||
+                          (can_end_double(before) && common::sjis::is_lead_byte(at))))) {
+      bytes[boundary] = ' ';
+    }
   }
   for (std::size_t k = boundary + 1; k < name_start; ++k) bytes[k] = ' ';
 
