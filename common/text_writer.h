@@ -29,6 +29,14 @@ class TextWriter {
   void write_line(const Line& line);
   // Adds bytes that are already in file form, every newline stored as CR LF, unchanged.
   void write_file_form(std::string_view bytes);
+  // Room for up to `bytes` bytes already in file form at the end of what is held, for a caller
+  // that puts them there itself; add_written() then adds the ones it put. The room lasts until
+  // the next call of the writer.
+  char* room_for(std::size_t bytes) {
+    reserve(bytes);
+    return buffer_.get() + size_;
+  }
+  void add_written(std::size_t bytes) { size_ += bytes; }
   // Makes room at once for `bytes` more, when about that much is known to come, so a large item
   // is not copied again and again as it grows. Only a hint: without the memory, nothing changes.
   void make_room(std::size_t bytes);

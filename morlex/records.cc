@@ -26,45 +26,46 @@ class FreeStoreAllocator final : public LineAllocator {
   }
 };
 
-// The text of a header, gathered in file form and handed to the writer in one piece: a write of
-// its own for every field cost more than the fields themselves. A field holds no newline (each
-// is cut from the text of one line), so only end_line() makes one, already as CR LF.
+// The bytes of a header layout besides its fields: the fixed texts, the newlines as CR LF, the
+// padding of the fields to their widths, and the line count. A board header has 24 bytes of
+// fixed text and its three marks, at most 21 of padding and 11 for the count; a mail header 31
+// bytes and its three marks, and at most 16 of padding.
+constexpr std::size_t layout_bytes = 128;
+static_assert(24 + texts::full_width_space.size() + texts::title_mark.size() +
+                  texts::content_mark.size() + 21 + 11 <=
+              layout_bytes);
+static_assert(31 + texts::sender_mark.size() + texts::receiver_mark.size() +
+                  texts::document_mark.size() + 16 <=
+              layout_bytes);
+
+// The text of a header, put in file form straight into the writer's room: a write of its own for
+// every field cost more than the fields themselves. A field holds no newline (each is cut from
+// the text of one line), so only end_line() makes one, already as CR LF.
 class HeaderText {
  public:
-  explicit HeaderText(common::TextWriter& writer) : writer_(writer) {}
+  // Room for the fields, `field_bytes` in all, and the layout.
+  HeaderText(common::TextWriter& writer, std::size_t field_bytes)
+      : writer_(writer), to_(writer.room_for(field_bytes + layout_bytes)) {}
   void write(std::string_view text) {
-    if (text.size() > bytes_.size() - size_) {
-      flush();
-      if (text.size() > bytes_.size()) {
-        writer_.write(text);
-        return;
-      }
-    }
     // Most pieces are a few bytes, for which a call of memcpy costs more than the copy.
-    char* const to = bytes_.data() + size_;
     if (text.size() <= 8) {
-      for (std::size_t i = 0; i < text.size(); ++i) to[i] = text[i];
+      for (std::size_t i = 0; i < text.size(); ++i) to_[size_ + i] = text[i];
     } else {
-      std::memcpy(to, text.data(), text.size());
+      std::memcpy(to_ + size_, text.data(), text.size());
     }
     size_ += text.size();
   }
   void spaces(std::size_t count) {
-    if (count > bytes_.size() - size_) flush();
-    if (count > bytes_.size()) count = bytes_.size();  // no field is that short of its width
-    std::memset(bytes_.data() + size_, ' ', count);
+    std::memset(to_ + size_, ' ', count);
     size_ += count;
   }
   void end_line() { write("\r\n"); }
-  // Hands what was gathered to the writer.
-  void flush() {
-    writer_.write_file_form(std::string_view(bytes_.data(), size_));
-    size_ = 0;
-  }
+  // Adds what was put to the item being written.
+  void flush() { writer_.add_written(size_); }
 
  private:
   common::TextWriter& writer_;
-  std::array<char, 512> bytes_;
+  char* to_;
   std::size_t size_ = 0;
 };
 
@@ -186,7 +187,9 @@ void build_title_line(std::string_view subject_line, std::string_view name, Titl
 }
 
 void write_board_header(common::TextWriter& log, const BoardHeader& header) {
-  HeaderText writer(log);
+  HeaderText writer(log, header.item_number.size() + header.board_label.size() +
+                             header.sender_id.size() + header.post_date.size() +
+                             header.post_time.size() + header.title_line.size());
   writer.write(header.item_number);
   writer.write("/9999");
   writer.write(texts::full_width_space);
@@ -218,7 +221,10 @@ void write_board_header(common::TextWriter& log, const BoardHeader& header) {
 }
 
 void write_mail_header(common::TextWriter& log, const MailHeader& header) {
-  HeaderText writer(log);
+  HeaderText writer(log, header.item_number.size() + header.sender_id.size() +
+                             header.sender_name.size() + header.receiver_id.size() +
+                             header.receiver_name.size() + header.post_date.size() +
+                             header.post_time.size() + header.title_line.size());
   writer.write(header.item_number);
   write_spaces(writer, 9);
   writer.write(header.post_date);
