@@ -133,7 +133,7 @@ void TextReader::map_buffer() {
     breaks_[words - 1] &= held;
     if (marked_count_ != 0) marked_[words - 1] &= held;
   }
-  for (std::size_t w = words; w < words + 2 && w < map_words; ++w) {
+  for (std::size_t w = words; w < words + 4 && w < map_words; ++w) {
     breaks_[w] = 0;
     if (marked_count_ != 0) marked_[w] = 0;
   }

@@ -92,12 +92,14 @@ class TextReader {
   bool plain_pieces(std::size_t start, std::size_t text, const Plain& plain) const;
 
   static constexpr std::size_t buffer_bytes = 1 << 16;
-  static constexpr std::size_t map_words = buffer_bytes / 64 + 2;
+  // Room for the words of a full buffer and the zero words after them that a window from its
+  // end reads.
+  static constexpr std::size_t map_words = buffer_bytes / 64 + 4;
 
   ByteSource& source_;
   std::unique_ptr<char[]> buffer_;
   // One bit for each byte of the buffer: where a newline or carriage return stands, and where
-  // a marked byte does; a word of zeros after the last.
+  // a marked byte does; words of zeros after the last.
   std::unique_ptr<std::uint64_t[]> breaks_;
   std::unique_ptr<std::uint64_t[]> marked_;
   std::array<unsigned char, 6> marked_values_{};
@@ -128,8 +130,17 @@ inline std::size_t TextReader::next_marked_from(std::size_t at) {
   return marked_next_;
 }
 
+// Two windows of the bits cover the 128 bytes from `at`, which hold the end of nearly every
+// line; both are taken at once, so the length of the line costs no guess.
 inline std::size_t TextReader::next_break_from(std::size_t at) const {
-  for (; at < stop_; at += 64) {
+  const std::uint64_t near = bits_from(breaks_.get(), at);
+  const std::uint64_t far = bits_from(breaks_.get(), at + 64);
+  if ((near | far) != 0) {
+    const std::size_t in_near = at + static_cast<std::size_t>(std::countr_zero(near));
+    const std::size_t in_far = at + 64 + static_cast<std::size_t>(std::countr_zero(far));
+    return near != 0 ? in_near : in_far;
+  }
+  for (at += 128; at < stop_; at += 64) {
     const std::uint64_t bits = bits_from(breaks_.get(), at);
     if (bits != 0) return at + static_cast<std::size_t>(std::countr_zero(bits));
   }
