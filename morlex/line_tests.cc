@@ -34,18 +34,6 @@ bool begins_a_board_test(char c);
 
 }  // namespace
 
-bool is_message_start(std::string_view line) { return begins(line, "Message"); }
-bool is_private_start(std::string_view line) { return begins(line, "Private"); }
-bool is_time_line(std::string_view line) { return begins(line, "Time:"); }
-bool is_subject_line(std::string_view line) { return begins(line, "Subj:"); }
-bool is_edit_line(std::string_view line) { return begins(line, "EDIT"); }
-bool is_pager_line(std::string_view line) { return begins(line, "[RET]:"); }
-
-bool is_board_prompt(std::string_view line) {
-  return line.size() >= 5 && is_digit(line[0]) && is_digit(line[1]) && is_digit(line[2]) &&
-         is_digit(line[3]) && line[4] == ':';
-}
-
 bool is_headline_start(std::string_view line) {
   return is_board_prompt(line) && line.size() >= 7 && line[6] == '#';
 }
@@ -97,40 +85,6 @@ BoardLine classify_board_line(const common::Line& line_buf) {
     return BoardLine::text;
   }
   return board_line_in_order(line, bytes_held<'/', '[', 0xc7>(line_buf));
-}
-
-// The start-of-line tests look at fixed texts that hold no newline, so they answer the same on
-// the text alone; a channel prompt, whose test looks at the newline, is left to
-// classify_board_line. The texts looked for anywhere, the rule too, hold one of
-// body_test_bytes.
-bool is_plain_board_text_of_test_byte(std::string_view text) {
-  switch (text[0]) {
-    case 'T':
-      return !is_time_line(text);
-    case 'S':
-      return !is_subject_line(text);
-    case '*':
-      return false;
-    case 'E':
-      return !is_edit_line(text);
-    case 'M':
-      return !is_message_start(text);
-    default:
-      return !is_board_prompt(text);
-  }
-}
-
-bool is_plain_mail_text_of_test_byte(std::string_view text) {
-  switch (text[0]) {
-    case 'T':
-      return !is_time_line(text);
-    case 'S':
-      return !is_subject_line(text);
-    case 'E':
-      return !is_edit_line(text);
-    default:
-      return true;
-  }
 }
 
 MailLine classify_mail_line(const common::Line& line_buf) {

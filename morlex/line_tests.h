@@ -8,14 +8,19 @@
 
 namespace morlex {
 
-// Tests at the start of the line.
-bool is_message_start(std::string_view line);   // "Message"
-bool is_private_start(std::string_view line);   // "Private"
-bool is_time_line(std::string_view line);       // "Time:"
-bool is_subject_line(std::string_view line);    // "Subj:"
-bool is_edit_line(std::string_view line);       // "EDIT"
-bool is_pager_line(std::string_view line);      // "[RET]:"
-bool is_board_prompt(std::string_view line);    // four ASCII digits and ":"
+// Tests at the start of the line; the short ones are here in full, as they are asked of nearly
+// every line.
+inline bool is_message_start(std::string_view line) { return line.starts_with("Message"); }
+inline bool is_private_start(std::string_view line) { return line.starts_with("Private"); }
+inline bool is_time_line(std::string_view line) { return line.starts_with("Time:"); }
+inline bool is_subject_line(std::string_view line) { return line.starts_with("Subj:"); }
+inline bool is_edit_line(std::string_view line) { return line.starts_with("EDIT"); }
+inline bool is_pager_line(std::string_view line) { return line.starts_with("[RET]:"); }
+// Four ASCII digits and ":".
+inline bool is_board_prompt(std::string_view line) {
+  const auto digit = [&](std::size_t i) { return line[i] >= '0' && line[i] <= '9'; };
+  return line.size() >= 5 && digit(0) && digit(1) && digit(2) && digit(3) && line[4] == ':';
+}
 bool is_headline_start(std::string_view line);  // a board prompt with "#" at byte 6
 bool is_channel_prompt(std::string_view line);  // "*CH", one or two digits, "*", newline
 bool is_blank_line(std::string_view line);      // the newline alone
@@ -48,16 +53,27 @@ inline constexpr std::string_view body_test_bytes = "/[\xc7\xed=";
 
 // Whether a line whose text (at most 79 bytes, before its newline) holds none of
 // body_test_bytes is surely text to the board message loop: no test can apply to it. A line
-// that may pass a test answers false and meets classify_board_line. Nearly every line of a
-// message begins with a byte that no start-of-line test begins with, which is told without a
-// call.
-bool is_plain_board_text_of_test_byte(std::string_view text);
+// that may pass a test answers false and meets classify_board_line. It is asked of nearly every
+// line of a message, so it is told here without a call: the start-of-line tests look at fixed
+// texts that hold no newline, so they answer the same on the text alone; a channel prompt,
+// whose test looks at the newline, is left to classify_board_line, and the texts looked for
+// anywhere, the rule too, hold one of body_test_bytes.
 inline bool is_plain_board_text(std::string_view text) {
   if (text.empty()) return true;
-  const char c = text[0];
-  const bool test_byte =
-      c == 'T' || c == 'S' || c == '*' || c == 'E' || c == 'M' || (c >= '0' && c <= '9');
-  return !test_byte || is_plain_board_text_of_test_byte(text);
+  switch (text[0]) {
+    case 'T':
+      return !is_time_line(text);
+    case 'S':
+      return !is_subject_line(text);
+    case '*':
+      return false;
+    case 'E':
+      return !is_edit_line(text);
+    case 'M':
+      return !is_message_start(text);
+    default:
+      return !is_board_prompt(text);
+  }
 }
 
 // The same for the private mail loop: Time:, a Subj: line naming "Binary", another Subj: line,
@@ -74,11 +90,18 @@ enum class MailLine {
 };
 MailLine classify_mail_line(const common::Line& line);
 // The same as is_plain_board_text for the private mail loop.
-bool is_plain_mail_text_of_test_byte(std::string_view text);
 inline bool is_plain_mail_text(std::string_view text) {
   if (text.empty()) return true;
-  const char c = text[0];
-  return (c != 'T' && c != 'S' && c != 'E') || is_plain_mail_text_of_test_byte(text);
+  switch (text[0]) {
+    case 'T':
+      return !is_time_line(text);
+    case 'S':
+      return !is_subject_line(text);
+    case 'E':
+      return !is_edit_line(text);
+    default:
+      return true;
+  }
 }
 
 }  // namespace morlex
