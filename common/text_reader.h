@@ -193,8 +193,8 @@ TextReader::CrlfRun TextReader::take_crlf_run(std::size_t max_pieces, const Plai
 
 // The usual line: more than 80 bytes are held before the end of the buffer or a Ctrl-Z, so the
 // whole line lies in the buffer, and it ends in CR LF or LF, or runs on past 80 bytes. Its bytes
-// are copied and its end found in one look at 80 bytes. False, with nothing taken, at a carriage
-// return without a newline after it, which the careful way drops.
+// are copied and its end found in one look at 80 bytes. False, with the reader where it was, at
+// a carriage return without a newline after it, which the careful way drops.
 inline bool TextReader::take_held_line(Line& line) {
   const char* const p = buffer_.get() + pos_;
   std::memcpy(line.bytes.data(), p, max_line_bytes);
