@@ -80,11 +80,11 @@ BoardLine classify_board_line(const common::Line& line_buf) {
   }
   // The first byte of "/ main menu" and of the pager prompt; the second byte of 読, which both
   // 何番を読みますか？ and 電報を読みました hold and ordinary text seldom does.
-  if (!holds_any<'/', '[', 0xc7>(line_buf.bytes.data(), line_buf.size) && !may_be_rule_line(line) &&
-      (line.empty() || !begins_a_board_test(line[0]))) {
+  const unsigned held = bytes_held<'/', '[', 0xc7>(line_buf);
+  if (held == 0 && !may_be_rule_line(line) && (line.empty() || !begins_a_board_test(line[0]))) {
     return BoardLine::text;
   }
-  return board_line_in_order(line, bytes_held<'/', '[', 0xc7>(line_buf));
+  return board_line_in_order(line, held);
 }
 
 MailLine classify_mail_line(const common::Line& line_buf) {
@@ -130,36 +130,15 @@ bool holds_any(const char* bytes, std::size_t size) {
   return ((places.low & low) | (places.high & high)) != 0;
 }
 
-// Which of `Values` stand in the line: bit i set when the i-th does. Looks at 16 bytes at a
-// time; a Line always holds whole vectors, and the bytes past its end are left out. Each byte of
-// `found` gathers the bits of the values seen at its place in any vector.
+// Which of `Values` stand in the line: bit i set when the i-th does, each found in one look at
+// the 80 bytes of the Line.
 template <unsigned char... Values>
 unsigned bytes_held(const common::Line& line) {
-  namespace scan = common::byte_scan;
-  static_assert(common::max_line_bytes % scan::vector_bytes == 0 && common::max_line_bytes < 256);
-  constexpr std::size_t n = sizeof...(Values);
-  static_assert(n <= 8);
-  constexpr std::array<scan::Bytes16, n> wanted{scan::all_bytes(Values)...};
-  constexpr scan::Bytes16 index{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
-  // Bytes of the line from the start of the vector on, in every byte of a vector.
-  scan::Bytes16 left = scan::all_bytes(static_cast<unsigned char>(line.size));
-  scan::Bytes16 found{};
-  for (std::size_t at = 0; at < line.size; at += scan::vector_bytes) {
-    const scan::Bytes16 bytes = scan::load_vector(line.bytes.data() + at);
-    scan::Bytes16 seen{};
-    for (std::size_t i = 0; i < n; ++i) {
-      seen |=
-          scan::marks_of(bytes == wanted[i]) & scan::all_bytes(static_cast<unsigned char>(1u << i));
-    }
-    found |= seen & scan::marks_of(index < left);
-    left -= scan::all_bytes(scan::vector_bytes);
-  }
-  const auto halves = reinterpret_cast<scan::Words2>(found);
-  std::uint64_t bits = halves[0] | halves[1];
-  bits |= bits >> 32;
-  bits |= bits >> 16;
-  bits |= bits >> 8;
-  return static_cast<unsigned>(bits & 0xff);
+  static_assert(sizeof...(Values) <= 8);
+  unsigned held = 0;
+  unsigned bit = 1;
+  ((held |= holds_any<Values>(line.bytes.data(), line.size) ? bit : 0, bit <<= 1), ...);
+  return held;
 }
 
 // The board message loop's tests in their order, `held` telling which of the bytes looked for
