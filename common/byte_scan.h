@@ -55,7 +55,6 @@ inline std::size_t first_mark(std::uint64_t marks) {
 
 // Sixteen bytes; a comparison gives 0xff in each byte where it holds and 0 elsewhere.
 using Bytes16 = unsigned char __attribute__((vector_size(16)));
-using Words2 = std::uint64_t __attribute__((vector_size(16)));
 inline constexpr std::size_t vector_bytes = 16;
 
 // A vector with every byte `value`.
@@ -74,24 +73,6 @@ inline Bytes16 load_vector(const char* p) {
 template <typename Compared>
 Bytes16 marks_of(Compared compared) {
   return reinterpret_cast<Bytes16>(compared);
-}
-
-inline bool any_marked(Bytes16 marks) {
-  const auto halves = reinterpret_cast<Words2>(marks);
-  return (halves[0] | halves[1]) != 0;
-}
-
-// Position of the first marked byte of a vector with at least one.
-inline std::size_t first_marked(Bytes16 marks) {
-  const auto halves = reinterpret_cast<Words2>(marks);
-  const auto first_in = [](std::uint64_t half) {
-    if constexpr (std::endian::native == std::endian::little) {
-      return static_cast<std::size_t>(std::countr_zero(half)) / 8;
-    } else {
-      return static_cast<std::size_t>(std::countl_zero(half)) / 8;
-    }
-  };
-  return halves[0] != 0 ? first_in(halves[0]) : 8 + first_in(halves[1]);
 }
 
 // Always inlined: the line tests run it on every line, and a call costs more than the look.

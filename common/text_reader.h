@@ -1,6 +1,7 @@
 // DOS text-mode reading of a capture log or reply file, one line of at most 80 bytes a read.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstddef>
@@ -192,19 +193,15 @@ TextReader::CrlfRun TextReader::take_crlf_run(std::size_t max_pieces, const Plai
 }
 
 // The usual line: more than 80 bytes are held before the end of the buffer or a Ctrl-Z, so the
-// whole line lies in the buffer, and it ends in CR LF or LF, or runs on past 80 bytes. Its bytes
-// are copied and its end found in one look at 80 bytes. False, with the reader where it was, at
-// a carriage return without a newline after it, which the careful way drops.
+// whole line lies in the buffer, and it ends in CR LF or LF, or runs on past 80 bytes. Its end
+// is the first break the buffer's bits show, and its bytes go in one copy of 80. False, with the
+// reader where it was, at a carriage return without a newline after it, which the careful way
+// drops.
 inline bool TextReader::take_held_line(Line& line) {
   const char* const p = buffer_.get() + pos_;
   std::memcpy(line.bytes.data(), p, max_line_bytes);
-  const byte_scan::Places80 ends = byte_scan::places80<'\n', '\r'>(p);
-  std::size_t k = 0;
-  if (ends.low != 0) {
-    k = static_cast<std::size_t>(std::countr_zero(ends.low));
-  } else if (ends.high != 0) {
-    k = 64 + static_cast<std::size_t>(std::countr_zero(ends.high));
-  } else {
+  const std::size_t k = std::min(next_break_from(pos_) - pos_, max_line_bytes);
+  if (k == max_line_bytes) {
     line.size = max_line_bytes;
     pos_ += max_line_bytes;
     return true;

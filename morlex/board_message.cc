@@ -49,17 +49,14 @@ int Conversion::convert_board_message() {
   // Message line, the telegram-read note, a rule line; any other line is text.
   for (;;) {
     // Most lines are plain text: they go into the body in runs, straight from the reader.
-    if (const auto run =
-            reader_.take_crlf_run(body_.lines_before_boundary(),
-                                  [](std::string_view text) { return is_plain_board_text(text); });
-        run.pieces != 0) {
-      if (body_.store_file_form_run(run.bytes, run.pieces, run.lines)) {
-        write_item();
-        line_buf_.clear();
-        return 1;
-      }
-      continue;
+    const PlainRun run =
+        store_plain_run([](std::string_view text) { return is_plain_board_text(text); });
+    if (run == PlainRun::table_full) {
+      write_item();
+      line_buf_.clear();
+      return 1;
     }
+    if (run == PlainRun::stored) continue;
     if (!read_line()) break;
     switch (classify_board_line(line_buf_)) {
       case BoardLine::time:

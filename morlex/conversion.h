@@ -46,6 +46,16 @@ class Conversion {
   bool skip_telegram();
 
   bool read_line() { return reader_.read_line(line_buf_); }
+  // Stores the run of plain body lines that the reader has next, if any: lines that `plain`
+  // (is_plain_board_text or is_plain_mail_text) says no test of the loop can apply to.
+  enum class PlainRun { none, stored, table_full };
+  template <typename Plain>
+  PlainRun store_plain_run(const Plain& plain) {
+    const auto run = reader_.take_crlf_run(body_.lines_before_boundary(), plain);
+    if (run.pieces == 0) return PlainRun::none;
+    return body_.store_file_form_run(run.bytes, run.pieces, run.lines) ? PlainRun::table_full
+                                                                       : PlainRun::stored;
+  }
   // Ends the item just written, counts it and shows its dot.
   void finish_item();
 

@@ -51,31 +51,6 @@ BoardLine classify_board_line(const common::Line& line);
 // the read prompt, the telegram-read note and the delete prompt hold, and "=" of a rule.
 inline constexpr std::string_view body_test_bytes = "/[\xc7\xed=";
 
-// Whether a line whose text (at most 79 bytes, before its newline) holds none of
-// body_test_bytes is surely text to the board message loop: no test can apply to it. A line
-// that may pass a test answers false and meets classify_board_line. It is asked of nearly every
-// line of a message, so it is told here without a call: the start-of-line tests look at fixed
-// texts that hold no newline, so they answer the same on the text alone; a channel prompt,
-// whose test looks at the newline, is left to classify_board_line, and the texts looked for
-// anywhere, the rule too, hold one of body_test_bytes.
-inline bool is_plain_board_text(std::string_view text) {
-  if (text.empty()) return true;
-  switch (text[0]) {
-    case 'T':
-      return !is_time_line(text);
-    case 'S':
-      return !is_subject_line(text);
-    case '*':
-      return false;
-    case 'E':
-      return !is_edit_line(text);
-    case 'M':
-      return !is_message_start(text);
-    default:
-      return !is_board_prompt(text);
-  }
-}
-
 // The same for the private mail loop: Time:, a Subj: line naming "Binary", another Subj: line,
 // the delete prompt, EDIT, the telegram-read note, a rule line, text.
 enum class MailLine {
@@ -89,7 +64,14 @@ enum class MailLine {
   text
 };
 MailLine classify_mail_line(const common::Line& line);
-// The same as is_plain_board_text for the private mail loop.
+// Whether a line whose text (at most 79 bytes, before its newline) holds none of
+// body_test_bytes is surely text to the private mail loop, or to the board message loop: no
+// test can apply to it. A line that may pass a test answers false and meets
+// classify_mail_line or classify_board_line. It is asked of nearly every line of a message, so
+// it is told here without a call: the start-of-line tests look at fixed texts that hold no
+// newline, so they answer the same on the text alone; a channel prompt, whose test looks at the
+// newline, is left to classify_board_line, and the texts looked for anywhere, the rule too, hold
+// one of body_test_bytes.
 inline bool is_plain_mail_text(std::string_view text) {
   if (text.empty()) return true;
   switch (text[0]) {
@@ -101,6 +83,19 @@ inline bool is_plain_mail_text(std::string_view text) {
       return !is_edit_line(text);
     default:
       return true;
+  }
+}
+
+// The board message loop has the mail loop's start-of-line tests and three more.
+inline bool is_plain_board_text(std::string_view text) {
+  if (text.empty()) return true;
+  switch (text[0]) {
+    case '*':
+      return false;
+    case 'M':
+      return !is_message_start(text);
+    default:
+      return is_plain_mail_text(text) && !is_board_prompt(text);
   }
 }
 

@@ -71,7 +71,6 @@ class HeaderText {
 
 void write_left(HeaderText& writer, std::string_view text, std::size_t width);
 void write_right(HeaderText& writer, std::string_view text, std::size_t width);
-void write_spaces(HeaderText& writer, std::size_t count);
 bool is_printable_or_kana(unsigned char b);
 bool can_end_double(unsigned char b);
 
@@ -100,11 +99,11 @@ char* ItemBody::next_line_room() {
   return block_bytes(b) + block_used_[b];
 }
 
-bool ItemBody::count_stored(std::size_t size, bool complete) {
-  last_has_newline_ = complete;
-  if (complete) ++complete_lines_;
+bool ItemBody::count_stored(std::size_t size, std::size_t pieces, std::size_t complete) {
+  last_has_newline_ = complete != 0;
+  complete_lines_ += static_cast<int>(complete);
   block_used_[stored_count_ / block_lines] += size;
-  ++stored_count_;
+  stored_count_ += pieces;
   if (stored_count_ == paged_lines_left_out) after_left_out_ = block_used_[0];
   return stored_count_ == max_entries;
 }
@@ -121,18 +120,12 @@ bool ItemBody::store_line(const common::Line& line) {
     to[size] = '\n';
     ++size;
   }
-  return count_stored(size, complete);
+  return count_stored(size, 1, complete ? 1 : 0);
 }
 
 bool ItemBody::store_file_form_run(std::string_view bytes, std::size_t pieces, std::size_t lines) {
-  char* const to = next_line_room();
-  std::memcpy(to, bytes.data(), bytes.size());
-  last_has_newline_ = true;
-  complete_lines_ += static_cast<int>(lines);
-  block_used_[stored_count_ / block_lines] += bytes.size();
-  stored_count_ += pieces;
-  if (stored_count_ == paged_lines_left_out) after_left_out_ = block_used_[0];
-  return stored_count_ == max_entries;
+  std::memcpy(next_line_room(), bytes.data(), bytes.size());
+  return count_stored(bytes.size(), pieces, lines);
 }
 
 void ItemBody::write_item_body(common::TextWriter& writer) {
@@ -226,9 +219,9 @@ void write_mail_header(common::TextWriter& log, const MailHeader& header) {
                              header.receiver_name.size() + header.post_date.size() +
                              header.post_time.size() + header.title_line.size());
   writer.write(header.item_number);
-  write_spaces(writer, 9);
+  writer.spaces(9);
   writer.write(header.post_date);
-  write_spaces(writer, 4);
+  writer.spaces(4);
   writer.write(header.post_time);
   writer.end_line();
   writer.end_line();
@@ -262,15 +255,13 @@ namespace {
 
 void write_left(HeaderText& writer, std::string_view text, std::size_t width) {
   writer.write(text);
-  if (text.size() < width) write_spaces(writer, width - text.size());
+  if (text.size() < width) writer.spaces(width - text.size());
 }
 
 void write_right(HeaderText& writer, std::string_view text, std::size_t width) {
-  if (text.size() < width) write_spaces(writer, width - text.size());
+  if (text.size() < width) writer.spaces(width - text.size());
   writer.write(text);
 }
-
-void write_spaces(HeaderText& writer, std::size_t count) { writer.spaces(count); }
 
 // The two tests of the boundary rule for a single-byte character at byte 39, which look at
 // byte values alone.

@@ -105,8 +105,9 @@ class ItemBody {
   // Where the next line goes: the start of its block is taken from the allocator when the line
   // is the block's first.
   char* next_line_room();
-  // Counts a stored line that took `size` bytes, `complete` when it ends with CR LF.
-  bool count_stored(std::size_t size, bool complete);
+  // Counts `pieces` stored lines that took `size` bytes, `complete` of them ending with CR LF,
+  // the last of them among those. True when the table is now full.
+  bool count_stored(std::size_t size, std::size_t pieces, std::size_t complete);
 
   // The block of lines taken from the allocator, used as room for bytes.
   char* block_bytes(std::size_t b) { return reinterpret_cast<char*>(blocks_[b].get()); }
