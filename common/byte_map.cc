@@ -18,36 +18,62 @@ COMMON_AVX2 inline std::uint64_t bits_of(__m256i marks) {
   return std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(marks))};
 }
 
-COMMON_AVX2 inline __m256i either(__m256i chunk, __m256i a, __m256i b) {
-  return _mm256_or_si256(_mm256_cmpeq_epi8(chunk, a), _mm256_cmpeq_epi8(chunk, b));
+// Each byte value that matters has a bit: the six marked values bits 0 to 5, Ctrl-Z bit 6, and
+// newline and carriage return together bit 7. A byte has a value's bit when its low nibble and
+// its high nibble both are those of the value: two table looks for 32 bytes at once.
+constexpr unsigned char ctrl_z_bit = 0x40;
+constexpr unsigned char break_bit = 0x80;
+
+struct NibbleTables {
+  alignas(16) unsigned char low[16] = {};
+  alignas(16) unsigned char high[16] = {};
+  void add(unsigned char value, unsigned char bit) {
+    low[value & 0x0f] |= bit;
+    high[value >> 4] |= bit;
+  }
+};
+
+// The bits of the values that each of 32 bytes is.
+COMMON_AVX2 inline __m256i classes_of(__m256i chunk, __m256i low, __m256i high) {
+  const __m256i nibble = _mm256_set1_epi8(0x0f);
+  return _mm256_and_si256(
+      _mm256_shuffle_epi8(low, _mm256_and_si256(chunk, nibble)),
+      _mm256_shuffle_epi8(high, _mm256_and_si256(_mm256_srli_epi16(chunk, 4), nibble)));
 }
 
 // Thirty-two bytes at a time, on a machine that has the instructions for it.
-COMMON_AVX2 void map_words_avx2(const char* bytes, std::size_t words,
+COMMON_AVX2 bool map_words_avx2(const char* bytes, std::size_t words,
                                 const std::array<unsigned char, 6>& values, std::uint64_t* breaks,
                                 std::uint64_t* marked) {
-  const __m256i newline = _mm256_set1_epi8('\n');
-  const __m256i carriage_return = _mm256_set1_epi8('\r');
-  const __m256i a = _mm256_set1_epi8(static_cast<char>(values[0]));
-  const __m256i b = _mm256_set1_epi8(static_cast<char>(values[1]));
-  const __m256i c = _mm256_set1_epi8(static_cast<char>(values[2]));
-  const __m256i d = _mm256_set1_epi8(static_cast<char>(values[3]));
-  const __m256i e = _mm256_set1_epi8(static_cast<char>(values[4]));
-  const __m256i f = _mm256_set1_epi8(static_cast<char>(values[5]));
+  NibbleTables tables;
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    tables.add(values[i], static_cast<unsigned char>(1u << i));
+  }
+  tables.add('\x1a', ctrl_z_bit);
+  tables.add('\n', break_bit);
+  tables.add('\r', break_bit);
+  const __m256i low_table =
+      _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(tables.low)));
+  const __m256i high_table =
+      _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(tables.high)));
+  const __m256i marked_bits = _mm256_set1_epi8(0x3f);
+  const __m256i zero = _mm256_setzero_si256();
+  __m256i seen = zero;
   for (std::size_t w = 0; w < words; ++w) {
     const char* const p = bytes + 64 * w;
-    const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
-    const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32));
-    breaks[w] = bits_of(either(low, newline, carriage_return)) |
-                bits_of(either(high, newline, carriage_return)) << 32;
+    const __m256i low =
+        classes_of(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)), low_table, high_table);
+    const __m256i high = classes_of(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32)),
+                                    low_table, high_table);
+    // The break bit is the top one of its byte, which is the bit movemask takes.
+    breaks[w] = bits_of(low) | bits_of(high) << 32;
     if (marked != nullptr) {
-      marked[w] = bits_of(_mm256_or_si256(_mm256_or_si256(either(low, a, b), either(low, c, d)),
-                                          either(low, e, f))) |
-                  bits_of(_mm256_or_si256(_mm256_or_si256(either(high, a, b), either(high, c, d)),
-                                          either(high, e, f)))
-                      << 32;
+      marked[w] = ~(bits_of(_mm256_cmpeq_epi8(_mm256_and_si256(low, marked_bits), zero)) |
+                    bits_of(_mm256_cmpeq_epi8(_mm256_and_si256(high, marked_bits), zero)) << 32);
     }
+    seen = _mm256_or_si256(seen, _mm256_or_si256(low, high));
   }
+  return _mm256_testz_si256(seen, _mm256_set1_epi8(ctrl_z_bit)) == 0;
 }
 
 bool machine_has_avx2() {
@@ -58,29 +84,28 @@ bool machine_has_avx2() {
 
 }  // namespace
 
-void map_words(const char* bytes, std::size_t words, const std::array<unsigned char, 6>& values,
+bool map_words(const char* bytes, std::size_t words, const std::array<unsigned char, 6>& values,
                std::uint64_t* breaks, std::uint64_t* marked) {
 #if defined(COMMON_BYTE_MAP_AVX2)
-  if (machine_has_avx2()) {
-    map_words_avx2(bytes, words, values, breaks, marked);
-    return;
-  }
+  if (machine_has_avx2()) return map_words_avx2(bytes, words, values, breaks, marked);
 #endif
-  map_words_portable(bytes, words, values, breaks, marked);
+  return map_words_portable(bytes, words, values, breaks, marked);
 }
 
 // Sixteen bytes at a time, in the compiler's vectors.
-void map_words_portable(const char* bytes, std::size_t words,
+bool map_words_portable(const char* bytes, std::size_t words,
                         const std::array<unsigned char, 6>& values, std::uint64_t* breaks,
                         std::uint64_t* marked) {
   namespace scan = byte_scan;
   std::array<scan::Bytes16, 6> wanted;
   for (std::size_t i = 0; i < wanted.size(); ++i) wanted[i] = scan::all_bytes(values[i]);
+  scan::Bytes16 ctrl_z{};
   for (std::size_t w = 0; w < words; ++w) {
     std::uint64_t break_bits = 0;
     std::uint64_t marked_bits = 0;
     for (std::size_t v = 0; v < 4; ++v) {
       const scan::Bytes16 chunk = scan::load_vector(bytes + 64 * w + 16 * v);
+      ctrl_z |= scan::marks_of(chunk == scan::all_bytes('\x1a'));
       break_bits |= std::uint64_t{scan::bits_of(scan::marks_of(chunk == scan::all_bytes('\n')) |
                                                 scan::marks_of(chunk == scan::all_bytes('\r')))}
                     << (16 * v);
@@ -93,6 +118,7 @@ void map_words_portable(const char* bytes, std::size_t words,
     breaks[w] = break_bits;
     if (marked != nullptr) marked[w] = marked_bits;
   }
+  return scan::bits_of(ctrl_z) != 0;
 }
 
 }  // namespace common::byte_map

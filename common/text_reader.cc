@@ -16,11 +16,9 @@ std::size_t copy_to_line_end(char* to, const char* p, std::size_t n);
 
 }  // namespace
 
-// The buffer ends in spare bytes, so the scans may read a whole word or vector that starts
-// before the end of what was read.
 TextReader::TextReader(ByteSource& source, std::string_view marked)
     : source_(source),
-      buffer_(std::make_unique<char[]>(buffer_bytes + 64)),
+      buffer_(std::make_unique<char[]>(buffer_room)),
       breaks_(std::make_unique<std::uint64_t[]>(map_words)) {
   if (marked.size() > marked_values_.size()) marked = marked.substr(0, marked_values_.size());
   marked_count_ = marked.size();
@@ -115,19 +113,22 @@ bool TextReader::fill() {
     source_done_ = true;
     return false;
   }
-  const auto* const z = static_cast<const char*>(std::memchr(buffer_.get(), ctrl_z, end_));
-  stop_ = z != nullptr ? static_cast<std::size_t>(z - buffer_.get()) : end_;
-  map_buffer();
+  stop_ = end_;
+  if (map_buffer()) {
+    const auto* const z = static_cast<const char*>(std::memchr(buffer_.get(), ctrl_z, end_));
+    if (z != nullptr) stop_ = static_cast<std::size_t>(z - buffer_.get());
+  }
   marked_searched_from_ = SIZE_MAX;
   return true;
 }
 
 // The bits of the bytes past the end of what was read are cleared, and so is every word after
-// it.
-void TextReader::map_buffer() {
+// it. The bytes after the end that share the last word can hold a stale Ctrl-Z, so a true
+// answer is only a reason to look.
+bool TextReader::map_buffer() {
   const std::size_t words = (end_ + 63) / 64;
-  byte_map::map_words(buffer_.get(), words, marked_values_, breaks_.get(),
-                      marked_count_ != 0 ? marked_.get() : nullptr);
+  const bool ctrl_z_seen = byte_map::map_words(buffer_.get(), words, marked_values_, breaks_.get(),
+                                               marked_count_ != 0 ? marked_.get() : nullptr);
   if (end_ % 64 != 0) {
     const std::uint64_t held = (std::uint64_t{1} << (end_ % 64)) - 1;
     breaks_[words - 1] &= held;
@@ -137,6 +138,7 @@ void TextReader::map_buffer() {
     breaks_[w] = 0;
     if (marked_count_ != 0) marked_[w] = 0;
   }
+  return ctrl_z_seen;
 }
 
 namespace {

@@ -73,14 +73,24 @@ class TextReader {
   bool take_held_line(Line& line);
   bool read_line_in_parts(Line& line);
   bool fill();
-  // Sets the bits of breaks_ and marked_ for the bytes read into the buffer.
-  void map_buffer();
-  // The bits of `map` for the 64 bytes from `at`.
-  static std::uint64_t bits_from(const std::uint64_t* map, std::size_t at) {
-    const std::size_t shift = at % 64;
-    const std::uint64_t next = map[at / 64 + 1];
-    // Two shifts, so that a shift of 64 never comes up.
-    return (map[at / 64] >> shift) | ((next << 1) << (63 - shift));
+  // Sets the bits of breaks_ and marked_ for the bytes read into the buffer; answers whether a
+  // Ctrl-Z may be among them.
+  bool map_buffer();
+  // The bits of `map` for at least the `window_bytes` bytes from `at`, and zeros or the bits of
+  // the bytes that follow them above. Where a word's first byte is its lowest, the eight bytes
+  // of the map from the one that holds the bit of `at`, shifted down to it: one load.
+  static constexpr std::size_t window_bytes = 57;
+  static std::uint64_t window_at(const std::uint64_t* map, std::size_t at) {
+    if constexpr (std::endian::native == std::endian::little) {
+      std::uint64_t word;
+      std::memcpy(&word, reinterpret_cast<const unsigned char*>(map) + at / 8, sizeof word);
+      return word >> (at % 8);
+    } else {
+      const std::size_t shift = at % 64;
+      const std::uint64_t next = map[at / 64 + 1];
+      // Two shifts, so that a shift of 64 never comes up.
+      return (map[at / 64] >> shift) | ((next << 1) << (63 - shift));
+    }
   }
   // Where the first marked byte at or after `at` stands; SIZE_MAX when none is held. The
   // answer is kept, so the marked_ bits of a buffer are walked once, not once for each run.
@@ -93,6 +103,9 @@ class TextReader {
   bool plain_pieces(std::size_t start, std::size_t text, const Plain& plain) const;
 
   static constexpr std::size_t buffer_bytes = 1 << 16;
+  // The buffer ends in spare bytes, so the scans may read a whole word or vector that starts
+  // before the end of what was read.
+  static constexpr std::size_t buffer_room = buffer_bytes + 64;
   // Room for the words of a full buffer and the zero words after them that a window from its
   // end reads.
   static constexpr std::size_t map_words = buffer_bytes / 64 + 4;
@@ -131,18 +144,20 @@ inline std::size_t TextReader::next_marked_from(std::size_t at) {
   return marked_next_;
 }
 
-// Two windows of the bits cover the 128 bytes from `at`, which hold the end of nearly every
-// line; both are taken at once, so the length of the line costs no guess.
+// Two windows of the bits cover the 114 bytes from `at`, which hold the end of nearly every
+// line; both are taken at once, so the length of the line costs no guess. A window's bits are
+// exact as far as it reaches, so a bit of the first comes before any of the second.
 inline std::size_t TextReader::next_break_from(std::size_t at) const {
-  const std::uint64_t near = bits_from(breaks_.get(), at);
-  const std::uint64_t far = bits_from(breaks_.get(), at + 64);
+  const std::uint64_t near = window_at(breaks_.get(), at);
+  const std::uint64_t far = window_at(breaks_.get(), at + window_bytes);
   if ((near | far) != 0) {
     const std::size_t in_near = at + static_cast<std::size_t>(std::countr_zero(near));
-    const std::size_t in_far = at + 64 + static_cast<std::size_t>(std::countr_zero(far));
+    const std::size_t in_far =
+        at + window_bytes + static_cast<std::size_t>(std::countr_zero(far));
     return near != 0 ? in_near : in_far;
   }
-  for (at += 128; at < stop_; at += 64) {
-    const std::uint64_t bits = bits_from(breaks_.get(), at);
+  for (at += 2 * window_bytes; at < stop_; at += window_bytes) {
+    const std::uint64_t bits = window_at(breaks_.get(), at);
     if (bits != 0) return at + static_cast<std::size_t>(std::countr_zero(bits));
   }
   return SIZE_MAX;
@@ -171,9 +186,12 @@ TextReader::CrlfRun TextReader::take_crlf_run(std::size_t max_pieces, const Plai
   // No marked byte stands before this one; none is a CR or newline, so a line whose CR comes
   // before it holds none, and the next line starts before it too.
   const std::size_t marked = next_marked_from(start);
+  // A line's CR must come before this: before a marked byte, and before the last byte held, so
+  // that its LF is held too. At the last byte, or after it, the line waits for read_line.
+  const std::size_t cr_limit = std::min(marked, stop_ != 0 ? stop_ - 1 : 0);
   while (run.pieces < max_pieces) {
     const std::size_t cr = next_break_from(start);
-    if (cr >= stop_ || cr + 1 == stop_ || marked < cr) break;
+    if (cr >= cr_limit) break;
     if (std::memcmp(bytes + cr, "\r\n", 2) != 0) break;
     const std::size_t text = cr - start;
     if (text < max_line_bytes) {

@@ -26,16 +26,38 @@ TEST(ByteMap, EveryBitStandsForItsByte) {
     if (b == '\n' || b == '\r') want_breaks[i / 64] |= bit;
     if (b == '/' || b == '[' || b == 0xc7 || b == 0xed || b == '=') want_marked[i / 64] |= bit;
   }
+  // Every byte value turns up in the text, a Ctrl-Z among them.
+  ASSERT_NE(text.find('\x1a'), std::string::npos);
   for (const auto map : {common::byte_map::map_words, common::byte_map::map_words_portable}) {
     std::vector<std::uint64_t> breaks(40);
     std::vector<std::uint64_t> marked(40);
-    map(text.data(), 40, values, breaks.data(), marked.data());
+    EXPECT_TRUE(map(text.data(), 40, values, breaks.data(), marked.data()));
     EXPECT_EQ(breaks, want_breaks);
     EXPECT_EQ(marked, want_marked);
     // Without a marked map only the breaks are made.
     std::vector<std::uint64_t> breaks_alone(40);
-    map(text.data(), 40, values, breaks_alone.data(), nullptr);
+    EXPECT_TRUE(map(text.data(), 40, values, breaks_alone.data(), nullptr));
     EXPECT_EQ(breaks_alone, want_breaks);
+  }
+}
+
+// The answer to whether a Ctrl-Z is among the bytes: only the bytes mapped count, and one in
+// the last of them, or in the second half of a word, counts as much as one anywhere else.
+TEST(ByteMap, TellsWhetherACtrlZIsAmongTheBytes) {
+  const std::array<unsigned char, 6> values{'/', '[', 0xc7, 0xed, '=', '/'};
+  std::string text(64 * 3 + 64, '\x1b');
+  text[64 * 3] = '\x1a';  // past the words that are mapped
+  std::vector<std::uint64_t> breaks(3);
+  std::vector<std::uint64_t> marked(3);
+  for (const auto map : {common::byte_map::map_words, common::byte_map::map_words_portable}) {
+    for (const std::size_t at : {std::size_t{0}, std::size_t{40}, std::size_t{64 * 3 - 1}}) {
+      std::string with = text;
+      with[at] = '\x1a';
+      EXPECT_TRUE(map(with.data(), 3, values, breaks.data(), marked.data())) << at;
+      EXPECT_TRUE(map(with.data(), 3, values, breaks.data(), nullptr)) << at;
+    }
+    EXPECT_FALSE(map(text.data(), 3, values, breaks.data(), marked.data()));
+    EXPECT_FALSE(map(text.data(), 3, values, breaks.data(), nullptr));
   }
 }
 
