@@ -44,6 +44,9 @@ void Conversion::convert_headline_list() {
     break;
   }
 
+  // Every headline's item has the number "#9999", the board's name, no sender, the date
+  // "01/01/01", the time "00:00" and no lines.
+  const HeadlineHeaders headers(board_name);
   while (read_line()) {
     const std::string_view line = line_buf_.view();
     if (is_blank_line(line) || is_pager_line(line)) continue;
@@ -51,8 +54,7 @@ void Conversion::convert_headline_list() {
       reader_.push_back(line_buf_);
       return;
     }
-    write_board_header(writer_, {"#9999"sv, board_name.view(), "       "sv, "01/01/01"sv, "00:00"sv,
-                                 0, line_text(line)});
+    headers.write(writer_, line_text(line));
     finish_item();
   }
 }

@@ -29,7 +29,7 @@ class FreeStoreAllocator final : public LineAllocator {
 // The bytes of a header layout besides its fields: the fixed texts, the newlines as CR LF, the
 // padding of the fields to their widths, and the line count. A board header has 24 bytes of
 // fixed text and its three marks, at most 21 of padding and 11 for the count; a mail header 31
-// bytes and its three marks, and at most 16 of padding.
+// bytes and its three marks, and at most 16 of padding. No one padding is more than 16 bytes.
 constexpr std::size_t layout_bytes = 128;
 static_assert(24 + texts::full_width_space.size() + texts::title_mark.size() +
                   texts::content_mark.size() + 21 + 11 <=
@@ -38,33 +38,46 @@ static_assert(31 + texts::sender_mark.size() + texts::receiver_mark.size() +
                   texts::document_mark.size() + 16 <=
               layout_bytes);
 
-// The text of a header, put in file form straight into the writer's room: a write of its own for
-// every field cost more than the fields themselves. A field holds no newline (each is cut from
-// the text of one line), so only end_line() makes one, already as CR LF.
+// The text of a header, put in file form straight into memory that has room for it: the
+// writer's room, or the top of a headline's header. A write of its own for every field cost
+// more than the fields themselves. A field holds no newline (each is cut from the text of one
+// line), so only end_line() makes one, already as CR LF.
 class HeaderText {
  public:
-  // Room for the fields, `field_bytes` in all, and the layout.
-  HeaderText(common::TextWriter& writer, std::size_t field_bytes)
-      : writer_(writer), to_(writer.room_for(field_bytes + layout_bytes)) {}
+  // Room enough for the fields and the layout, and `padding_slack` bytes after them.
+  explicit HeaderText(char* to) : to_(to) {}
+  // Most pieces are a few bytes, for which a call of memcpy costs more than the copy: they go
+  // in two copies of a fixed size that overlap as far as needed.
   void write(std::string_view text) {
-    // Most pieces are a few bytes, for which a call of memcpy costs more than the copy.
-    if (text.size() <= 8) {
-      for (std::size_t i = 0; i < text.size(); ++i) to_[size_ + i] = text[i];
-    } else {
-      std::memcpy(to_ + size_, text.data(), text.size());
+    char* const to = to_ + size_;
+    const char* const from = text.data();
+    const std::size_t n = text.size();
+    if (n > 16) {
+      std::memcpy(to, from, n);
+    } else if (n >= 8) {
+      std::memcpy(to, from, 8);
+      std::memcpy(to + n - 8, from + n - 8, 8);
+    } else if (n >= 4) {
+      std::memcpy(to, from, 4);
+      std::memcpy(to + n - 4, from + n - 4, 4);
+    } else if (n != 0) {
+      to[0] = from[0];
+      to[n / 2] = from[n / 2];
+      to[n - 1] = from[n - 1];
     }
-    size_ += text.size();
+    size_ += n;
   }
+  // Padding is at most 16 bytes; it goes in as 16, and what follows writes over the rest.
   void spaces(std::size_t count) {
-    std::memset(to_ + size_, ' ', count);
+    std::memset(to_ + size_, ' ', padding_slack);
     size_ += count;
   }
   void end_line() { write("\r\n"); }
-  // Adds what was put to the item being written.
-  void flush() { writer_.add_written(size_); }
+  std::size_t size() const { return size_; }
+
+  static constexpr std::size_t padding_slack = 16;
 
  private:
-  common::TextWriter& writer_;
   char* to_;
   std::size_t size_ = 0;
 };
@@ -179,10 +192,13 @@ void build_title_line(std::string_view subject_line, std::string_view name, Titl
   title.assign(std::string_view(bytes.data(), name_start + kept.size()));
 }
 
-void write_board_header(common::TextWriter& log, const BoardHeader& header) {
-  HeaderText writer(log, header.item_number.size() + header.board_label.size() +
-                             header.sender_id.size() + header.post_date.size() +
-                             header.post_time.size() + header.title_line.size());
+namespace {
+
+// The first two lines of a board item's header, put at `to`: its number and board label, then
+// the sender, the date and time and the count of lines. Answers their size. The text is a local
+// object, so that its size stays in a register.
+std::size_t put_board_top(char* to, const BoardHeader& header) {
+  HeaderText writer(to);
   writer.write(header.item_number);
   writer.write("/9999");
   writer.write(texts::full_width_space);
@@ -197,7 +213,7 @@ void write_board_header(common::TextWriter& log, const BoardHeader& header) {
   writer.write("  ");
   write_right(writer, header.post_time, 5);
   writer.write("  (");
-  std::array<char, 16> digits;
+  std::array<char, 32> digits;
   const auto [end, error] =
       std::to_chars(digits.data(), digits.data() + digits.size(), header.line_count);
   (void)error;  // an int always fits
@@ -205,19 +221,56 @@ void write_board_header(common::TextWriter& log, const BoardHeader& header) {
               std::string_view(digits.data(), static_cast<std::size_t>(end - digits.data())), 3);
   writer.write(")");
   writer.end_line();
+  return writer.size();
+}
 
-  writer.write(header.title_line);
+// The rest: the title line and the content mark.
+std::size_t put_board_rest(char* to, std::string_view title_line) {
+  HeaderText writer(to);
+  writer.write(title_line);
   writer.end_line();
   writer.write(texts::content_mark);
   writer.end_line();
-  writer.flush();
+  return writer.size();
+}
+
+std::size_t board_field_bytes(const BoardHeader& header) {
+  return header.item_number.size() + header.board_label.size() + header.sender_id.size() +
+         header.post_date.size() + header.post_time.size() + header.title_line.size();
+}
+
+}  // namespace
+
+void write_board_header(common::TextWriter& log, const BoardHeader& header) {
+  char* const to =
+      log.room_for(board_field_bytes(header) + layout_bytes + HeaderText::padding_slack);
+  const std::size_t top = put_board_top(to, header);
+  log.add_written(top + put_board_rest(to + top, header.title_line));
+}
+
+// The top holds the board name, the other fields of a headline's first two lines (25 bytes),
+// their layout, and the padding slack.
+static_assert(HeadlineHeaders::top_room >= 65 + 25 + layout_bytes + HeaderText::padding_slack);
+
+HeadlineHeaders::HeadlineHeaders(const Field<65>& board_name) {
+  using namespace std::string_view_literals;
+  top_size_ = put_board_top(
+      top_.data(), {"#9999"sv, board_name.view(), "       "sv, "01/01/01"sv, "00:00"sv, 0, {}});
+}
+
+void HeadlineHeaders::write(common::TextWriter& log, std::string_view title_line) const {
+  char* const to =
+      log.room_for(top_size_ + title_line.size() + layout_bytes + HeaderText::padding_slack);
+  std::memcpy(to, top_.data(), top_size_);
+  log.add_written(top_size_ + put_board_rest(to + top_size_, title_line));
 }
 
 void write_mail_header(common::TextWriter& log, const MailHeader& header) {
-  HeaderText writer(log, header.item_number.size() + header.sender_id.size() +
-                             header.sender_name.size() + header.receiver_id.size() +
-                             header.receiver_name.size() + header.post_date.size() +
-                             header.post_time.size() + header.title_line.size());
+  HeaderText writer(log.room_for(
+      header.item_number.size() + header.sender_id.size() + header.sender_name.size() +
+      header.receiver_id.size() + header.receiver_name.size() + header.post_date.size() +
+      header.post_time.size() + header.title_line.size() + layout_bytes +
+      HeaderText::padding_slack));
   writer.write(header.item_number);
   writer.spaces(9);
   writer.write(header.post_date);
@@ -243,7 +296,7 @@ void write_mail_header(common::TextWriter& log, const MailHeader& header) {
   writer.write(header.title_line);
   writer.end_line();
   writer.end_line();
-  writer.flush();
+  log.add_written(writer.size());
 }
 
 void count_item(std::int64_t& converted_count, Console& console) {

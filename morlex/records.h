@@ -154,6 +154,20 @@ struct MailHeader {
 
 // The four header lines of a board item; widths are minimum widths and nothing is cut.
 void write_board_header(common::TextWriter& writer, const BoardHeader& header);
+// The headers of the board items for the headlines of one new-message list: they differ only in
+// the title line, so the first two lines are made once.
+class HeadlineHeaders {
+ public:
+  explicit HeadlineHeaders(const Field<65>& board_name);
+  // The same bytes as write_board_header with the headline's fixed fields.
+  void write(common::TextWriter& writer, std::string_view title_line) const;
+
+  static constexpr std::size_t top_room = 240;
+
+ private:
+  std::array<char, top_room> top_;
+  std::size_t top_size_ = 0;
+};
 // The header lines of a mail item, with their empty lines.
 void write_mail_header(common::TextWriter& writer, const MailHeader& header);
 

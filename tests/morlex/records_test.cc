@@ -136,6 +136,25 @@ TEST(BoardHeader, LayoutWithMinimumWidthsNeverCut) {
   }
 }
 
+// A new-message list's headlines share their first two lines; each item has its own title,
+// the longest a list line can give too.
+TEST(BoardHeader, HeadlineItemsOfOneList) {
+  morlex::Field<65> board_name;
+  board_name.assign("Board");
+  const morlex::HeadlineHeaders headers(board_name);
+  const std::string top = "#9999/9999\x81\x40"
+                          "Board\r\n" +
+                          title_mark + " (        )  01/01/01  00:00  (  0)\r\n";
+  const std::string long_title(79, 'T');
+  EXPECT_BYTES(top + "First\r\n" + content_mark + "\r\n" + top + "\r\n" + content_mark + "\r\n" +
+                   top + long_title + "\r\n" + content_mark + "\r\n",
+               written([&](auto& w) {
+                 headers.write(w, "First");
+                 headers.write(w, "");
+                 headers.write(w, long_title);
+               }));
+}
+
 TEST(MailHeader, LayoutWithEmptyLines) {
   // "発信者：", "受信者：", "文書名：" in code page 932.
   const std::string sender = "\x94\xad\x90\x4d\x8e\xd2\x81\x46";
