@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -23,6 +24,14 @@ class ByteSource {
   virtual ~ByteSource() = default;
   // Reads up to `capacity` bytes into `buffer`; 0 means the end. Throws ReadError.
   virtual std::size_t read(char* buffer, std::size_t capacity) = 0;
+  // What read() into `block` would give, for a reader that uses up whole blocks of `room`
+  // bytes: a source that reads ahead may hand over, in exchange, a block of the same room that
+  // it has already filled. Throws ReadError.
+  virtual std::size_t read_block(std::unique_ptr<char[]>& block, std::size_t capacity,
+                                 std::size_t room) {
+    (void)room;
+    return read(block.get(), capacity);
+  }
   // Moves so that the next read starts at `offset` bytes from the start. Throws ReadError.
   virtual void seek(std::uint64_t offset) = 0;
 };

@@ -7,7 +7,14 @@
 #include <cerrno>
 #include <clocale>
 #include <cstdio>
+#include <algorithm>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
+#include <mutex>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 #include "common/platform.h"
 
@@ -15,21 +22,64 @@ namespace common {
 
 namespace {
 
+// An input file, read with pread at an offset of its own. A regular file that a TextReader
+// reads block by block is also read ahead on a thread, a few blocks beyond the reader, so that
+// the system's copy of the file into memory (about a quarter of a conversion's time) overlaps
+// the conversion of what came before. The reader never waits for the thread: a block that is
+// ready is handed over in exchange for the one the reader has used up, and one that is not is
+// read at once as without the thread, the thread's copy of it being dropped when it comes. So
+// every block holds what a read at its offset gave, and an error reaches the reader at the
+// block where it happened.
 class PosixInput final : public InputFile {
  public:
-  explicit PosixInput(int fd) : fd_(fd) {}
-  ~PosixInput() override { ::close(fd_); }
+  PosixInput(int fd, bool regular) : fd_(fd), may_read_ahead_(regular) {}
+  ~PosixInput() override {
+    stop_reading_ahead();
+    ::close(fd_);
+  }
 
   std::size_t read(char* buffer, std::size_t capacity) override {
-    for (;;) {
-      const ssize_t n = ::read(fd_, buffer, capacity);
-      if (n >= 0) return static_cast<std::size_t>(n);
-      if (errno != EINTR) throw ReadError{};
+    const std::size_t n = read_at(buffer, capacity, offset_);
+    offset_ += n;
+    return n;
+  }
+
+  std::size_t read_block(std::unique_ptr<char[]>& block, std::size_t capacity,
+                         std::size_t room) override {
+    if (!ahead_.joinable() && (!may_read_ahead_ || !start_reading_ahead(capacity, room))) {
+      return read(block.get(), capacity);
     }
+    if (capacity != capacity_ || room != room_) {
+      stop_reading_ahead();
+      return read(block.get(), capacity);
+    }
+    std::unique_lock lock(mutex_);
+    reader_offset_ = offset_;
+    // Blocks the reader has gone past, because it read them itself, are of no more use.
+    while (!ready_.empty() && ready_.front().offset < offset_) {
+      spare_.push_back(std::move(ready_.front().bytes));
+      ready_.pop_front();
+    }
+    if (ready_.empty() || ready_.front().offset != offset_) {
+      // Not read yet: read it now, and send the thread on past it.
+      next_ahead_ = std::max(next_ahead_, offset_ + capacity);
+      lock.unlock();
+      return read(block.get(), capacity);
+    }
+    Block next = std::move(ready_.front());
+    ready_.pop_front();
+    spare_.push_back(std::move(block));
+    if (thread_waits_ && spare_.size() >= wake_at) changed_.notify_one();
+    lock.unlock();
+    block = std::move(next.bytes);
+    if (next.failed) throw ReadError{};
+    offset_ += next.size;
+    return next.size;
   }
 
   void seek(std::uint64_t offset) override {
-    if (::lseek(fd_, static_cast<off_t>(offset), SEEK_SET) < 0) throw ReadError{};
+    stop_reading_ahead();
+    offset_ = offset;
   }
 
   std::optional<std::uint64_t> size() const override {
@@ -41,7 +91,105 @@ class PosixInput final : public InputFile {
   int fd() const { return fd_; }
 
  private:
+  // A block the thread read: where it starts, its bytes, how many, or that the read failed.
+  struct Block {
+    std::uint64_t offset = 0;
+    std::unique_ptr<char[]> bytes;
+    std::size_t size = 0;
+    bool failed = false;
+  };
+  // Blocks read ahead of the one the reader holds, and how many must be free before the
+  // thread is woken to read again.
+  static constexpr std::size_t blocks_ahead = 4;
+  static constexpr std::size_t wake_at = 2;
+
+  std::size_t read_at(char* buffer, std::size_t capacity, std::uint64_t offset) const {
+    for (;;) {
+      const ssize_t n = ::pread(fd_, buffer, capacity, static_cast<off_t>(offset));
+      if (n >= 0) return static_cast<std::size_t>(n);
+      if (errno != EINTR) throw ReadError{};
+    }
+  }
+
+  // False when no thread could be had; the reader then reads without one.
+  bool start_reading_ahead(std::size_t capacity, std::size_t room) {
+    if (room != room_) spare_.clear();
+    capacity_ = capacity;
+    room_ = room;
+    while (spare_.size() < blocks_ahead) spare_.push_back(std::make_unique<char[]>(room));
+    next_ahead_ = offset_;
+    reader_offset_ = offset_;
+    stopping_ = false;
+    thread_done_ = false;
+    try {
+      ahead_ = std::thread([this] { read_ahead(); });
+    } catch (const std::system_error&) {
+      return false;
+    }
+    return true;
+  }
+
+  // The thread: reads the blocks after the reader's into the spare blocks, in order, until the
+  // end of the file, an error or a stop.
+  void read_ahead() {
+    std::unique_lock lock(mutex_);
+    while (!thread_done_) {
+      thread_waits_ = true;
+      changed_.wait(lock, [this] { return stopping_ || !spare_.empty(); });
+      thread_waits_ = false;
+      if (stopping_) break;
+      Block block;
+      block.offset = next_ahead_;
+      block.bytes = std::move(spare_.back());
+      spare_.pop_back();
+      next_ahead_ += capacity_;
+      lock.unlock();
+      try {
+        block.size = read_at(block.bytes.get(), capacity_, block.offset);
+      } catch (const ReadError&) {
+        block.failed = true;
+      }
+      lock.lock();
+      if (block.offset < reader_offset_) {
+        spare_.push_back(std::move(block.bytes));  // the reader read it meanwhile
+        continue;
+      }
+      thread_done_ = block.failed || block.size < capacity_;
+      ready_.push_back(std::move(block));
+    }
+  }
+
+  // Ends the thread and drops the blocks it read.
+  void stop_reading_ahead() {
+    if (!ahead_.joinable()) return;
+    {
+      std::lock_guard lock(mutex_);
+      stopping_ = true;
+    }
+    changed_.notify_one();
+    ahead_.join();
+    for (Block& block : ready_) spare_.push_back(std::move(block.bytes));
+    ready_.clear();
+  }
+
   int fd_;
+  bool may_read_ahead_;
+  // Offset in the file of the next byte the reader gets.
+  std::uint64_t offset_ = 0;
+  std::thread ahead_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  // Shared with the thread, under mutex_ once it runs.
+  std::vector<std::unique_ptr<char[]>> spare_;
+  std::deque<Block> ready_;
+  // Where the reader stood when it last asked for a block, and where the thread reads next.
+  std::uint64_t reader_offset_ = 0;
+  std::uint64_t next_ahead_ = 0;
+  std::size_t capacity_ = 0;
+  std::size_t room_ = 0;
+  bool stopping_ = false;
+  bool thread_done_ = false;
+  bool thread_waits_ = false;
 };
 
 class PosixAppend final : public AppendFile {
@@ -105,7 +253,7 @@ std::unique_ptr<InputFile> open_input(const std::string& path) {
     ::close(fd);
     return nullptr;
   }
-  return std::make_unique<PosixInput>(fd);
+  return std::make_unique<PosixInput>(fd, S_ISREG(st.st_mode));
 }
 
 std::unique_ptr<AppendFile> open_append(const std::string& path) {

@@ -108,7 +108,7 @@ bool TextReader::fill() {
   if (source_done_) return false;
   buffer_offset_ += end_;
   pos_ = end_ = stop_ = 0;
-  end_ = source_.read(buffer_.get(), buffer_bytes);
+  end_ = source_.read_block(buffer_, buffer_bytes, buffer_room);
   if (end_ == 0) {
     source_done_ = true;
     return false;

@@ -3,9 +3,35 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <memory>
+#include <random>
+#include <string>
+#include <thread>
+
+#include "common/text_reader.h"
 #include "tests/test_util.h"
 
 namespace {
+
+constexpr std::size_t block_bytes = 1 << 16;
+constexpr std::size_t block_room = block_bytes + 64;
+
+std::string random_bytes(std::size_t size, unsigned seed) {
+  std::mt19937 random(seed);
+  std::string bytes(size, '\0');
+  for (char& c : bytes) c = static_cast<char>(random());
+  return bytes;
+}
+
+// Reads blocks until the end, as a TextReader does, and answers all their bytes.
+std::string read_blocks(common::InputFile& in, std::unique_ptr<char[]>& block) {
+  std::string bytes;
+  while (const std::size_t n = in.read_block(block, block_bytes, block_room)) {
+    bytes.append(block.get(), n);
+  }
+  return bytes;
+}
 
 TEST(Platform, InputFileReadsBytesAndKnowsItsSize) {
   test::TempDir dir;
@@ -18,6 +44,86 @@ TEST(Platform, InputFileReadsBytesAndKnowsItsSize) {
   EXPECT_EQ(in->read(buffer, sizeof buffer), 0u);
   in->seek(5);
   EXPECT_EQ(in->read(buffer, sizeof buffer), 2u);
+}
+
+// A regular file is read ahead of its reader; the blocks it hands over are still the file's
+// bytes in order, after a seek, with plain reads between them, and at any block size.
+TEST(Platform, BlocksOfAFileAreItsBytesInOrder) {
+  test::TempDir dir;
+  const std::string bytes = random_bytes(20 * block_bytes + 123, 1);
+  test::write_file(dir.file("in"), bytes);
+  auto in = common::open_input(dir.file("in"));
+  ASSERT_TRUE(in);
+  auto block = std::make_unique<char[]>(block_room);
+  EXPECT_EQ(read_blocks(*in, block), bytes);
+
+  const std::size_t offset = 3 * block_bytes + 5;
+  in->seek(offset);
+  EXPECT_EQ(read_blocks(*in, block), bytes.substr(offset));
+
+  in->seek(0);
+  std::string mixed;
+  for (int i = 0; i < 7; ++i) {
+    const std::size_t n = in->read_block(block, block_bytes, block_room);
+    mixed.append(block.get(), n);
+    // Time for the blocks after it to be read ahead, so that the plain read below leaves the
+    // reader between them.
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    char small[100];
+    mixed.append(small, in->read(small, sizeof small));
+  }
+  const std::size_t n = in->read_block(block, 1000, block_room);
+  mixed.append(block.get(), n);
+  mixed += read_blocks(*in, block);
+  EXPECT_EQ(mixed, bytes);
+}
+
+// The lines of a capture log come out of a file as they come out of memory.
+TEST(Platform, TextReaderReadsAFileAsItReadsMemory) {
+  test::TempDir dir;
+  std::mt19937 random(2);
+  std::string log;
+  while (log.size() < 12 * block_bytes) {
+    log += std::string(random() % 120, static_cast<char>('a' + random() % 26));
+    log += random() % 50 == 0 ? "\n" : "\r\n";
+  }
+  test::write_file(dir.file("log"), log);
+  auto in = common::open_input(dir.file("log"));
+  ASSERT_TRUE(in);
+  common::MemorySource memory(log);
+  common::TextReader from_file(*in);
+  common::TextReader from_memory(memory);
+  common::Line a;
+  common::Line b;
+  std::size_t lines = 0;
+  for (;;) {
+    const bool more = from_file.read_line(a);
+    ASSERT_EQ(more, from_memory.read_line(b)) << lines;
+    if (!more) break;
+    ASSERT_EQ(a.view(), b.view()) << lines;
+    ++lines;
+  }
+  EXPECT_GT(lines, 6000u);
+}
+
+// A file cut short while it is read ahead: the reads end, and what they gave is a start of
+// what the file held.
+TEST(Platform, AFileCutShortWhileItIsReadEndsTheReads) {
+  test::TempDir dir;
+  const std::string bytes = random_bytes(40 * block_bytes, 3);
+  test::write_file(dir.file("in"), bytes);
+  auto in = common::open_input(dir.file("in"));
+  ASSERT_TRUE(in);
+  auto block = std::make_unique<char[]>(block_room);
+  std::string got;
+  for (int i = 0; i < 3; ++i) {
+    const std::size_t n = in->read_block(block, block_bytes, block_room);
+    got.append(block.get(), n);
+  }
+  ASSERT_EQ(::truncate(dir.file("in").c_str(), 5 * block_bytes), 0);
+  got += read_blocks(*in, block);
+  EXPECT_LE(got.size(), bytes.size());
+  EXPECT_EQ(got, bytes.substr(0, got.size()));
 }
 
 TEST(Platform, DirectoriesAndMissingFilesCannotBeOpenedForReading) {
