@@ -22,7 +22,7 @@ namespace common {
 
 namespace {
 
-// An input file, read with pread at an offset of its own. A regular file that a TextReader
+// An input file. A regular file is read with pread at an offset of its own; one that a TextReader
 // reads block by block is also read ahead on a thread, a few blocks beyond the reader, so that
 // the system's copy of the file into memory (about a quarter of a conversion's time) overlaps
 // the conversion of what came before. The reader never waits for the thread: a block that is
@@ -32,7 +32,7 @@ namespace {
 // block where it happened.
 class PosixInput final : public InputFile {
  public:
-  PosixInput(int fd, bool regular) : fd_(fd), may_read_ahead_(regular) {}
+  PosixInput(int fd, bool regular) : fd_(fd), regular_(regular) {}
   ~PosixInput() override {
     stop_reading_ahead();
     ::close(fd_);
@@ -46,7 +46,7 @@ class PosixInput final : public InputFile {
 
   std::size_t read_block(std::unique_ptr<char[]>& block, std::size_t capacity,
                          std::size_t room) override {
-    if (!ahead_.joinable() && (!may_read_ahead_ || !start_reading_ahead(capacity, room))) {
+    if (!ahead_.joinable() && (!regular_ || !start_reading_ahead(capacity, room))) {
       return read(block.get(), capacity);
     }
     if (capacity != capacity_ || room != room_) {
@@ -63,13 +63,14 @@ class PosixInput final : public InputFile {
     if (ready_.empty() || ready_.front().offset != offset_) {
       // Not read yet: read it now, and send the thread on past it.
       next_ahead_ = std::max(next_ahead_, offset_ + capacity);
+      wake_if_waiting();
       lock.unlock();
       return read(block.get(), capacity);
     }
     Block next = std::move(ready_.front());
     ready_.pop_front();
     spare_.push_back(std::move(block));
-    if (thread_waits_ && spare_.size() >= wake_at) changed_.notify_one();
+    wake_if_waiting();
     lock.unlock();
     block = std::move(next.bytes);
     if (next.failed) throw ReadError{};
@@ -79,6 +80,7 @@ class PosixInput final : public InputFile {
 
   void seek(std::uint64_t offset) override {
     stop_reading_ahead();
+    if (!regular_ && ::lseek(fd_, static_cast<off_t>(offset), SEEK_SET) < 0) throw ReadError{};
     offset_ = offset;
   }
 
@@ -103,9 +105,18 @@ class PosixInput final : public InputFile {
   static constexpr std::size_t blocks_ahead = 4;
   static constexpr std::size_t wake_at = 2;
 
+  // Under mutex_: wakes the thread when it waits for spare blocks and enough are free, so that
+  // it reads a few in a row.
+  void wake_if_waiting() {
+    if (thread_waits_ && spare_.size() >= wake_at) changed_.notify_one();
+  }
+
+  // A regular file is read at the offset given; anything else (a pipe, a terminal) where it
+  // stands.
   std::size_t read_at(char* buffer, std::size_t capacity, std::uint64_t offset) const {
     for (;;) {
-      const ssize_t n = ::pread(fd_, buffer, capacity, static_cast<off_t>(offset));
+      const ssize_t n = regular_ ? ::pread(fd_, buffer, capacity, static_cast<off_t>(offset))
+                                 : ::read(fd_, buffer, capacity);
       if (n >= 0) return static_cast<std::size_t>(n);
       if (errno != EINTR) throw ReadError{};
     }
@@ -173,7 +184,7 @@ class PosixInput final : public InputFile {
   }
 
   int fd_;
-  bool may_read_ahead_;
+  bool regular_;
   // Offset in the file of the next byte the reader gets.
   std::uint64_t offset_ = 0;
   std::thread ahead_;

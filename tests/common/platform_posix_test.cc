@@ -1,6 +1,7 @@
 #include "common/platform.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -124,6 +125,20 @@ TEST(Platform, AFileCutShortWhileItIsReadEndsTheReads) {
   got += read_blocks(*in, block);
   EXPECT_LE(got.size(), bytes.size());
   EXPECT_EQ(got, bytes.substr(0, got.size()));
+}
+
+// A named pipe is read as its bytes come, with no read ahead and no offset.
+TEST(Platform, APipeIsReadAsItsBytesCome) {
+  test::TempDir dir;
+  ASSERT_EQ(::mkfifo(dir.file("pipe").c_str(), 0600), 0);
+  const std::string bytes = random_bytes(3 * block_bytes + 7, 4);
+  std::thread writer([&] { test::write_file(dir.file("pipe"), bytes); });
+  auto in = common::open_input(dir.file("pipe"));
+  ASSERT_TRUE(in);
+  auto block = std::make_unique<char[]>(block_room);
+  const std::string got = read_blocks(*in, block);
+  writer.join();
+  EXPECT_EQ(got, bytes);
 }
 
 TEST(Platform, DirectoriesAndMissingFilesCannotBeOpenedForReading) {
