@@ -30,10 +30,6 @@ constexpr bool is_lead_byte(unsigned char b) {
   return (detail::byte_kinds[b] & detail::lead_kind) != 0;
 }
 
-constexpr bool is_trail_byte(unsigned char b) {
-  return (detail::byte_kinds[b] & detail::trail_kind) != 0;
-}
-
 // Length in bytes of the character that begins at text[i]: 2 for a lead byte followed by a
 // trail byte, else 1.
 constexpr std::size_t char_length(std::string_view text, std::size_t i) {

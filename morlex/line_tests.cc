@@ -141,20 +141,15 @@ unsigned bytes_held(const common::Line& line) {
   return held;
 }
 
-// The board message loop's tests in their order, `held` telling which of the bytes looked for
-// the line holds. The start-of-line tests that can apply follow from the first byte; a text
-// searched for anywhere is looked for only when the line holds its byte.
+// The board message loop's tests after Time: and Subj:, which classify_board_line has asked,
+// in their order, `held` telling which of the bytes looked for the line holds. The
+// start-of-line tests that can apply follow from the first byte; a text searched for anywhere
+// is looked for only when the line holds its byte.
 BoardLine board_line_in_order(std::string_view line, unsigned held) {
   bool edit = false;
   bool next_message = false;
   if (!line.empty()) {
     switch (line[0]) {
-      case 'T':
-        if (is_time_line(line)) return BoardLine::time;
-        break;
-      case 'S':
-        if (is_subject_line(line)) return BoardLine::subject;
-        break;
       case '*':
         if (is_channel_prompt(line)) return BoardLine::message_end;
         break;

@@ -16,32 +16,12 @@
 #include "common/text_writer.h"
 #include "quentar/board_table.h"
 #include "quentar/command_script.h"
+#include "tests/fuzz/chunked_source.h"
 #include "tests/fuzz/fuzz_check.h"
 
 namespace {
 
-// Delivers at most `chunk` bytes a read and fails every read from `fail_at` on.
-class ChunkedSource final : public common::ByteSource {
- public:
-  ChunkedSource(std::string_view bytes, std::size_t chunk, std::size_t fail_at)
-      : bytes_(bytes), chunk_(chunk), fail_at_(fail_at) {}
-  std::size_t read(char* buffer, std::size_t capacity) override {
-    if (offset_ >= fail_at_ && offset_ < bytes_.size()) throw common::ReadError{};
-    const std::size_t n = std::min({capacity, chunk_, bytes_.size() - offset_, fail_at_ - offset_});
-    bytes_.copy(buffer, n, offset_);
-    offset_ += n;
-    return n;
-  }
-  void seek(std::uint64_t offset) override {
-    offset_ = std::min(static_cast<std::size_t>(offset), bytes_.size());
-  }
-
- private:
-  std::string_view bytes_;
-  std::size_t chunk_;
-  std::size_t fail_at_;
-  std::size_t offset_ = 0;
-};
+using fuzz::ChunkedSource;
 
 // An output file that keeps what it was given and counts its writes.
 struct CountingSink final : common::ByteSink {
