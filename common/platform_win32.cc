@@ -249,9 +249,8 @@ StandardStreams::Stream console_stream(HANDLE handle, bool dumb,
   if (handle == INVALID_HANDLE_VALUE || handle == nullptr || !GetConsoleMode(handle, &mode)) {
     return {false, GetACP() != 932};
   }
-  const bool terminal =
-      !dumb &&
-      SetConsoleMode(handle, mode | ENABLE_PROCESSED_OUTPUT | ENABLE_VIRTUAL_TERMINAL_PROCESSING);
+  const bool terminal = !dumb && SetConsoleMode(handle, mode | ENABLE_PROCESSED_OUTPUT |
+                                                            ENABLE_VIRTUAL_TERMINAL_PROCESSING);
   if (terminal) saved = mode;
   return {terminal, GetConsoleOutputCP() != 932};
 }

@@ -222,7 +222,8 @@ RunResult run_program(const std::string& program, const std::vector<std::string>
   if (err[0] >= 0) readers.push_back({err[0], &result.err});
   if (terminal[0] >= 0) {
     ::close(terminal[1]);
-    readers.push_back({terminal[0], streams == Streams::terminal_errors ? &result.err : &result.out});
+    readers.push_back(
+        {terminal[0], streams == Streams::terminal_errors ? &result.err : &result.out});
   }
   read_all(readers);
   int wstatus = 0;

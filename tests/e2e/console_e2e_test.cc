@@ -44,8 +44,9 @@ const std::string item_sjis =
     "Ann\r\n"
     "\x81\x9a\x93\xe0\x97\x65\r\n"
     "hello\r\n";
-const std::string item_utf8 = "#0001/9999　Chat\r\n★タイトル (AB01    )  90/12/20  21:05  ( -1)\r\nHi" +
-                              std::string(42, ' ') + "Ann\r\n★内容\r\nhello\r\n";
+const std::string item_utf8 =
+    "#0001/9999　Chat\r\n★タイトル (AB01    )  90/12/20  21:05  ( -1)\r\nHi" +
+    std::string(42, ' ') + "Ann\r\n★内容\r\nhello\r\n";
 
 // A directory with the capture log m.log, a settings file and a new post POST1.TXT.
 struct Files {
@@ -58,7 +59,7 @@ struct Files {
   test::TempDir dir;
 };
 
-// morlex's screen on a terminal, as the DOS program drew it: cleared, the title bar on row 1 in
+// morlex's screen on a terminal, as it has always been drawn: cleared, the title bar on row 1 in
 // its colours, the cursor on row 3.
 std::string terminal_screen(bool colours) {
   const auto colour = [colours](std::string_view sequence) {
@@ -115,13 +116,14 @@ void run_cases(const std::vector<Case>& cases) {
 const std::vector<std::string> xterm = {"TERM=xterm"};
 const std::vector<std::string> xterm_no_color = {"TERM=xterm", "NO_COLOR=1"};
 
-// Both streams one terminal: every byte as the DOS programs wrote them, the errors after the
-// texts, where they stood.
+// Both streams one terminal: every byte as the programs have always written them, the errors
+// after the texts, where they stood.
 TEST(Console, OnATerminalTheScreenIsDrawnAsEver) {
   if (test::windows_programs()) {
     GTEST_SKIP() << "Wine draws a console of its own on a terminal, so its bytes are not the "
                     "program's";
   }
+  // clang-format off
   run_cases({
       {"morlex converts", morlex, {"m.log", "out.log"}, Streams::terminal, xterm,
        terminal_success(true), "", 0},
@@ -148,6 +150,7 @@ TEST(Console, OnATerminalTheScreenIsDrawnAsEver) {
       {"quentar, TERM=dumb", quentar, {"POST1.TXT", "OUT.TXT"}, Streams::terminal, {"TERM=dumb"},
        quentar_converting + "Ok!!\n", "", 0},
   });
+  // clang-format on
 }
 
 // Each stream is judged by itself; a converting line that an error on the other stream would
@@ -157,6 +160,7 @@ TEST(Console, ErrorsGoToStandardErrorWhateverEachStreamIs) {
     GTEST_SKIP() << "Wine draws a console of its own on a terminal; /proc/self/mem is Linux's";
   }
   const std::string converting = test::converting("/proc/self/mem");
+  // clang-format off
   run_cases({
       {"morlex, output on a terminal", morlex, {"/proc/self/mem", "out.log"},
        Streams::terminal_output, xterm,
@@ -170,6 +174,7 @@ TEST(Console, ErrorsGoToStandardErrorWhateverEachStreamIs) {
       {"quentar, errors on a terminal", quentar, {"OTHER1.TXT", "OUT.TXT"},
        Streams::terminal_errors, xterm, "", terminal_fatal("Not defined in QUENTAR.CFG."), 1},
   });
+  // clang-format on
 }
 
 // Through pipes: the same texts in the same order, no escape sequence and no bell, whatever TERM
@@ -180,6 +185,7 @@ TEST(Console, ThroughPipesTheTextsComeAlone) {
       "\n" + banner +
       (test::windows_programs() ? "\n      usage: QUENTAR.EXE [infile] [outfile]\n"
                                 : quentar_usage);
+  // clang-format off
   run_cases({
       {"morlex converts", morlex, {"m.log", "out.log"}, Streams::pipes, xterm,
        test::success("m.log", ".", 1), "", 0},
@@ -197,6 +203,7 @@ TEST(Console, ThroughPipesTheTextsComeAlone) {
       {"quentar --version", quentar, {"--version"}, Streams::pipes, {},
        "quentar " + version + " (Zarnotek QUENTAR ver.0.10)\n", "", 0},
   });
+  // clang-format on
 }
 
 // A locale whose codeset is Shift-JIS, as LC_ALL and the rest of the environment it needs: one
@@ -310,8 +317,7 @@ TEST(Console, LogThroughAPipeIsTheLogAlone) {
   if (test::windows_programs()) GTEST_SKIP() << "/dev/stdout and sh are POSIX names";
   Files files;
   const auto result = test::run_program(
-      "/bin/sh", {"-c", morlex + " m.log /dev/stdout | iconv -f CP932 -t UTF-8"},
-      files.dir.path());
+      "/bin/sh", {"-c", morlex + " m.log /dev/stdout | iconv -f CP932 -t UTF-8"}, files.dir.path());
   EXPECT_BYTES(item_utf8, result.out);
   EXPECT_BYTES(test::success("m.log", ".", 1), result.err);
   EXPECT_EQ(result.status, 0);

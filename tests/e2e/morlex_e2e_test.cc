@@ -52,7 +52,8 @@ TEST(MorlexCommandLine, UsageTextForMissingOrBadArguments) {
 // On Windows "/c" and "/C" are the switch too, so neither is taken for a path; elsewhere they
 // are absolute paths.
 TEST(MorlexCommandLine, SlashSwitchInAPathsPlaceOnWindows) {
-  if (!test::windows_programs()) GTEST_SKIP() << "\"/c\" is a path where \"/\" separates directories";
+  if (!test::windows_programs())
+    GTEST_SKIP() << "\"/c\" is a path where \"/\" separates directories";
   test::TempDir dir;
   test::write_file(dir.file("in.log"), "");
   const std::vector<std::vector<std::string>> cases = {{"in.log", "/c"}, {"/C", "out.log"}};

@@ -18,7 +18,7 @@ inline std::string title_row() {
 // Row 1, then row 3 starts on the next line.
 inline std::string screen() { return title_row() + "\n"; }
 
-// The usage text, on standard error; the Windows programs keep the DOS program's.
+// The usage text, on standard error; the Windows programs keep the one that names MORLEX.EXE.
 inline std::string usage() {
   return windows_programs() ? "    usage: MORLEX.EXE [-c|C] [infile] [outfile]\n"
                             : "    usage: morlex [-c|-C] infile outfile\n";

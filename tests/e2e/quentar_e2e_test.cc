@@ -18,7 +18,7 @@ namespace {
 const std::string quentar = QUENTAR_PATH;
 
 const std::string banner = " <<< Zarnotek QUENTAR ver.0.10 by Talvenor >>>\n";
-// On standard error; the Windows programs keep the DOS program's usage line.
+// On standard error; the Windows programs keep the usage line that names QUENTAR.EXE.
 std::string usage() {
   return "\n" + banner +
          (test::windows_programs() ? "\n      usage: QUENTAR.EXE [infile] [outfile]\n"
@@ -53,11 +53,8 @@ const std::string reply_script = "er05;00034;y\r\nthanks\r\n//\r\ns\r\n";
 TEST(QuentarCommandLine, AnythingButTwoPathsGivesTheUsageText) {
   Member m;
   // A switch where a path belongs is not taken for a file name either.
-  const std::vector<std::vector<std::string>> cases = {{},
-                                                       {"POST1.TXT"},
-                                                       {"POST1.TXT", "OUT.TXT", "extra"},
-                                                       {"POST1.TXT", "-c"},
-                                                       {"-C", "OUT.TXT"}};
+  const std::vector<std::vector<std::string>> cases = {
+      {}, {"POST1.TXT"}, {"POST1.TXT", "OUT.TXT", "extra"}, {"POST1.TXT", "-c"}, {"-C", "OUT.TXT"}};
   for (const auto& args : cases) {
     SCOPED_TRACE(args.size() == 2 ? args[0] + " " + args[1] : std::to_string(args.size()));
     const auto result = m.run(args);
