@@ -147,8 +147,7 @@ bool same_file(const InputFile& input, const AppendFile& output) {
       !file_identity(static_cast<const Win32Append&>(output).handle(), b)) {
     return false;
   }
-  return a.dwVolumeSerialNumber == b.dwVolumeSerialNumber && a.nFileIndexHigh == b.nFileIndexHigh &&
-         a.nFileIndexLow == b.nFileIndexLow;
+  return same_identity(a, b);
 }
 
 void ConsoleSink::write(std::string_view data) {
@@ -175,10 +174,12 @@ StandardStreams::StandardStreams() {
   one_file_ = is_console(out) && is_console(err);
 }
 
+// Standard error's mode was read after standard output's was changed, which may have been the
+// same console's: it is given back first, so the console ends as it was.
 StandardStreams::~StandardStreams() {
   flush();
-  if (saved_out_mode_) SetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), *saved_out_mode_);
   if (saved_err_mode_) SetConsoleMode(GetStdHandle(STD_ERROR_HANDLE), *saved_err_mode_);
+  if (saved_out_mode_) SetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), *saved_out_mode_);
 }
 
 ConsoleSetup StandardStreams::setup(const std::string& outfile) {

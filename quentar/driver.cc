@@ -22,20 +22,16 @@ BoardTable read_settings();
 // The command line is read before anything is shown: the output file decides where the
 // console texts go.
 int run(const std::vector<std::string>& args, common::StandardStreams& streams) {
-  if (args.size() >= 2 && (args[1] == "--help" || args[1] == "--version")) {
-    Console console(streams.setup(""));
-    if (args[1] == "--help") {
-      console.show_help();
-    } else {
-      console.show_version();
-    }
-    return 0;
-  }
+  const bool help = args.size() >= 2 && args[1] == "--help";
+  const bool version = args.size() >= 2 && args[1] == "--version";
   const bool slash_starts_switches = !common::slash_separates_directories();
-  const bool usable = args.size() == 3 &&
+  const bool usable = !help && !version && args.size() == 3 &&
                       !common::is_misplaced_switch(args[1], slash_starts_switches) &&
                       !common::is_misplaced_switch(args[2], slash_starts_switches);
   Console console(streams.setup(usable ? args[2] : ""));
+  if (help) console.show_help();
+  if (version) console.show_version();
+  if (help || version) return 0;
   try {
     if (!usable) throw common::Usage{};
     convert(args[1], args[2], console);
