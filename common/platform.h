@@ -8,6 +8,7 @@
 #include <string>
 
 #include "common/byte_io.h"
+#include "common/console_setup.h"
 
 namespace common {
 
@@ -23,7 +24,8 @@ class InputFile : public ByteSource {
 class AppendFile : public ByteSink {
  public:
   // Bytes an ordinary user may still write on the file system that holds the file; empty
-  // when unknown.
+  // when unknown, and for a file that is not a regular file (a pipe, a terminal, a device),
+  // whose file system's figure says nothing about the room it has.
   virtual std::optional<std::uint64_t> free_bytes() const = 0;
   // Closes the file; false when the system reports an error.
   virtual bool close() = 0;
@@ -36,30 +38,62 @@ std::unique_ptr<AppendFile> open_append(const std::string& path);
 // True when both name one file (the same device and inode, links included).
 bool same_file(const InputFile& input, const AppendFile& output);
 
-// Standard output. Bytes reach it exactly as written, with no newline translation. Where the
-// console has to be told to obey escape sequences, it is told so while this object lives, and
-// the programs still run where it cannot be. Failures to write to it are not the conversion's
-// concern.
+// Standard output (`error` false) or standard error as a sink for console texts. Bytes reach
+// it exactly as written, with no newline translation. A write to standard error first hands the
+// system what standard output holds, so it always comes after what was written there. Failures
+// to write to either are not the conversion's concern.
 class ConsoleSink final : public ByteSink {
  public:
-  ConsoleSink();
-  ~ConsoleSink() override;
-  ConsoleSink(const ConsoleSink&) = delete;
-  ConsoleSink& operator=(const ConsoleSink&) = delete;
-
+  explicit ConsoleSink(bool error) : error_(error) {}
   void write(std::string_view data) override;
-  void flush();
 
  private:
-  // The console's mode before it was changed, given back at the end.
-  std::optional<std::uint32_t> saved_mode_;
+  bool error_;
+};
+
+// A program's standard output and standard error, and what they are, found once when this
+// object is made at the program's start: whether each is a terminal that obeys escape sequences
+// (POSIX: isatty; Windows: a console handle that accepts them) with TERM other than "dumb";
+// whether NO_COLOR, set and not empty, turns colours off; and the encoding of the Japanese texts
+// (POSIX: Shift-JIS when the locale's codeset is Shift-JIS or CP932, else UTF-8; Windows: the
+// console's output code page, or the system's ANSI code page for a stream that is no console,
+// 932 meaning Shift-JIS and any other UTF-8). Where a console has to be told to obey escape
+// sequences, it is told so while this object lives.
+class StandardStreams {
+ public:
+  StandardStreams();
+  ~StandardStreams();
+  StandardStreams(const StandardStreams&) = delete;
+  StandardStreams& operator=(const StandardStreams&) = delete;
+
+  // The console of a run whose output file is `outfile` (empty when it has none): the texts on
+  // standard output and the errors on standard error; both on standard error when `outfile`
+  // names standard output itself, so that the output holds nothing but what is appended to it.
+  // Called once, before anything is written.
+  ConsoleSetup setup(const std::string& outfile);
+  // Hands the system what either stream holds.
+  void flush();
+
+  // What one of the streams is.
+  struct Stream {
+    bool terminal = false;
+    bool utf8 = true;
+  };
+
+ private:
+  ConsoleSink out_{false};
+  ConsoleSink err_{true};
+  Stream out_stream_;
+  Stream err_stream_;
+  bool colours_ = true;
+  // Standard output and standard error are one file (one terminal, or 2>&1).
+  bool one_file_ = false;
+  // The consoles' modes before they were changed, given back at the end.
+  std::optional<std::uint32_t> saved_out_mode_;
+  std::optional<std::uint32_t> saved_err_mode_;
 };
 
 // True where "/" separates directories in a path.
 bool slash_separates_directories();
-
-// True when the console shows UTF-8 (the locale's character set, or on Windows the console's
-// output code page 65001); else it shows Shift-JIS.
-bool console_uses_utf8();
 
 }  // namespace common

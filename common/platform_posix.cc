@@ -4,10 +4,12 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <clocale>
 #include <cstdio>
-#include <algorithm>
+#include <cstdlib>
 #include <condition_variable>
 #include <cstring>
 #include <deque>
@@ -231,6 +233,8 @@ class PosixAppend final : public AppendFile {
   }
 
   std::optional<std::uint64_t> free_bytes() const override {
+    struct stat st;
+    if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
     struct statvfs vfs;
     if (::fstatvfs(fd_, &vfs) != 0) return std::nullopt;
     return static_cast<std::uint64_t>(vfs.f_bavail) * static_cast<std::uint64_t>(vfs.f_frsize);
@@ -247,6 +251,9 @@ class PosixAppend final : public AppendFile {
  private:
   int fd_;
 };
+
+bool is_shift_jis(const char* codeset);
+bool names_standard_output(const std::string& path);
 
 bool same_inode(int a, int b) {
   struct stat sa, sb;
@@ -278,31 +285,89 @@ bool same_file(const InputFile& input, const AppendFile& output) {
                     static_cast<const PosixAppend&>(output).fd());
 }
 
-// A terminal obeys escape sequences as it is, and standard output passes bytes unchanged.
-ConsoleSink::ConsoleSink() = default;
-ConsoleSink::~ConsoleSink() = default;
-
 // Most writes are one progress dot, which goes in as one byte: a call to fwrite for it cost a
 // few per cent of a conversion. Only the program's one thread writes the console, so the
-// stream is not locked for it. Buffering, and so what a terminal shows when, stays that of
-// stdout.
+// streams are not locked for it. Buffering, and so what a terminal shows when, stays that of
+// stdio.
 void ConsoleSink::write(std::string_view data) {
+  FILE* const stream = error_ ? stderr : stdout;
+  if (error_) std::fflush(stdout);
   if (data.size() == 1) {
-    putc_unlocked(data[0], stdout);
+    putc_unlocked(data[0], stream);
   } else {
-    std::fwrite(data.data(), 1, data.size(), stdout);
+    std::fwrite(data.data(), 1, data.size(), stream);
   }
 }
 
-void ConsoleSink::flush() { std::fflush(stdout); }
+// A terminal obeys escape sequences as it is, and both streams pass bytes unchanged.
+StandardStreams::StandardStreams() {
+  const char* term = std::getenv("TERM");
+  const bool dumb = term != nullptr && std::strcmp(term, "dumb") == 0;
+  const char* no_color = std::getenv("NO_COLOR");
+  colours_ = no_color == nullptr || *no_color == '\0';
+  std::setlocale(LC_CTYPE, "");
+  const bool utf8 = !is_shift_jis(nl_langinfo(CODESET));
+  out_stream_ = {!dumb && ::isatty(1) == 1, utf8};
+  err_stream_ = {!dumb && ::isatty(2) == 1, utf8};
+  one_file_ = same_inode(1, 2);
+}
+
+StandardStreams::~StandardStreams() { flush(); }
+
+ConsoleSetup StandardStreams::setup(const std::string& outfile) {
+  const auto stream = [this](ConsoleSink& sink, const Stream& s) {
+    return ConsoleStream{&sink, s.terminal, s.terminal && colours_, s.utf8};
+  };
+  ConsoleSetup setup;
+  setup.errors = stream(err_, err_stream_);
+  if (!outfile.empty() && names_standard_output(outfile)) {
+    // Unbuffered, standard error would take one system call for every progress dot; with
+    // the texts it gets the buffering that standard output would have had.
+    std::setvbuf(stderr, nullptr, err_stream_.terminal ? _IOLBF : _IOFBF, BUFSIZ);
+    setup.texts = setup.errors;
+  } else {
+    setup.texts = stream(out_, out_stream_);
+    setup.apart = !one_file_;
+  }
+  return setup;
+}
+
+void StandardStreams::flush() {
+  std::fflush(stdout);
+  std::fflush(stderr);
+}
 
 bool slash_separates_directories() { return true; }
 
-bool console_uses_utf8() {
-  std::setlocale(LC_CTYPE, "");
-  const char* codeset = nl_langinfo(CODESET);
-  return codeset != nullptr &&
-         (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0);
+namespace {
+
+// Codesets whose console shows Shift-JIS; any other shows UTF-8, the C locale's too.
+bool is_shift_jis(const char* codeset) {
+  if (codeset == nullptr) return false;
+  std::string name;
+  for (const char* c = codeset; *c != '\0'; ++c) {
+    if (*c == '-' || *c == '_') continue;
+    name += static_cast<char>(std::toupper(static_cast<unsigned char>(*c)));
+  }
+  return name == "SHIFTJIS" || name == "SJIS" || name == "CP932" || name == "WINDOWS31J";
 }
+
+// True when `path` names standard output: the very file (a regular file, a pipe or a
+// terminal; not /dev/null or another device, which keeps nothing apart), or, where standard
+// output is a pipe or a terminal, the names /dev/stdout and /dev/fd/1 that stand for it.
+bool names_standard_output(const std::string& path) {
+  struct stat out;
+  if (::fstat(1, &out) != 0) return false;
+  const bool stream = S_ISFIFO(out.st_mode) || S_ISSOCK(out.st_mode) || ::isatty(1) == 1;
+  if (!stream && !S_ISREG(out.st_mode)) return false;
+  struct stat named;
+  if (::stat(path.c_str(), &named) == 0 && named.st_dev == out.st_dev &&
+      named.st_ino == out.st_ino) {
+    return true;
+  }
+  return stream && (path == "/dev/stdout" || path == "/dev/fd/1");
+}
+
+}  // namespace
 
 }  // namespace common

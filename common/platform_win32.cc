@@ -3,6 +3,8 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 #include "common/platform.h"
 
@@ -19,6 +21,11 @@ constexpr DWORD share_all = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELE
 
 std::string directory_of(const std::string& path);
 bool file_identity(HANDLE handle, BY_HANDLE_FILE_INFORMATION& info);
+bool same_identity(const BY_HANDLE_FILE_INFORMATION& a, const BY_HANDLE_FILE_INFORMATION& b);
+bool is_console(HANDLE handle);
+StandardStreams::Stream console_stream(HANDLE handle, bool dumb,
+                                       std::optional<std::uint32_t>& saved);
+bool names_standard_output(const std::string& path);
 
 class Win32Input final : public InputFile {
  public:
@@ -92,6 +99,7 @@ class Win32Append final : public AppendFile {
 
   // The bytes this user may still write on the volume, quotas counted.
   std::optional<std::uint64_t> free_bytes() const override {
+    if (GetFileType(handle_) != FILE_TYPE_DISK) return std::nullopt;
     ULARGE_INTEGER available;
     if (!GetDiskFreeSpaceExA(directory_.c_str(), &available, nullptr, nullptr)) {
       return std::nullopt;
@@ -139,37 +147,66 @@ bool same_file(const InputFile& input, const AppendFile& output) {
       !file_identity(static_cast<const Win32Append&>(output).handle(), b)) {
     return false;
   }
-  return a.dwVolumeSerialNumber == b.dwVolumeSerialNumber && a.nFileIndexHigh == b.nFileIndexHigh &&
-         a.nFileIndexLow == b.nFileIndexLow;
+  return same_identity(a, b);
 }
 
-// Standard output in binary mode, so "\n" stays one byte and the console texts reach a pipe or
-// a file exactly. A console is asked to obey escape sequences; an older one that refuses shows
-// them as text, and the programs run on.
-ConsoleSink::ConsoleSink() {
+void ConsoleSink::write(std::string_view data) {
+  if (error_) std::fflush(stdout);
+  std::fwrite(data.data(), 1, data.size(), error_ ? stderr : stdout);
+}
+
+// Both streams in binary mode, so "\n" stays one byte and the console texts reach a pipe or a
+// file exactly. A console is asked to obey escape sequences; one that refuses is written to as
+// a stream that is no terminal.
+StandardStreams::StandardStreams() {
+  const char* term = std::getenv("TERM");
+  const bool dumb = term != nullptr && std::strcmp(term, "dumb") == 0;
+  const char* no_color = std::getenv("NO_COLOR");
+  colours_ = no_color == nullptr || *no_color == '\0';
   std::fflush(stdout);
+  std::fflush(stderr);
   _setmode(_fileno(stdout), _O_BINARY);
+  _setmode(_fileno(stderr), _O_BINARY);
   const HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
-  DWORD mode = 0;
-  if (out != INVALID_HANDLE_VALUE && out != nullptr && GetConsoleMode(out, &mode) &&
-      SetConsoleMode(out, mode | ENABLE_PROCESSED_OUTPUT | ENABLE_VIRTUAL_TERMINAL_PROCESSING)) {
-    saved_mode_ = mode;
+  const HANDLE err = GetStdHandle(STD_ERROR_HANDLE);
+  out_stream_ = console_stream(out, dumb, saved_out_mode_);
+  err_stream_ = console_stream(err, dumb, saved_err_mode_);
+  one_file_ = is_console(out) && is_console(err);
+}
+
+// Standard error's mode was read after standard output's was changed, which may have been the
+// same console's: it is given back first, so the console ends as it was.
+StandardStreams::~StandardStreams() {
+  flush();
+  if (saved_err_mode_) SetConsoleMode(GetStdHandle(STD_ERROR_HANDLE), *saved_err_mode_);
+  if (saved_out_mode_) SetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), *saved_out_mode_);
+}
+
+ConsoleSetup StandardStreams::setup(const std::string& outfile) {
+  const auto stream = [this](ConsoleSink& sink, const Stream& s) {
+    return ConsoleStream{&sink, s.terminal, s.terminal && colours_, s.utf8};
+  };
+  ConsoleSetup setup;
+  setup.exe_names = true;
+  setup.errors = stream(err_, err_stream_);
+  if (!outfile.empty() && names_standard_output(outfile)) {
+    // Unbuffered, standard error would take one system call for every progress dot.
+    std::setvbuf(stderr, nullptr, _IOFBF, BUFSIZ);
+    setup.texts = setup.errors;
+  } else {
+    setup.texts = stream(out_, out_stream_);
+    setup.apart = !one_file_;
   }
+  return setup;
 }
 
-ConsoleSink::~ConsoleSink() {
+void StandardStreams::flush() {
   std::fflush(stdout);
-  if (saved_mode_) SetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), *saved_mode_);
+  std::fflush(stderr);
 }
-
-void ConsoleSink::write(std::string_view data) { std::fwrite(data.data(), 1, data.size(), stdout); }
-
-void ConsoleSink::flush() { std::fflush(stdout); }
 
 // "/" starts a switch on Windows; paths separate directories with backslashes.
 bool slash_separates_directories() { return false; }
-
-bool console_uses_utf8() { return GetConsoleOutputCP() == CP_UTF8; }
 
 namespace {
 
@@ -192,6 +229,46 @@ std::string directory_of(const std::string& path) {
 
 bool file_identity(HANDLE handle, BY_HANDLE_FILE_INFORMATION& info) {
   return GetFileInformationByHandle(handle, &info) != 0;
+}
+
+bool same_identity(const BY_HANDLE_FILE_INFORMATION& a, const BY_HANDLE_FILE_INFORMATION& b) {
+  return a.dwVolumeSerialNumber == b.dwVolumeSerialNumber && a.nFileIndexHigh == b.nFileIndexHigh &&
+         a.nFileIndexLow == b.nFileIndexLow;
+}
+
+bool is_console(HANDLE handle) {
+  DWORD mode = 0;
+  return handle != INVALID_HANDLE_VALUE && handle != nullptr && GetConsoleMode(handle, &mode);
+}
+
+// What one standard stream is. A console counts as a terminal once it obeys escape sequences;
+// its mode before is kept in `saved` to be given back. Its texts follow its output code page;
+// those of a stream that is no console, the system's ANSI code page.
+StandardStreams::Stream console_stream(HANDLE handle, bool dumb,
+                                       std::optional<std::uint32_t>& saved) {
+  DWORD mode = 0;
+  if (handle == INVALID_HANDLE_VALUE || handle == nullptr || !GetConsoleMode(handle, &mode)) {
+    return {false, GetACP() != 932};
+  }
+  const bool terminal = !dumb && SetConsoleMode(handle, mode | ENABLE_PROCESSED_OUTPUT |
+                                                            ENABLE_VIRTUAL_TERMINAL_PROCESSING);
+  if (terminal) saved = mode;
+  return {terminal, GetConsoleOutputCP() != 932};
+}
+
+// True when `path` names the disk file that standard output is.
+bool names_standard_output(const std::string& path) {
+  const HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
+  if (out == INVALID_HANDLE_VALUE || out == nullptr || GetFileType(out) != FILE_TYPE_DISK) {
+    return false;
+  }
+  const HANDLE named = CreateFileA(path.c_str(), 0, share_all, nullptr, OPEN_EXISTING,
+                                   FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (named == INVALID_HANDLE_VALUE) return false;
+  BY_HANDLE_FILE_INFORMATION a, b;
+  const bool same = file_identity(out, a) && file_identity(named, b) && same_identity(a, b);
+  CloseHandle(named);
+  return same;
 }
 
 }  // namespace

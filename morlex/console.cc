@@ -19,7 +19,9 @@ constexpr auto reset = "\x1b[m"sv;
 constexpr auto bell = "\a"sv;
 
 constexpr auto title = "ZEMRA to PC-VAN  ver.1.80 by Talvenor"sv;
-constexpr auto usage = "    usage: MORLEX.EXE [-c|C] [infile] [outfile]\n"sv;
+constexpr auto usage = "    usage: morlex [-c|-C] infile outfile\n"sv;
+constexpr auto exe_usage = "    usage: MORLEX.EXE [-c|C] [infile] [outfile]\n"sv;
+constexpr auto version = "morlex " PACKAGE_VERSION "\n"sv;
 
 constexpr std::string_view fatal_messages[] = {
     "Cannot open file !",     // the capture log cannot be opened
@@ -29,61 +31,101 @@ constexpr std::string_view fatal_messages[] = {
     "Cannot write file !",    // writing the PC-VAN log failed
 };
 
+// An escape sequence that moves the cursor or clears, or a bell: only a terminal gets it.
+void add_control(std::string& s, const common::ConsoleStream& to, std::string_view sequence) {
+  if (to.terminal) s += sequence;
+}
+
+void add_colour(std::string& s, const common::ConsoleStream& to, std::string_view sequence) {
+  if (to.colours) s += sequence;
+}
+
 }  // namespace
 
+Console::Console(const common::ConsoleSetup& setup)
+    : setup_(setup), texts_(setup.texts.utf8 ? texts::utf8_console : texts::shift_jis_console) {}
+
+Console::Console(common::ByteSink& sink, const texts::ConsoleTexts& texts) : texts_(texts) {
+  setup_.texts = {&sink, true, true, &texts == &texts::utf8_console};
+  setup_.errors = setup_.texts;
+}
+
+// The title bar is the first row, so without a terminal it needs no line end before it; row 3
+// starts on the line after it.
 void Console::show_screen() {
+  const common::ConsoleStream& to = setup_.texts;
   std::string s;
-  s += clear_screen;
-  s += row_1;
-  s += cyan_background;
+  add_control(s, to, clear_screen);
+  add_control(s, to, row_1);
+  add_colour(s, to, cyan_background);
   s.append(15, ' ');
-  s += yellow_background;
+  add_colour(s, to, yellow_background);
   s.append(6, ' ');
   s += title;
   s.append(6, ' ');
-  s += cyan_background;
+  add_colour(s, to, cyan_background);
   s.append(16, ' ');
-  s += reset;
-  s += row_3;
-  sink_.write(s);
+  add_colour(s, to, reset);
+  s += to.terminal ? row_3 : "\n"sv;
+  to.sink->write(s);
 }
 
 void Console::show_usage() {
-  sink_.write(bell);
-  sink_.write(usage);
+  end_open_line();
+  std::string s;
+  add_control(s, setup_.errors, bell);
+  s += setup_.exe_names ? exe_usage : usage;
+  setup_.errors.sink->write(s);
 }
 
+void Console::show_help() { setup_.texts.sink->write(setup_.exe_names ? exe_usage : usage); }
+
+void Console::show_version() { setup_.texts.sink->write(version); }
+
 void Console::show_fatal(int index) {
+  end_open_line();
+  const common::ConsoleStream& to = setup_.errors;
   std::string s;
-  s += bell;
-  s += red;
+  add_control(s, to, bell);
+  add_colour(s, to, red);
   s += "    ";
   s += fatal_messages[index];
-  s += reset;
+  add_colour(s, to, reset);
   s += '\n';
-  sink_.write(s);
+  to.sink->write(s);
 }
 
 void Console::show_converting(std::string_view infile) {
   std::string s;
-  s += yellow;
+  add_colour(s, setup_.texts, yellow);
   s += "    ";
   s += infile;
   s += texts_.converting;
-  sink_.write(s);
+  setup_.texts.sink->write(s);
+  line_open_ = true;
 }
-
-void Console::progress_dot() { sink_.write("."); }
 
 void Console::show_closing(std::int64_t converted_count) {
   std::string s = "Ok\n";
-  s += bell;
+  add_control(s, setup_.texts, bell);
   s += "\n    ";
   s += std::to_string(converted_count);
   s += texts_.converted;
-  s += reset;
+  add_colour(s, setup_.texts, reset);
   s += '\n';
-  sink_.write(s);
+  setup_.texts.sink->write(s);
+  line_open_ = false;
+}
+
+// On one stream the error ends the line, as on the screen; on two, the texts' stream would be
+// left on an unfinished line, in yellow on a terminal.
+void Console::end_open_line() {
+  if (!line_open_ || !setup_.apart) return;
+  std::string s;
+  add_colour(s, setup_.texts, reset);
+  s += '\n';
+  setup_.texts.sink->write(s);
+  line_open_ = false;
 }
 
 int fatal_status(int index) { return index == cannot_write ? 255 : 1; }

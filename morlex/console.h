@@ -1,11 +1,13 @@
 // Everything morlex shows on the console: the screen, the usage text, the fatal messages, the
-// converting line with its progress dots and the closing lines.
+// converting line with its progress dots, the closing lines, and the answers to --help and
+// --version.
 #pragma once
 
 #include <cstdint>
 #include <string_view>
 
 #include "common/byte_io.h"
+#include "common/console_setup.h"
 #include "morlex/texts.h"
 
 namespace morlex {
@@ -19,23 +21,38 @@ enum FatalMessage : int {
   cannot_write = 4,
 };
 
+// Writes each text to its stream of `setup`, with the escape sequences and bells that a
+// terminal is given; a stream that is no terminal gets the same texts in the same order without
+// them, each row that the screen places with a cursor move on a line of its own.
 class Console {
  public:
-  Console(common::ByteSink& sink, const texts::ConsoleTexts& texts) : sink_(sink), texts_(texts) {}
+  explicit Console(const common::ConsoleSetup& setup);
+  // Texts and errors both to `sink`, written as to a terminal with colours, the Japanese texts
+  // those of `texts`: the console as the conversion's tests see it.
+  Console(common::ByteSink& sink, const texts::ConsoleTexts& texts);
 
   // Clears the screen, draws the title bar on row 1 and moves to row 3.
   void show_screen();
+  // The usage text after a bell, for a command line that cannot be run.
   void show_usage();
+  // The usage text alone, for --help.
+  void show_help();
+  // The program's name and version, for --version.
+  void show_version();
   void show_fatal(int index);
   // The yellow converting line, with the capture log's path as it was typed.
   void show_converting(std::string_view infile);
   // One dot on the converting line for every item written.
-  void progress_dot();
+  void progress_dot() { setup_.texts.sink->write("."); }
   void show_closing(std::int64_t converted_count);
 
  private:
-  common::ByteSink& sink_;
+  // Ends the converting line on its own stream before an error goes to another one.
+  void end_open_line();
+
+  common::ConsoleSetup setup_;
   const texts::ConsoleTexts& texts_;
+  bool line_open_ = false;
 };
 
 // The exit status that goes with a fatal message.

@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "common/command_line.h"
 #include "common/disk_space.h"
 #include "common/fatal.h"
 #include "common/platform.h"
@@ -13,6 +14,8 @@ namespace morlex {
 namespace {
 
 struct CommandLine {
+  enum class Action { usage, help, version, convert };
+  Action action = Action::usage;
   bool with_headlines = true;
   std::string infile;
   std::string outfile;
@@ -33,16 +36,26 @@ bool is_switch(const std::string& arg) {
 }
 
 CommandLine parse(const std::vector<std::string>& args) {
-  if (args.size() < 2) throw common::Usage{};
   CommandLine command;
+  if (args.size() < 2) return command;
+  if (args[1] == "--help" || args[1] == "--version") {
+    command.action = args[1] == "--help" ? CommandLine::Action::help : CommandLine::Action::version;
+    return command;
+  }
   std::size_t first_path = 1;
   if (is_switch(args[1])) {
     // Only the second character counts: -cx is -c, a lone "-" is refused.
-    if (args[1].size() < 2 || (args[1][1] != 'c' && args[1][1] != 'C')) throw common::Usage{};
+    if (args[1].size() < 2 || (args[1][1] != 'c' && args[1][1] != 'C')) return command;
     command.with_headlines = false;
     first_path = 2;
   }
-  if (args.size() < first_path + 2) throw common::Usage{};
+  const bool slash_starts_switches = !common::slash_separates_directories();
+  if (args.size() < first_path + 2 ||
+      common::is_misplaced_switch(args[first_path], slash_starts_switches) ||
+      common::is_misplaced_switch(args[first_path + 1], slash_starts_switches)) {
+    return command;
+  }
+  command.action = CommandLine::Action::convert;
   command.infile = args[first_path];
   command.outfile = args[first_path + 1];
   return command;
@@ -109,10 +122,24 @@ int end_run(Console& console, Step step) {
 
 }  // namespace
 
-int run(const std::vector<std::string>& args, common::ByteSink& sink, bool utf8_console) {
-  Console console(sink, utf8_console ? texts::utf8_console : texts::shift_jis_console);
+// The command line is read before anything is shown: the PC-VAN log decides where the
+// console texts go, and --help and --version show no screen.
+int run(const std::vector<std::string>& args, common::StandardStreams& streams) {
+  const CommandLine command = parse(args);
+  Console console(streams.setup(command.outfile));
+  if (command.action == CommandLine::Action::help) {
+    console.show_help();
+    return 0;
+  }
+  if (command.action == CommandLine::Action::version) {
+    console.show_version();
+    return 0;
+  }
   console.show_screen();
-  return end_run(console, [&] { open_and_convert(parse(args), console); });
+  return end_run(console, [&] {
+    if (command.action == CommandLine::Action::usage) throw common::Usage{};
+    open_and_convert(command, console);
+  });
 }
 
 int run_opened(const std::string& infile, common::ByteSource& capture_log,

@@ -11,10 +11,11 @@
 
 namespace morlex {
 
-// Runs morlex with the command line `args` (the program's name first), printing to `console`
-// in UTF-8 or Shift-JIS. Returns the exit status: 0 when the conversion ran to the end, 1 for
-// the usage text and most fatal messages, 255 when the PC-VAN log could not be written.
-int run(const std::vector<std::string>& args, common::ByteSink& console, bool utf8_console);
+// Runs morlex with the command line `args` (the program's name first), showing its console
+// texts on `streams`. Returns the exit status: 0 when the conversion ran to the end and for
+// --help and --version, 1 for the usage text and most fatal messages, 255 when the PC-VAN log
+// could not be written.
+int run(const std::vector<std::string>& args, common::StandardStreams& streams);
 
 // The part of run() after the files have been opened and checked: the converting line for
 // `infile`, the conversion with its dots, the PC-VAN log closed, the closing lines. Ends as

@@ -14,9 +14,11 @@ constexpr auto reset = "\x1b[m"sv;
 constexpr auto bell = "\a"sv;
 
 constexpr auto banner = " <<< Zarnotek QUENTAR ver.0.10 by Talvenor >>>\n"sv;
-constexpr auto usage = "\n      usage: QUENTAR.EXE [infile] [outfile]\n"sv;
+constexpr auto usage = "\n      usage: quentar infile outfile\n"sv;
+constexpr auto exe_usage = "\n      usage: QUENTAR.EXE [infile] [outfile]\n"sv;
+constexpr auto version = "quentar " PACKAGE_VERSION " (Zarnotek QUENTAR ver.0.10)\n"sv;
 constexpr auto converting = "\n\tNow Converting..."sv;
-constexpr auto ok = "\aOk!!\n"sv;
+constexpr auto ok = "Ok!!\n"sv;
 
 // "{}" stands for common::Fatal::detail.
 constexpr std::string_view fatal_messages[] = {
@@ -33,21 +35,44 @@ constexpr std::string_view fatal_messages[] = {
     "Line 1 holds \";\" and would split the command.",
 };
 
+// A bell: only a terminal gets it.
+void add_bell(std::string& s, const common::ConsoleStream& to) {
+  if (to.terminal) s += bell;
+}
+
+void add_colour(std::string& s, const common::ConsoleStream& to, std::string_view sequence) {
+  if (to.colours) s += sequence;
+}
+
 }  // namespace
 
 void Console::show_usage() {
   std::string s = "\n";
-  s += bell;
+  add_bell(s, setup_.errors);
   s += banner;
-  s += usage;
-  sink_.write(s);
+  s += setup_.exe_names ? exe_usage : usage;
+  setup_.errors.sink->write(s);
 }
 
+void Console::show_help() {
+  std::string s = "\n";
+  s += banner;
+  s += setup_.exe_names ? exe_usage : usage;
+  setup_.texts.sink->write(s);
+}
+
+void Console::show_version() { setup_.texts.sink->write(version); }
+
+// On two streams, the converting line is ended on its own before the message goes to the
+// other, so neither is left on an unfinished line.
 void Console::show_fatal(const common::Fatal& fatal) {
+  if (line_open_ && setup_.apart) setup_.texts.sink->write("\n");
+  line_open_ = false;
+  const common::ConsoleStream& to = setup_.errors;
   const std::string_view text = fatal_messages[fatal.index];
   std::string s;
-  s += bell;
-  s += red;
+  add_bell(s, to);
+  add_colour(s, to, red);
   s += "    ";
   if (const auto at = text.find("{}"); at != std::string_view::npos) {
     s += text.substr(0, at);
@@ -56,19 +81,26 @@ void Console::show_fatal(const common::Fatal& fatal) {
   } else {
     s += text;
   }
-  s += reset;
+  add_colour(s, to, reset);
   s += '\n';
-  sink_.write(s);
+  to.sink->write(s);
 }
 
 void Console::show_converting() {
   std::string s = "\n";
   s += banner;
   s += converting;
-  sink_.write(s);
+  setup_.texts.sink->write(s);
+  line_open_ = true;
 }
 
-void Console::show_ok() { sink_.write(ok); }
+void Console::show_ok() {
+  std::string s;
+  add_bell(s, setup_.texts);
+  s += ok;
+  setup_.texts.sink->write(s);
+  line_open_ = false;
+}
 
 int fatal_status(int index) { return index == cannot_write ? 255 : 1; }
 

@@ -1,8 +1,9 @@
 // Everything quentar shows on the console: the usage text with its banner, the banner and the
-// converting line of a run, the closing "Ok!!" and the fatal messages.
+// converting line of a run, the closing "Ok!!", the fatal messages, and the answers to --help
+// and --version.
 #pragma once
 
-#include "common/byte_io.h"
+#include "common/console_setup.h"
 #include "common/fatal.h"
 
 namespace quentar {
@@ -22,12 +23,18 @@ enum FatalMessage : int {
   line_1_splits_command = 10,
 };
 
+// Writes each text to its stream of `setup`, with the colours and bells that a terminal is
+// given; a stream that is no terminal gets the same texts in the same order without them.
 class Console {
  public:
-  explicit Console(common::ByteSink& sink) : sink_(sink) {}
+  explicit Console(const common::ConsoleSetup& setup) : setup_(setup) {}
 
-  // The banner with a bell, then the usage line.
+  // The banner with a bell, then the usage line, for a command line that cannot be run.
   void show_usage();
+  // The banner and the usage line, for --help.
+  void show_help();
+  // The program's name, its version and the banner's version, for --version.
+  void show_version();
   void show_fatal(const common::Fatal& fatal);
   // The banner and "Now Converting...", once the reply file's board is known.
   void show_converting();
@@ -35,7 +42,9 @@ class Console {
   void show_ok();
 
  private:
-  common::ByteSink& sink_;
+  common::ConsoleSetup setup_;
+  // "Now Converting..." waits for its "Ok!!".
+  bool line_open_ = false;
 };
 
 // The exit status that goes with a fatal message.

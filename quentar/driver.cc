@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "common/command_line.h"
 #include "common/disk_space.h"
 #include "common/fatal.h"
 #include "common/platform.h"
@@ -18,10 +19,21 @@ BoardTable read_settings();
 
 }  // namespace
 
-int run(const std::vector<std::string>& args, common::ByteSink& sink) {
-  Console console(sink);
+// The command line is read before anything is shown: the output file decides where the
+// console texts go.
+int run(const std::vector<std::string>& args, common::StandardStreams& streams) {
+  const bool help = args.size() >= 2 && args[1] == "--help";
+  const bool version = args.size() >= 2 && args[1] == "--version";
+  const bool slash_starts_switches = !common::slash_separates_directories();
+  const bool usable = !help && !version && args.size() == 3 &&
+                      !common::is_misplaced_switch(args[1], slash_starts_switches) &&
+                      !common::is_misplaced_switch(args[2], slash_starts_switches);
+  Console console(streams.setup(usable ? args[2] : ""));
+  if (help) console.show_help();
+  if (version) console.show_version();
+  if (help || version) return 0;
   try {
-    if (args.size() != 3) throw common::Usage{};
+    if (!usable) throw common::Usage{};
     convert(args[1], args[2], console);
     return 0;
   } catch (const common::Usage&) {

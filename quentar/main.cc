@@ -6,8 +6,8 @@
 
 int main(int argc, char** argv) {
   const std::vector<std::string> args(argv, argv + argc);
-  common::ConsoleSink console;
-  const int status = quentar::run(args, console);
-  console.flush();
+  common::StandardStreams streams;
+  const int status = quentar::run(args, streams);
+  streams.flush();
   return status;
 }

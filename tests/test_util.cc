@@ -1,12 +1,16 @@
 #include "tests/test_util.h"
 
 #include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -97,19 +101,63 @@ bool windows_programs() {
   return program_dir != nullptr && *program_dir != '\0';
 }
 
-RunResult run_program(const std::string& program, const std::vector<std::string>& args,
-                      const std::string& dir, const std::string& locale,
-                      std::optional<std::uint64_t> file_size_limit) {
-  int pipe_fds[2];
-  if (::pipe(pipe_fds) != 0) throw std::runtime_error("pipe failed");
+namespace {
 
+// One end of a stream that the parent reads, and what it has read from it.
+struct Reader {
+  int fd = -1;
+  std::string* into = nullptr;
+};
+
+// Reads every reader until all are at their end. A pseudo-terminal's master reports an error
+// (EIO) once the program and its children have closed the terminal: that is its end.
+void read_all(std::vector<Reader> readers) {
+  while (!readers.empty()) {
+    std::vector<pollfd> fds;
+    for (const Reader& r : readers) fds.push_back({r.fd, POLLIN, 0});
+    if (::poll(fds.data(), fds.size(), -1) < 0) {
+      if (errno == EINTR) continue;
+      throw std::runtime_error("poll failed");
+    }
+    for (std::size_t i = fds.size(); i-- > 0;) {
+      if (fds[i].revents == 0) continue;
+      char buffer[4096];
+      const ssize_t n = ::read(readers[i].fd, buffer, sizeof buffer);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        ::close(readers[i].fd);
+        readers.erase(readers.begin() + static_cast<std::ptrdiff_t>(i));
+        continue;
+      }
+      readers[i].into->append(buffer, static_cast<std::size_t>(n));
+    }
+  }
+}
+
+// A pseudo-terminal of 80 columns and 24 rows that passes output bytes as they are.
+void open_terminal(int& master, int& slave) {
+  termios settings{};
+  ::cfmakeraw(&settings);
+  winsize size{};
+  size.ws_row = 24;
+  size.ws_col = 80;
+  if (::openpty(&master, &slave, nullptr, &settings, &size) != 0) {
+    throw std::runtime_error("openpty failed");
+  }
+}
+
+}  // namespace
+
+RunResult run_program(const std::string& program, const std::vector<std::string>& args,
+                      const std::string& dir, const RunOptions& options) {
   std::vector<std::string> argv_strings = command_for(program);
   argv_strings.insert(argv_strings.end(), args.begin(), args.end());
   std::vector<char*> argv;
   for (auto& s : argv_strings) argv.push_back(s.data());
   argv.push_back(nullptr);
 
-  std::vector<std::string> env_strings{"LC_ALL=" + locale, "PATH=/usr/bin:/bin"};
+  std::vector<std::string> env_strings{"LC_ALL=" + options.locale, "PATH=/usr/bin:/bin"};
+  env_strings.insert(env_strings.end(), options.environment.begin(), options.environment.end());
   if (windows_programs()) {
     // The launcher finds its prefix and settings through these.
     for (char** e = environ; *e != nullptr; ++e) {
@@ -121,35 +169,63 @@ RunResult run_program(const std::string& program, const std::vector<std::string>
   for (auto& s : env_strings) envp.push_back(s.data());
   envp.push_back(nullptr);
 
+  // For each of standard output and standard error: the parent's end and the child's.
+  int out[2] = {-1, -1};
+  int err[2] = {-1, -1};
+  int terminal[2] = {-1, -1};
+  const Streams streams = options.streams;
+  if (streams != Streams::pipes) open_terminal(terminal[0], terminal[1]);
+  if (options.output_file.empty() && streams != Streams::terminal &&
+      streams != Streams::terminal_output) {
+    if (::pipe(out) != 0) throw std::runtime_error("pipe failed");
+  }
+  if (streams != Streams::terminal && streams != Streams::terminal_errors) {
+    if (::pipe(err) != 0) throw std::runtime_error("pipe failed");
+  }
+  const int child_out = options.output_file.empty() ? (out[1] >= 0 ? out[1] : terminal[1]) : -1;
+  const int child_err = err[1] >= 0 ? err[1] : terminal[1];
+
   const pid_t pid = ::fork();
   if (pid < 0) throw std::runtime_error("fork failed");
   if (pid == 0) {
-    ::dup2(pipe_fds[1], 1);
+    if (child_out >= 0) {
+      ::dup2(child_out, 1);
+    } else {
+      const int file = ::open(options.output_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      if (file < 0) ::_exit(127);
+      ::dup2(file, 1);
+    }
+    ::dup2(child_err, 2);
     const int null_fd = ::open("/dev/null", O_RDWR);
     ::dup2(null_fd, 0);
-    ::close(pipe_fds[0]);
-    ::close(pipe_fds[1]);
+    for (const int fd : {out[0], out[1], err[0], err[1], terminal[0], terminal[1], null_fd}) {
+      if (fd > 2) ::close(fd);
+    }
     if (::chdir(dir.c_str()) != 0) ::_exit(127);
-    if (file_size_limit) {
+    if (options.file_size_limit) {
       // Ignored, the signal would end the program instead of failing its write.
       ::signal(SIGXFSZ, SIG_IGN);
       rlimit limit{};
       ::getrlimit(RLIMIT_FSIZE, &limit);
-      limit.rlim_cur = static_cast<rlim_t>(*file_size_limit);
+      limit.rlim_cur = static_cast<rlim_t>(*options.file_size_limit);
       if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(127);
     }
     ::execve(argv[0], argv.data(), envp.data());
     ::_exit(127);
   }
-  ::close(pipe_fds[1]);
   RunResult result;
-  char buffer[4096];
-  for (;;) {
-    const ssize_t n = ::read(pipe_fds[0], buffer, sizeof buffer);
-    if (n <= 0) break;
-    result.out.append(buffer, static_cast<std::size_t>(n));
+  std::vector<Reader> readers;
+  for (int* pipe_fds : {out, err}) {
+    if (pipe_fds[1] >= 0) ::close(pipe_fds[1]);
   }
-  ::close(pipe_fds[0]);
+  if (out[0] >= 0) readers.push_back({out[0], &result.out});
+  if (err[0] >= 0) readers.push_back({err[0], &result.err});
+  if (terminal[0] >= 0) {
+    ::close(terminal[1]);
+    readers.push_back(
+        {terminal[0], streams == Streams::terminal_errors ? &result.err : &result.out});
+  }
+  read_all(readers);
   int wstatus = 0;
   ::waitpid(pid, &wstatus, 0);
   result.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;

@@ -46,20 +46,48 @@ bool file_exists(const std::string& path);
 
 // The result of running a program.
 struct RunResult {
-  std::string out;  // standard output, byte for byte
+  std::string out;  // standard output, byte for byte (with Streams::terminal, both streams)
+  std::string err;  // standard error, byte for byte, where it is a stream of its own
   int status = -1;  // exit status; -1 when it did not exit normally
 };
 
-// Runs `program` with `args` in directory `dir`, with LC_ALL set to `locale` and nothing on
-// standard input. With `file_size_limit`, the program may not grow a file beyond that many
-// bytes: a write that would is cut short there and the next one fails, as on a full disk.
+// Where a run's standard output and standard error go. A pseudo-terminal is read byte for
+// byte, with no newline translation.
+enum class Streams {
+  pipes,            // each a pipe of its own
+  terminal,         // both one pseudo-terminal, read into RunResult::out
+  terminal_output,  // standard output a pseudo-terminal, standard error a pipe
+  terminal_errors,  // standard output a pipe, standard error a pseudo-terminal
+};
+
+struct RunOptions {
+  std::string locale = "C";
+  // The program may not grow a file beyond this many bytes: a write that would is cut short
+  // there and the next one fails, as on a full disk.
+  std::optional<std::uint64_t> file_size_limit;
+  Streams streams = Streams::pipes;
+  // More of the program's environment, as NAME=value (TERM, NO_COLOR, LOCPATH).
+  std::vector<std::string> environment;
+  // When not empty, standard output is this file, emptied first, instead of a pipe.
+  std::string output_file;
+};
+
+// Runs `program` with `args` in directory `dir`, with LC_ALL set to `options.locale`, PATH to
+// the system's directories, the rest of `options.environment`, and nothing on standard input.
 //
 // The same end-to-end tests run the Windows programs: when E2E_PROGRAM_DIR names the directory
 // that holds morlex.exe and quentar.exe, `program` stands for the .exe of its name there, started
 // through E2E_LAUNCHER (for example "wine"), which then also gets HOME and every WINE* variable.
 RunResult run_program(const std::string& program, const std::vector<std::string>& args,
-                      const std::string& dir, const std::string& locale = "C",
-                      std::optional<std::uint64_t> file_size_limit = std::nullopt);
+                      const std::string& dir, const RunOptions& options);
+inline RunResult run_program(const std::string& program, const std::vector<std::string>& args,
+                             const std::string& dir, const std::string& locale = "C",
+                             std::optional<std::uint64_t> file_size_limit = std::nullopt) {
+  RunOptions options;
+  options.locale = locale;
+  options.file_size_limit = file_size_limit;
+  return run_program(program, args, dir, options);
+}
 
 // True when run_program starts the Windows programs. A test that needs what they cannot have
 // (tmpfs, /dev/full, a POSIX path) skips with GTEST_SKIP() and says why.

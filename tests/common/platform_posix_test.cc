@@ -160,6 +160,26 @@ TEST(Platform, AppendFileAddsToTheEndAndTakesBack) {
   EXPECT_FALSE(common::open_append(dir.file("missing/out")));
 }
 
+// A pipe's file system reports no free space at all, and a device's says nothing of its room:
+// only a regular file has a free-space figure.
+TEST(Platform, FreeSpaceIsKnownOnlyForARegularFile) {
+  test::TempDir dir;
+  auto file = common::open_append(dir.file("out"));
+  ASSERT_TRUE(file);
+  EXPECT_TRUE(file->free_bytes().has_value());
+  int pipe_fds[2];
+  ASSERT_EQ(::pipe(pipe_fds), 0);
+  const std::string paths[] = {"/proc/self/fd/" + std::to_string(pipe_fds[1]), "/dev/null"};
+  for (const std::string& path : paths) {
+    SCOPED_TRACE(path);
+    auto other = common::open_append(path);
+    ASSERT_TRUE(other);
+    EXPECT_FALSE(other->free_bytes().has_value());
+  }
+  ::close(pipe_fds[0]);
+  ::close(pipe_fds[1]);
+}
+
 TEST(Platform, SameFileSeesLinksToOneFile) {
   test::TempDir dir;
   test::write_file(dir.file("log"), "x");

@@ -119,6 +119,13 @@ TEST(PlatformWin32, FreeSpaceIsKnownForEveryFormOfPath) {
   SetCurrentDirectoryA(cwd.c_str());
 }
 
+// A device such as NUL is no disk file: its volume's free space says nothing of its room.
+TEST(PlatformWin32, FreeSpaceIsUnknownForADevice) {
+  auto out = common::open_append("NUL");
+  ASSERT_TRUE(out);
+  EXPECT_FALSE(out->free_bytes().has_value());
+}
+
 // In code page 932 the trail byte of "ソ" (0x83 0x5C) is a backslash; the directory of
 // "sub\ソ.log" is "sub\", not "sub\ソ".
 TEST(PlatformWin32, FreeSpaceWalksPathsByCharacters) {

@@ -14,6 +14,7 @@ namespace {
 
 using test::converting;
 using test::fatal;
+using test::screen;
 
 const std::string morlex = MORLEX_PATH;
 const std::string earlier = "earlier item\r\n";
@@ -51,7 +52,8 @@ TEST(MorlexFaults, CaptureLogLargerThanTheFreeSpaceIsRefused) {
   test::write_file(dir.file("small/PCVAN.LOG"), "");
 
   auto result = test::run_program(morlex, {"over.log", "small/PCVAN.LOG"}, dir.path());
-  EXPECT_TRUE(result.out.ends_with(fatal("Sorry. Diskfull."))) << test::hex(result.out);
+  EXPECT_BYTES(screen(), result.out);
+  EXPECT_BYTES(fatal("Sorry. Diskfull."), result.err);
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(test::read_file(dir.file("small/PCVAN.LOG")), "");
 
@@ -64,8 +66,9 @@ TEST(MorlexFaults, PcvanLogOnAFullDeviceCannotBeWritten) {
   test::TempDir dir;
   test::write_file(dir.file("in.log"), "Message #0001 from: ABC01234 Taro\r\nfirst\r\n");
   const auto result = test::run_program(morlex, {"in.log", "/dev/full"}, dir.path());
-  EXPECT_TRUE(result.out.ends_with(converting("in.log") + "." + fatal("Cannot write file !")))
-      << test::hex(result.out);
+  // The converting line is ended on standard output before the message goes to standard error.
+  EXPECT_BYTES(screen() + converting("in.log") + ".\n", result.out);
+  EXPECT_BYTES(fatal("Cannot write file !"), result.err);
   EXPECT_EQ(result.status, 255);
 }
 
@@ -96,7 +99,7 @@ TEST(MorlexFaults, PcvanLogThatFillsPartWayKeepsOnlyWholeItems) {
   const std::size_t room = 150000;
   const auto result =
       test::run_program(morlex, {"in.log", "out.log"}, dir.path(), "C", earlier.size() + room);
-  EXPECT_TRUE(result.out.ends_with(fatal("Cannot write file !"))) << test::hex(result.out);
+  EXPECT_BYTES(fatal("Cannot write file !"), result.err);
   EXPECT_EQ(result.out.find("Ok\n"), std::string::npos);
   EXPECT_EQ(result.status, 255);
 
@@ -117,8 +120,8 @@ TEST(MorlexFaults, ReadErrorIsFatalNotTheEnd) {
   const std::string unreadable =
       test::windows_programs() ? "Z:\\proc\\self\\mem" : "/proc/self/mem";
   const auto result = test::run_program(morlex, {unreadable, "out.log"}, dir.path());
-  EXPECT_TRUE(result.out.ends_with(converting(unreadable) + fatal("Cannot read file !")))
-      << test::hex(result.out);
+  EXPECT_BYTES(screen() + converting(unreadable) + "\n", result.out);
+  EXPECT_BYTES(fatal("Cannot read file !"), result.err);
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(test::read_file(dir.file("out.log")), earlier);
 }

@@ -1,5 +1,6 @@
-// Runs the built morlex in temporary directories and compares standard output, the PC-VAN log
-// and the exit status byte for byte.
+// Runs the built morlex in temporary directories and compares standard output, standard error,
+// the PC-VAN log and the exit status byte for byte. Both streams are pipes here, so they hold
+// the texts without escape sequences (tests/e2e/console_e2e_test.cc has the terminal).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,45 +12,13 @@
 
 namespace {
 
-using test::esc_clear;
-using test::esc_cyan_bg;
-using test::esc_red;
-using test::esc_reset;
-using test::esc_row1;
-using test::esc_row3;
-using test::esc_yellow;
-using test::esc_yellow_bg;
+using test::converting;
+using test::fatal;
+using test::screen;
+using test::success;
+using test::usage;
 
 const std::string morlex = MORLEX_PATH;
-
-std::string screen() {
-  return std::string(esc_clear) + std::string(esc_row1) + std::string(esc_cyan_bg) +
-         std::string(15, ' ') + std::string(esc_yellow_bg) +
-         "      ZEMRA to PC-VAN  ver.1.80 by Talvenor      " + std::string(esc_cyan_bg) +
-         std::string(16, ' ') + std::string(esc_reset) + std::string(esc_row3);
-}
-
-const std::string usage = "\a    usage: MORLEX.EXE [-c|C] [infile] [outfile]\n";
-
-std::string fatal(const std::string& message) {
-  return "\a" + std::string(esc_red) + "    " + message + std::string(esc_reset) + "\n";
-}
-
-// " を PC-VAN 形式に変換中" and " 件を変換しました" in code page 932 and in UTF-8.
-const std::string converting_sjis =
-    " \x82\xf0 PC-VAN \x8c\x60\x8e\xae\x82\xc9\x95\xcf\x8a\xb7\x92\x86";
-const std::string converted_sjis =
-    " \x8c\x8f\x82\xf0\x95\xcf\x8a\xb7\x82\xb5\x82\xdc\x82\xb5\x82\xbd";
-const std::string converting_utf8 = " を PC-VAN 形式に変換中";
-const std::string converted_utf8 = " 件を変換しました";
-
-std::string success(const std::string& infile, const std::string& dots, int count,
-                    bool utf8 = false) {
-  return screen() + std::string(esc_yellow) + "    " + infile +
-         (utf8 ? converting_utf8 : converting_sjis) + dots + "Ok\n\a\n    " +
-         std::to_string(count) + (utf8 ? converted_utf8 : converted_sjis) + std::string(esc_reset) +
-         "\n";
-}
 
 TEST(MorlexCommandLine, UsageTextForMissingOrBadArguments) {
   test::TempDir dir;
@@ -62,11 +31,36 @@ TEST(MorlexCommandLine, UsageTextForMissingOrBadArguments) {
       {"/x", "in.log", "out.log"},
       {"-c", "in.log"},
       {"/C"},
+      // A switch where a path belongs is not taken for a file name.
+      {"in.log", "-c"},
+      {"in.log", "-C", "out.log"},
+      {"-c", "in.log", "-C"},
+      {"-C", "-c", "out.log"},
   };
   for (const auto& args : cases) {
-    SCOPED_TRACE(args.empty() ? "no arguments" : args[0] + " ...");
+    SCOPED_TRACE(args.empty() ? "no arguments" : args[0] + " " + (args.size() > 1 ? args[1] : ""));
     const auto result = test::run_program(morlex, args, dir.path());
-    EXPECT_BYTES(screen() + usage, result.out);
+    EXPECT_BYTES(screen(), result.out);
+    EXPECT_BYTES(usage(), result.err);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_FALSE(test::file_exists(dir.file("out.log")));
+    EXPECT_FALSE(test::file_exists(dir.file("-c")));
+    EXPECT_FALSE(test::file_exists(dir.file("-C")));
+  }
+}
+
+// On Windows "/c" and "/C" are the switch too, so neither is taken for a path; elsewhere they
+// are absolute paths.
+TEST(MorlexCommandLine, SlashSwitchInAPathsPlaceOnWindows) {
+  if (!test::windows_programs())
+    GTEST_SKIP() << "\"/c\" is a path where \"/\" separates directories";
+  test::TempDir dir;
+  test::write_file(dir.file("in.log"), "");
+  const std::vector<std::vector<std::string>> cases = {{"in.log", "/c"}, {"/C", "out.log"}};
+  for (const auto& args : cases) {
+    SCOPED_TRACE(args[0] + " " + args[1]);
+    const auto result = test::run_program(morlex, args, dir.path());
+    EXPECT_BYTES(usage(), result.err);
     EXPECT_EQ(result.status, 1);
     EXPECT_FALSE(test::file_exists(dir.file("out.log")));
   }
@@ -79,6 +73,7 @@ TEST(MorlexCommandLine, SwitchFormsAllConvert) {
     SCOPED_TRACE(sw);
     const auto result = test::run_program(morlex, {sw, "in.log", "out.log", "ignored"}, dir.path());
     EXPECT_BYTES(success("in.log", "", 0), result.out);
+    EXPECT_BYTES("", result.err);
     EXPECT_EQ(result.status, 0);
   }
 }
@@ -111,7 +106,8 @@ TEST(MorlexCommandLine, LongSlashArgumentFollowsTheSystem) {
     EXPECT_BYTES(success("in.log", "", 0), result.out);
     EXPECT_EQ(result.status, 0);
   } else {
-    EXPECT_BYTES(screen() + fatal("Cannot open file !"), result.out);
+    EXPECT_BYTES(screen(), result.out);
+    EXPECT_BYTES(fatal("Cannot open file !"), result.err);
     EXPECT_EQ(result.status, 1);
   }
 }
@@ -131,7 +127,8 @@ TEST(MorlexFiles, MissingOrDirectoryCaptureLogCannotBeOpened) {
   for (const std::string in : {"missing.log", "folder"}) {
     SCOPED_TRACE(in);
     const auto result = test::run_program(morlex, {in, "out.log"}, dir.path());
-    EXPECT_BYTES(screen() + fatal("Cannot open file !"), result.out);
+    EXPECT_BYTES(screen(), result.out);
+    EXPECT_BYTES(fatal("Cannot open file !"), result.err);
     EXPECT_EQ(result.status, 1);
     EXPECT_FALSE(test::file_exists(dir.file("out.log")));
   }
@@ -144,7 +141,8 @@ TEST(MorlexFiles, PcvanLogInAMissingDirectoryOrADirectoryGivesTheUsageText) {
   for (const std::string out : {"nowhere/out.log", "folder"}) {
     SCOPED_TRACE(out);
     const auto result = test::run_program(morlex, {"in.log", out}, dir.path());
-    EXPECT_BYTES(screen() + usage, result.out);
+    EXPECT_BYTES(screen(), result.out);
+    EXPECT_BYTES(usage(), result.err);
     EXPECT_EQ(result.status, 1);
   }
 }
@@ -156,7 +154,8 @@ TEST(MorlexFiles, PcvanLogThatIsTheCaptureLogIsRefused) {
   for (const std::string out : {"in.log", "alias.log"}) {
     SCOPED_TRACE(out);
     const auto result = test::run_program(morlex, {"in.log", out}, dir.path());
-    EXPECT_BYTES(screen() + usage, result.out);
+    EXPECT_BYTES(screen(), result.out);
+    EXPECT_BYTES(usage(), result.err);
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(test::read_file(dir.file("in.log")), "Message #1 from: A B\r\n");
   }
@@ -175,17 +174,6 @@ TEST(MorlexFiles, EmptyCaptureLogLeavesThePcvanLogAsItWas) {
   EXPECT_EQ(result.status, 0);
   EXPECT_TRUE(test::file_exists(dir.file("new.log")));
   EXPECT_EQ(test::read_file(dir.file("new.log")), "");
-}
-
-TEST(MorlexConsole, JapaneseTextsFollowTheLocale) {
-  if (test::windows_programs()) {
-    GTEST_SKIP() << "on Windows the console's output code page decides, not the locale, and "
-                    "standard output here is a pipe with no console";
-  }
-  test::TempDir dir;
-  test::write_file(dir.file("in.log"), "");
-  const auto result = test::run_program(morlex, {"in.log", "out.log"}, dir.path(), "C.UTF-8");
-  EXPECT_BYTES(success("in.log", "", 0, true), result.out);
 }
 
 // "★タイトル", "★内容" and the full-width space in code page 932.
@@ -318,8 +306,8 @@ TEST(MorlexConversion, ArbitraryBytesConvertWithoutError) {
   test::write_file(dir.file("out.log"), "earlier\r\n");
   const auto result = test::run_program(morlex, {"in.log", "out.log"}, dir.path());
   EXPECT_EQ(result.status, 0);
-  EXPECT_TRUE(result.out.starts_with(screen() + test::converting("in.log") + "."));
-  EXPECT_NE(result.out.find("Ok\n\a\n    "), std::string::npos) << test::hex(result.out);
+  EXPECT_TRUE(result.out.starts_with(screen() + converting("in.log") + "."));
+  EXPECT_NE(result.out.find("Ok\n\n    "), std::string::npos) << test::hex(result.out);
 
   const std::string written = test::read_file(dir.file("out.log"));
   const std::string first =

@@ -1,4 +1,4 @@
-// What the built morlex prints and appends, spelled out for the fault and concurrency tests.
+// What the built morlex prints and appends, spelled out for the end-to-end tests.
 #pragma once
 
 #include <string>
@@ -7,14 +7,44 @@
 
 namespace test {
 
-inline std::string fatal(const std::string& message) {
-  return "\a" + std::string(esc_red) + "    " + message + std::string(esc_reset) + "\n";
+// What the built morlex shows on a stream that is no terminal (a pipe, a file): the texts of
+// the screen without escape sequences and bells, each row on a line of its own.
+
+// The title bar's row: the title with the blanks of its coloured bands around it, 80 columns.
+inline std::string title_row() {
+  return std::string(21, ' ') + "ZEMRA to PC-VAN  ver.1.80 by Talvenor" + std::string(22, ' ');
 }
 
-// The converting line for the capture log `infile`, " を PC-VAN 形式に変換中" in code page 932.
-inline std::string converting(const std::string& infile) {
-  return std::string(esc_yellow) + "    " + infile +
-         " \x82\xf0 PC-VAN \x8c\x60\x8e\xae\x82\xc9\x95\xcf\x8a\xb7\x92\x86";
+// Row 1, then row 3 starts on the next line.
+inline std::string screen() { return title_row() + "\n"; }
+
+// The usage text, on standard error; the Windows programs keep the one that names MORLEX.EXE.
+inline std::string usage() {
+  return windows_programs() ? "    usage: MORLEX.EXE [-c|C] [infile] [outfile]\n"
+                            : "    usage: morlex [-c|-C] infile outfile\n";
+}
+
+// A fatal message, on standard error.
+inline std::string fatal(const std::string& message) { return "    " + message + "\n"; }
+
+// " を PC-VAN 形式に変換中" and " 件を変換しました" in UTF-8 and in code page 932.
+inline const std::string converting_utf8 = " を PC-VAN 形式に変換中";
+inline const std::string converted_utf8 = " 件を変換しました";
+inline const std::string converting_sjis =
+    " \x82\xf0 PC-VAN \x8c\x60\x8e\xae\x82\xc9\x95\xcf\x8a\xb7\x92\x86";
+inline const std::string converted_sjis =
+    " \x8c\x8f\x82\xf0\x95\xcf\x8a\xb7\x82\xb5\x82\xdc\x82\xb5\x82\xbd";
+
+// The converting line for the capture log `infile`, which its dots follow.
+inline std::string converting(const std::string& infile, bool utf8 = true) {
+  return "    " + infile + (utf8 ? converting_utf8 : converting_sjis);
+}
+
+// Standard output of a run that converted `count` items of `infile`.
+inline std::string success(const std::string& infile, const std::string& dots, int count,
+                           bool utf8 = true) {
+  return screen() + converting(infile, utf8) + dots + "Ok\n\n    " + std::to_string(count) +
+         (utf8 ? converted_utf8 : converted_sjis) + "\n";
 }
 
 // k as four digits with leading zeros, for k from 0 to 9999.

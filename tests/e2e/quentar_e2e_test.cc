@@ -1,5 +1,7 @@
-// Runs the built quentar in temporary directories and compares standard output, the command
-// script file and the exit status byte for byte.
+// Runs the built quentar in temporary directories and compares standard output, standard
+// error, the command script file and the exit status byte for byte. Both streams are pipes here,
+// so they hold the texts without bells and colours (tests/e2e/console_e2e_test.cc has the
+// terminal).
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -13,19 +15,21 @@
 
 namespace {
 
-using test::esc_red;
-using test::esc_reset;
-
 const std::string quentar = QUENTAR_PATH;
 
 const std::string banner = " <<< Zarnotek QUENTAR ver.0.10 by Talvenor >>>\n";
-const std::string usage = "\n\a" + banner + "\n      usage: QUENTAR.EXE [infile] [outfile]\n";
-const std::string converting = "\n" + banner + "\n\tNow Converting...";
-const std::string ok = "\aOk!!\n";
-
-std::string fatal(const std::string& message) {
-  return "\a" + std::string(esc_red) + "    " + message + std::string(esc_reset) + "\n";
+// On standard error; the Windows programs keep the usage line that names QUENTAR.EXE.
+std::string usage() {
+  return "\n" + banner +
+         (test::windows_programs() ? "\n      usage: QUENTAR.EXE [infile] [outfile]\n"
+                                   : "\n      usage: quentar infile outfile\n");
 }
+// On standard output, "Ok!!" ending its line.
+const std::string converting = "\n" + banner + "\n\tNow Converting...";
+const std::string ok = "Ok!!\n";
+
+// On standard error. A message after "Now Converting..." finds that line ended first.
+std::string fatal(const std::string& message) { return "    " + message + "\n"; }
 
 const std::string settings = "; name\tboard\r\nPOST\t02\r\nRE?\t05\tremark\r\n";
 const std::string earlier = "earlier script\r\n";
@@ -48,14 +52,17 @@ const std::string reply_script = "er05;00034;y\r\nthanks\r\n//\r\ns\r\n";
 
 TEST(QuentarCommandLine, AnythingButTwoPathsGivesTheUsageText) {
   Member m;
+  // A switch where a path belongs is not taken for a file name either.
   const std::vector<std::vector<std::string>> cases = {
-      {}, {"POST1.TXT"}, {"POST1.TXT", "OUT.TXT", "extra"}};
+      {}, {"POST1.TXT"}, {"POST1.TXT", "OUT.TXT", "extra"}, {"POST1.TXT", "-c"}, {"-C", "OUT.TXT"}};
   for (const auto& args : cases) {
-    SCOPED_TRACE(args.size());
+    SCOPED_TRACE(args.size() == 2 ? args[0] + " " + args[1] : std::to_string(args.size()));
     const auto result = m.run(args);
-    EXPECT_BYTES(usage, result.out);
+    EXPECT_BYTES("", result.out);
+    EXPECT_BYTES(usage(), result.err);
     EXPECT_EQ(result.status, 1);
     EXPECT_FALSE(test::file_exists(m.dir.file("OUT.TXT")));
+    EXPECT_FALSE(test::file_exists(m.dir.file("-c")));
   }
 }
 
@@ -64,6 +71,7 @@ TEST(QuentarRun, TwoRunsAppendTheirScriptsInOrder) {
   test::write_file(m.dir.file("OUT.TXT"), earlier);
   auto result = m.run({"POST1.TXT", "OUT.TXT"});
   EXPECT_BYTES(converting + ok, result.out);
+  EXPECT_BYTES("", result.err);
   EXPECT_EQ(result.status, 0);
   result = m.run({m.dir.file("RE12.TXT"), "OUT.TXT"});
   EXPECT_BYTES(converting + ok, result.out);
@@ -88,7 +96,8 @@ TEST(QuentarFiles, ReplyFileThatCannotBeOpened) {
   for (const auto& args : cases) {
     SCOPED_TRACE(args[0] + " " + args[1]);
     const auto result = m.run(args);
-    EXPECT_BYTES(fatal("Cannot open file !"), result.out);
+    EXPECT_BYTES("", result.out);
+    EXPECT_BYTES(fatal("Cannot open file !"), result.err);
     EXPECT_EQ(result.status, 1);
     EXPECT_FALSE(test::file_exists(m.dir.file("OUT.TXT")));
   }
@@ -100,7 +109,7 @@ TEST(QuentarFiles, OutputInAMissingDirectoryOrADirectoryGivesTheUsageText) {
   for (const std::string out : {"nowhere/OUT.TXT", "folder"}) {
     SCOPED_TRACE(out);
     const auto result = m.run({"POST1.TXT", out});
-    EXPECT_BYTES(usage, result.out);
+    EXPECT_BYTES(usage(), result.err);
     EXPECT_EQ(result.status, 1);
   }
 }
@@ -111,7 +120,7 @@ TEST(QuentarFiles, OutputThatIsTheReplyFileIsRefused) {
   for (const std::string out : {"POST1.TXT", "ALIAS.TXT"}) {
     SCOPED_TRACE(out);
     const auto result = m.run({"POST1.TXT", out});
-    EXPECT_BYTES(usage, result.out);
+    EXPECT_BYTES(usage(), result.err);
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(test::read_file(m.dir.file("POST1.TXT")), "hello\r\nbody\r\n");
   }
@@ -136,7 +145,8 @@ TEST(QuentarFiles, MissingSettingsOrUndefinedNameAddsNothing) {
     test::write_file(m.dir.file("OTHER1.TXT"), "hello\r\n");
     test::write_file(m.dir.file("post1.txt"), "hello\r\n");
     auto result = m.run({c.reply_file, "NEW.TXT"});
-    EXPECT_BYTES(fatal(c.message), result.out);
+    EXPECT_BYTES("", result.out);
+    EXPECT_BYTES(fatal(c.message), result.err);
     EXPECT_EQ(result.status, 1);
     EXPECT_TRUE(test::file_exists(m.dir.file("NEW.TXT")));
     EXPECT_EQ(test::read_file(m.dir.file("NEW.TXT")), "");
@@ -163,7 +173,8 @@ TEST(QuentarFiles, RefusedReplyFileLeavesTheOutputAsItWas) {
     test::write_file(m.dir.file("POST1.TXT"), c.reply_file);
     test::write_file(m.dir.file("OUT.TXT"), earlier);
     const auto result = m.run({"POST1.TXT", "OUT.TXT"});
-    EXPECT_BYTES(converting + fatal(c.message), result.out);
+    EXPECT_BYTES(converting + "\n", result.out);
+    EXPECT_BYTES(fatal(c.message), result.err);
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(test::read_file(m.dir.file("OUT.TXT")), earlier);
   }
@@ -177,13 +188,15 @@ TEST(QuentarFiles, ReadErrorIsFatalNotTheEnd) {
   test::write_file(m.dir.file("OUT.TXT"), earlier);
   test::write_file(m.dir.file("QUENTAR.CFG"), "mem\t01\r\nPOST\t02\r\n");
   auto result = m.run({unreadable, "OUT.TXT"});
-  EXPECT_BYTES(converting + fatal("Cannot read file !"), result.out);
+  EXPECT_BYTES(converting + "\n", result.out);
+  EXPECT_BYTES(fatal("Cannot read file !"), result.err);
   EXPECT_EQ(result.status, 1);
 
   ::unlink(m.dir.file("QUENTAR.CFG").c_str());
   ASSERT_EQ(::symlink(unreadable.c_str(), m.dir.file("QUENTAR.CFG").c_str()), 0);
   result = m.run({"POST1.TXT", "OUT.TXT"});
-  EXPECT_BYTES(fatal("Cannot read file !"), result.out);
+  EXPECT_BYTES("", result.out);
+  EXPECT_BYTES(fatal("Cannot read file !"), result.err);
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(test::read_file(m.dir.file("OUT.TXT")), earlier);
 }
@@ -191,7 +204,8 @@ TEST(QuentarFiles, ReadErrorIsFatalNotTheEnd) {
 TEST(QuentarFiles, WriteFailureGives255) {
   Member m;
   const auto result = m.run({"POST1.TXT", "/dev/full"});
-  EXPECT_BYTES(converting + fatal("Cannot write file !"), result.out);
+  EXPECT_BYTES(converting + "\n", result.out);
+  EXPECT_BYTES(fatal("Cannot write file !"), result.err);
   EXPECT_EQ(result.status, 255);
 }
 
@@ -209,7 +223,8 @@ TEST(QuentarFiles, PartWrittenScriptIsTakenBack) {
   const auto result = m.run({"POST1.TXT", "OUT.TXT"});
   ::setrlimit(RLIMIT_FSIZE, &saved);
   std::signal(SIGXFSZ, saved_handler);
-  EXPECT_BYTES(converting + fatal("Cannot write file !"), result.out);
+  EXPECT_BYTES(converting + "\n", result.out);
+  EXPECT_BYTES(fatal("Cannot write file !"), result.err);
   EXPECT_EQ(result.status, 255);
   EXPECT_BYTES(earlier, test::read_file(m.dir.file("OUT.TXT")));
 }
@@ -235,15 +250,16 @@ TEST(QuentarFiles, LargeReplyFileAppendsAllOrNothing) {
     std::string reply_file;
     std::optional<std::uint64_t> room;  // bytes the output may grow by, when limited
     std::string out;
+    std::string err;
     int status;
     std::string appended;
   };
   const Case cases[] = {
-      {"appended whole", reply, std::nullopt, converting + ok, 0, script},
-      {"write fails in a later group", reply, 3000000, converting + fatal("Cannot write file !"),
-       255, ""},
-      {"// near the end", large_reply_file(99999), std::nullopt,
-       converting + fatal("Line 99999 is \"//\" and would end the message."), 1, ""},
+      {"appended whole", reply, std::nullopt, converting + ok, "", 0, script},
+      {"write fails in a later group", reply, 3000000, converting + "\n",
+       fatal("Cannot write file !"), 255, ""},
+      {"// near the end", large_reply_file(99999), std::nullopt, converting + "\n",
+       fatal("Line 99999 is \"//\" and would end the message."), 1, ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -255,6 +271,7 @@ TEST(QuentarFiles, LargeReplyFileAppendsAllOrNothing) {
     const auto result =
         test::run_program(quentar, {"POST1.TXT", "OUT.TXT"}, m.dir.path(), "C", limit);
     EXPECT_BYTES(c.out, result.out);
+    EXPECT_BYTES(c.err, result.err);
     EXPECT_EQ(result.status, c.status);
     EXPECT_TRUE(test::read_file(m.dir.file("OUT.TXT")) == earlier + c.appended);
   }

@@ -47,8 +47,8 @@ if [ ! -d "$locale_dir/$japanese" ]; then
     japanese=C
   fi
 fi
-echo "== build-mingw/bin/platform_win32_tests.exe"
-LOCPATH="$locale_dir" LC_ALL=$japanese "$launcher" build-mingw/bin/platform_win32_tests.exe ||
+echo "== build-mingw/tests/wine/platform_win32_tests.exe"
+LOCPATH="$locale_dir" LC_ALL=$japanese "$launcher" build-mingw/tests/wine/platform_win32_tests.exe ||
   status=1
 
 export E2E_PROGRAM_DIR="$root/build-mingw/bin"

@@ -1,0 +1,331 @@
+// The console manners of both built programs, through pipes and on a pseudo-terminal: the
+// screen and its colours only on a terminal (and not for TERM=dumb, colours not for NO_COLOR),
+// errors on standard error, the encoding of the Japanese texts by the locale, --help and
+// --version, and an output file that is standard output itself.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/e2e/morlex_output.h"
+#include "tests/test_util.h"
+
+namespace {
+
+using test::esc_clear;
+using test::esc_cyan_bg;
+using test::esc_red;
+using test::esc_reset;
+using test::esc_row1;
+using test::esc_row3;
+using test::esc_yellow;
+using test::esc_yellow_bg;
+using test::Streams;
+
+const std::string morlex = MORLEX_PATH;
+const std::string quentar = QUENTAR_PATH;
+const std::string version = PACKAGE_VERSION;
+
+// A capture log of one board message, and the item it gives, in code page 932 and in UTF-8.
+const std::string capture_log =
+    "Message #0001 from: AB01 Ann\r\n"
+    "Time: 90/12/20 21:05:30 Board: Chat\r\n"
+    "Subj: Hi\r\n"
+    "hello\r\n";
+const std::string item_sjis =
+    "#0001/9999\x81\x40"
+    "Chat\r\n"
+    "\x81\x9a\x83\x5e\x83\x43\x83\x67\x83\x8b (AB01    )  90/12/20  21:05  ( -1)\r\n"
+    "Hi" +
+    std::string(42, ' ') +
+    "Ann\r\n"
+    "\x81\x9a\x93\xe0\x97\x65\r\n"
+    "hello\r\n";
+const std::string item_utf8 =
+    "#0001/9999　Chat\r\n★タイトル (AB01    )  90/12/20  21:05  ( -1)\r\nHi" +
+    std::string(42, ' ') + "Ann\r\n★内容\r\nhello\r\n";
+
+// A directory with the capture log m.log, a settings file and a new post POST1.TXT.
+struct Files {
+  Files() {
+    test::write_file(dir.file("m.log"), capture_log);
+    test::write_file(dir.file("QUENTAR.CFG"), "POST\t02\r\n");
+    test::write_file(dir.file("POST1.TXT"), "hello\r\nbody\r\n");
+    test::write_file(dir.file("OTHER1.TXT"), "hello\r\n");
+  }
+  test::TempDir dir;
+};
+
+// morlex's screen on a terminal, as it has always been drawn: cleared, the title bar on row 1 in
+// its colours, the cursor on row 3.
+std::string terminal_screen(bool colours) {
+  const auto colour = [colours](std::string_view sequence) {
+    return colours ? std::string(sequence) : std::string();
+  };
+  return std::string(esc_clear) + std::string(esc_row1) + colour(esc_cyan_bg) +
+         std::string(15, ' ') + colour(esc_yellow_bg) + std::string(6, ' ') +
+         "ZEMRA to PC-VAN  ver.1.80 by Talvenor" + std::string(6, ' ') + colour(esc_cyan_bg) +
+         std::string(16, ' ') + colour(esc_reset) + std::string(esc_row3);
+}
+
+// A run of morlex on m.log that converts its one item, on a terminal.
+std::string terminal_success(bool colours) {
+  return terminal_screen(colours) + (colours ? std::string(esc_yellow) : "") +
+         test::converting("m.log") + ".Ok\n\a\n    1" + test::converted_utf8 +
+         (colours ? std::string(esc_reset) : "") + "\n";
+}
+
+std::string terminal_fatal(const std::string& message, bool colours = true) {
+  return colours ? "\a" + std::string(esc_red) + "    " + message + std::string(esc_reset) + "\n"
+                 : "\a    " + message + "\n";
+}
+
+const std::string morlex_usage = "    usage: morlex [-c|-C] infile outfile\n";
+const std::string banner = " <<< Zarnotek QUENTAR ver.0.10 by Talvenor >>>\n";
+const std::string quentar_usage = "\n      usage: quentar infile outfile\n";
+const std::string quentar_converting = "\n" + banner + "\n\tNow Converting...";
+
+struct Case {
+  const char* name;
+  const std::string& program;
+  std::vector<std::string> args;
+  Streams streams;
+  std::vector<std::string> environment;
+  std::string out;
+  std::string err;
+  int status;
+};
+
+void run_cases(const std::vector<Case>& cases) {
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Files files;
+    test::RunOptions options;
+    options.streams = c.streams;
+    options.environment = c.environment;
+    const auto result = test::run_program(c.program, c.args, files.dir.path(), options);
+    EXPECT_BYTES(c.out, result.out);
+    EXPECT_BYTES(c.err, result.err);
+    EXPECT_EQ(result.status, c.status);
+  }
+}
+
+const std::vector<std::string> xterm = {"TERM=xterm"};
+const std::vector<std::string> xterm_no_color = {"TERM=xterm", "NO_COLOR=1"};
+
+// Both streams one terminal: every byte as the programs have always written them, the errors
+// after the texts, where they stood.
+TEST(Console, OnATerminalTheScreenIsDrawnAsEver) {
+  if (test::windows_programs()) {
+    GTEST_SKIP() << "Wine draws a console of its own on a terminal, so its bytes are not the "
+                    "program's";
+  }
+  // clang-format off
+  run_cases({
+      {"morlex converts", morlex, {"m.log", "out.log"}, Streams::terminal, xterm,
+       terminal_success(true), "", 0},
+      {"NO_COLOR leaves out the colours only", morlex, {"m.log", "out.log"}, Streams::terminal,
+       xterm_no_color, terminal_success(false), "", 0},
+      {"an empty NO_COLOR leaves them in", morlex, {"m.log", "out.log"}, Streams::terminal,
+       {"TERM=xterm", "NO_COLOR="}, terminal_success(true), "", 0},
+      {"TERM=dumb gets the texts alone", morlex, {"m.log", "out.log"}, Streams::terminal,
+       {"TERM=dumb"}, test::success("m.log", ".", 1), "", 0},
+      {"morlex usage", morlex, {}, Streams::terminal, xterm,
+       terminal_screen(true) + "\a" + morlex_usage, "", 1},
+      {"morlex fatal", morlex, {"missing.log", "out.log"}, Streams::terminal, xterm,
+       terminal_screen(true) + terminal_fatal("Cannot open file !"), "", 1},
+      {"morlex --help shows no screen and rings no bell", morlex, {"--help"}, Streams::terminal,
+       xterm, morlex_usage, "", 0},
+      {"quentar converts", quentar, {"POST1.TXT", "OUT.TXT"}, Streams::terminal, xterm,
+       quentar_converting + "\aOk!!\n", "", 0},
+      {"quentar usage", quentar, {"POST1.TXT"}, Streams::terminal, xterm,
+       "\n\a" + banner + quentar_usage, "", 1},
+      {"quentar fatal", quentar, {"OTHER1.TXT", "OUT.TXT"}, Streams::terminal, xterm,
+       terminal_fatal("Not defined in QUENTAR.CFG."), "", 1},
+      {"quentar fatal, NO_COLOR", quentar, {"OTHER1.TXT", "OUT.TXT"}, Streams::terminal,
+       xterm_no_color, terminal_fatal("Not defined in QUENTAR.CFG.", false), "", 1},
+      {"quentar, TERM=dumb", quentar, {"POST1.TXT", "OUT.TXT"}, Streams::terminal, {"TERM=dumb"},
+       quentar_converting + "Ok!!\n", "", 0},
+  });
+  // clang-format on
+}
+
+// Each stream is judged by itself; a converting line that an error on the other stream would
+// leave unfinished (and, on a terminal, yellow) is ended first.
+TEST(Console, ErrorsGoToStandardErrorWhateverEachStreamIs) {
+  if (test::windows_programs()) {
+    GTEST_SKIP() << "Wine draws a console of its own on a terminal; /proc/self/mem is Linux's";
+  }
+  const std::string converting = test::converting("/proc/self/mem");
+  // clang-format off
+  run_cases({
+      {"morlex, output on a terminal", morlex, {"/proc/self/mem", "out.log"},
+       Streams::terminal_output, xterm,
+       terminal_screen(true) + std::string(esc_yellow) + converting + std::string(esc_reset) + "\n",
+       test::fatal("Cannot read file !"), 1},
+      {"morlex, errors on a terminal", morlex, {"/proc/self/mem", "out.log"},
+       Streams::terminal_errors, xterm, test::screen() + converting + "\n",
+       terminal_fatal("Cannot read file !"), 1},
+      {"morlex usage, output on a terminal", morlex, {"m.log", "-c"}, Streams::terminal_output,
+       xterm, terminal_screen(true), morlex_usage, 1},
+      {"quentar, errors on a terminal", quentar, {"OTHER1.TXT", "OUT.TXT"},
+       Streams::terminal_errors, xterm, "", terminal_fatal("Not defined in QUENTAR.CFG."), 1},
+  });
+  // clang-format on
+}
+
+// Through pipes: the same texts in the same order, no escape sequence and no bell, whatever TERM
+// says; --help and --version answer on standard output with status 0.
+TEST(Console, ThroughPipesTheTextsComeAlone) {
+  const std::string morlex_help = test::usage();
+  const std::string quentar_help =
+      "\n" + banner +
+      (test::windows_programs() ? "\n      usage: QUENTAR.EXE [infile] [outfile]\n"
+                                : quentar_usage);
+  // clang-format off
+  run_cases({
+      {"morlex converts", morlex, {"m.log", "out.log"}, Streams::pipes, xterm,
+       test::success("m.log", ".", 1), "", 0},
+      {"morlex usage", morlex, {"-x", "m.log", "out.log"}, Streams::pipes, xterm, test::screen(),
+       test::usage(), 1},
+      {"morlex --help", morlex, {"--help"}, Streams::pipes, {}, morlex_help, "", 0},
+      {"morlex --help, more arguments ignored", morlex, {"--help", "m.log"}, Streams::pipes, {},
+       morlex_help, "", 0},
+      {"morlex --version", morlex, {"--version"}, Streams::pipes, {}, "morlex " + version + "\n",
+       "", 0},
+      {"quentar converts", quentar, {"POST1.TXT", "OUT.TXT"}, Streams::pipes, xterm,
+       quentar_converting + "Ok!!\n", "", 0},
+      {"quentar usage", quentar, {}, Streams::pipes, xterm, "", quentar_help, 1},
+      {"quentar --help", quentar, {"--help"}, Streams::pipes, {}, quentar_help, "", 0},
+      {"quentar --version", quentar, {"--version"}, Streams::pipes, {},
+       "quentar " + version + " (Zarnotek QUENTAR ver.0.10)\n", "", 0},
+  });
+  // clang-format on
+}
+
+// A locale whose codeset is Shift-JIS, as LC_ALL and the rest of the environment it needs: one
+// the system has, or one built here with localedef. Empty, with the reason in `why_not`, when
+// neither can be had.
+struct ShiftJisLocale {
+  std::string name;
+  std::vector<std::string> environment;
+};
+
+std::string output_of(const std::string& command) {
+  std::string out;
+  if (FILE* pipe = ::popen(command.c_str(), "r")) {
+    char buffer[256];
+    while (const std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) out.append(buffer, n);
+    ::pclose(pipe);
+  }
+  return out;
+}
+
+std::optional<ShiftJisLocale> shift_jis_locale(std::string& why_not) {
+  static const test::TempDir built;
+  const std::string charmap = " locale charmap 2>/dev/null";
+  std::istringstream names(output_of("locale -a 2>/dev/null"));
+  for (std::string name; std::getline(names, name);) {
+    const std::string set = output_of("LC_ALL='" + name + "'" + charmap);
+    if (set == "SHIFT_JIS\n" || set == "SJIS\n") return ShiftJisLocale{name, {}};
+  }
+  const std::string name = "ja_JP.SJIS";
+  const std::string locpath = "LOCPATH=" + built.path();
+  if (output_of(locpath + " LC_ALL=" + name + charmap) != "SHIFT_JIS\n") {
+    // localedef warns that Shift-JIS is no superset of ASCII and exits 1, yet builds it.
+    output_of("localedef -i ja_JP -f SHIFT_JIS '" + built.path() + "/" + name +
+              "' >/dev/null 2>&1");
+  }
+  if (output_of(locpath + " LC_ALL=" + name + charmap) == "SHIFT_JIS\n") {
+    return ShiftJisLocale{name, {locpath}};
+  }
+  why_not =
+      "the system has no Shift-JIS locale and localedef could not build one from ja_JP and "
+      "the SHIFT_JIS character map (the Debian package locales has them)";
+  return std::nullopt;
+}
+
+// The Japanese texts are Shift-JIS only where the locale's codeset is; UTF-8 in any other,
+// the C and POSIX locales included. The PC-VAN log is Shift-JIS in every one.
+TEST(Console, JapaneseTextsInShiftJisOnlyForAShiftJisLocale) {
+  struct Row {
+    std::string locale;
+    std::vector<std::string> environment;
+    bool utf8;
+  };
+  std::vector<Row> rows = {{"C", {}, true}, {"POSIX", {}, true}, {"C.UTF-8", {}, true}};
+  std::string why_not;
+  if (const auto sjis = shift_jis_locale(why_not)) {
+    rows.push_back({sjis->name, sjis->environment, false});
+  }
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.locale);
+    Files files;
+    test::RunOptions options;
+    options.locale = row.locale;
+    options.environment = row.environment;
+    const auto result = test::run_program(morlex, {"m.log", "out.log"}, files.dir.path(), options);
+    EXPECT_BYTES(test::success("m.log", ".", 1, row.utf8), result.out);
+    EXPECT_BYTES("", result.err);
+    EXPECT_BYTES(item_sjis, test::read_file(files.dir.file("out.log")));
+  }
+  if (!why_not.empty()) GTEST_SKIP() << "the Shift-JIS row is skipped: " << why_not;
+}
+
+// The PC-VAN log is standard output itself: the console texts go to standard error, so the log
+// holds nothing else, and an output that is no regular file gets no free-space check (a pipe's
+// file system reports no free space at all).
+TEST(Console, OutputThatIsStandardOutputKeepsTheTextsOut) {
+  const std::string texts = test::success("m.log", ".", 1);
+  struct Row {
+    const char* name;
+    std::vector<std::string> args;
+    std::string output_file;  // standard output's file, else a pipe
+  };
+  const Row rows[] = {
+      {"/dev/stdout, a pipe", {"m.log", "/dev/stdout"}, ""},
+      {"/dev/fd/1, a pipe", {"m.log", "/dev/fd/1"}, ""},
+      {"/dev/stdout, a file", {"m.log", "/dev/stdout"}, "shown.log"},
+      {"the file standard output is, by its name", {"m.log", "shown.log"}, "shown.log"},
+  };
+  if (test::windows_programs()) {
+    // Wine's standard output for a Unix file answers no file identity, so the Windows programs
+    // cannot tell it is the PC-VAN log there.
+    GTEST_SKIP() << "/dev/stdout is a POSIX name, and under Wine standard output has no file "
+                    "identity to compare";
+  }
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    Files files;
+    test::RunOptions options;
+    if (!row.output_file.empty()) options.output_file = files.dir.file(row.output_file);
+    const auto result = test::run_program(morlex, row.args, files.dir.path(), options);
+    const std::string log =
+        row.output_file.empty() ? result.out : test::read_file(options.output_file);
+    EXPECT_BYTES(item_sjis, log);
+    EXPECT_BYTES(texts, result.err);
+    EXPECT_EQ(result.status, 0);
+  }
+}
+
+// As a member would read the PC-VAN log on a UTF-8 terminal: the log alone comes through, and
+// quentar's script alone the same way.
+TEST(Console, LogThroughAPipeIsTheLogAlone) {
+  if (test::windows_programs()) GTEST_SKIP() << "/dev/stdout and sh are POSIX names";
+  Files files;
+  const auto result = test::run_program(
+      "/bin/sh", {"-c", morlex + " m.log /dev/stdout | iconv -f CP932 -t UTF-8"}, files.dir.path());
+  EXPECT_BYTES(item_utf8, result.out);
+  EXPECT_BYTES(test::success("m.log", ".", 1), result.err);
+  EXPECT_EQ(result.status, 0);
+
+  const auto script = test::run_program(quentar, {"POST1.TXT", "/dev/stdout"}, files.dir.path());
+  EXPECT_BYTES("ew02;hello;y\r\nbody\r\n//\r\ns\r\n", script.out);
+  EXPECT_BYTES(quentar_converting + "Ok!!\n", script.err);
+  EXPECT_EQ(script.status, 0);
+}
+
+}  // namespace
