@@ -27,6 +27,8 @@ constexpr std::string_view fatal_messages[] = {
     "Sorry. Diskfull.",       // the PC-VAN log's file system lacks room for the capture log
     "Cannot read file !",     // reading the capture log failed
     "Cannot write file !",    // writing the PC-VAN log failed
+    // writing failed, and the part of an item written could not be cut off again
+    "Cannot write file !\n    The part-written item could not be cut off.",
 };
 
 }  // namespace
@@ -86,6 +88,6 @@ void Console::show_closing(std::int64_t converted_count) {
   sink_.write(s);
 }
 
-int fatal_status(int index) { return index == cannot_write ? 255 : 1; }
+int fatal_status(int index) { return index == cannot_write || index == cannot_cut_back ? 255 : 1; }
 
 }  // namespace morlex

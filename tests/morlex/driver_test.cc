@@ -47,8 +47,9 @@ class MemoryPcvanLog final : public common::AppendFile {
     bytes.append(data.substr(0, n));
     if (n < data.size()) throw common::WriteError{n};
   }
-  void take_back(std::uint64_t count) override {
+  bool take_back(std::uint64_t count) override {
     bytes.resize(bytes.size() - static_cast<std::size_t>(count));
+    return true;
   }
   std::optional<std::uint64_t> free_bytes() const override { return std::nullopt; }
   bool close() override { return !close_fails_; }

@@ -130,8 +130,9 @@ struct RecordingSink final : common::ByteSink {
     writes.emplace_back(data);
     bytes.append(data);
   }
-  void take_back(std::uint64_t count) override {
+  bool take_back(std::uint64_t count) override {
     bytes.resize(bytes.size() - static_cast<std::size_t>(count));
+    return true;
   }
   std::vector<std::string> writes;
   std::string bytes;
@@ -268,8 +269,9 @@ struct CappedSink final : common::ByteSink {
     bytes.append(data.substr(0, n));
     if (n < data.size()) throw common::WriteError{n};
   }
-  void take_back(std::uint64_t count) override {
+  bool take_back(std::uint64_t count) override {
     bytes.resize(bytes.size() - static_cast<std::size_t>(count));
+    return true;
   }
   std::string bytes;
   std::size_t limit;
