@@ -4,7 +4,6 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <clocale>
 #include <csignal>
@@ -19,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "common/ending_signals.h"
 #include "common/platform.h"
 
 namespace common {
@@ -398,20 +398,14 @@ std::unique_ptr<ScratchFile> open_scratch_file() {
 
 namespace {
 
-// The one output write under way and a signal that waits for its end, shared with the signal
-// handler, which may run on any thread: the count of writes under way, a bit set once a
-// signal is ending the program, and above them the number of the signal that waits.
-std::atomic<unsigned> write_state{0};
-static_assert(std::atomic<unsigned>::is_always_lock_free);
-constexpr unsigned writes_mask = 0xffff;
-constexpr unsigned ending = 1u << 16;
-constexpr unsigned signal_shift = 17;
+// Shared with the signal handler, which may run on any thread.
+EndingSignals ending_signals;
 
-constexpr int ending_signals[] = {SIGINT, SIGTERM, SIGHUP};
+constexpr int signals_that_end[] = {SIGINT, SIGTERM, SIGHUP};
 
-// Ends the program by `sig` with its default action, so its parent sees it killed by that
-// signal. From a handler the signal is blocked until the handler returns, and then ends the
-// program.
+// Ends the program by `sig` with its default action, so that its parent sees it killed by that
+// signal. In the handler the signal is blocked until the handler returns, and then ends the
+// program; elsewhere it ends it at once.
 void end_by_signal(int sig) {
   struct sigaction default_action {};
   default_action.sa_handler = SIG_DFL;
@@ -420,48 +414,20 @@ void end_by_signal(int sig) {
   ::raise(sig);
 }
 
-// Outside a write the program ends at once. Inside one the signal is noted (the first one
-// only) and the write goes on; leave_write() ends the program by it. Only lock-free atomics and
-// calls safe in a handler are used.
 void on_ending_signal(int sig) {
-  unsigned state = write_state.load();
-  for (;;) {
-    if ((state & writes_mask) != 0) {
-      if ((state >> signal_shift) != 0) return;
-      if (write_state.compare_exchange_weak(
-              state, state | (static_cast<unsigned>(sig) << signal_shift))) {
-        return;
-      }
-    } else if (write_state.compare_exchange_weak(state, state | ending)) {
-      end_by_signal(sig);
-      return;
-    }
-  }
+  if (ending_signals.end_now(sig)) end_by_signal(sig);
 }
 
-// Once a signal is ending the program no write may begin: its end is a moment away.
 void enter_write() {
-  unsigned state = write_state.load();
-  for (;;) {
-    if ((state & ending) != 0) {
-      for (;;) ::pause();
-    }
-    if (write_state.compare_exchange_weak(state, state + 1)) return;
+  if (!ending_signals.begin_write()) {
+    for (;;) ::pause();
   }
 }
 
 void leave_write() {
-  unsigned state = write_state.load();
-  unsigned next = 0;
-  do {
-    if ((state & writes_mask) == 0) return;
-    const bool last = (state & writes_mask) == 1;
-    next = last && (state >> signal_shift) != 0 ? ending : state - 1;
-  } while (!write_state.compare_exchange_weak(state, next));
-  if (next == ending) {
-    const int sig = static_cast<int>(state >> signal_shift);
+  if (const int sig = ending_signals.end_write(); sig != 0) {
     end_by_signal(sig);
-    ::_exit(128 + sig);  // not reached: the signal ends the program
+    ::_exit(128 + sig);  // not reached: the signal has ended the program
   }
 }
 
@@ -478,8 +444,8 @@ void handle_signals() {
   handler.sa_handler = on_ending_signal;
   handler.sa_flags = SA_RESTART;
   sigemptyset(&handler.sa_mask);
-  for (const int sig : ending_signals) sigaddset(&handler.sa_mask, sig);
-  for (const int sig : ending_signals) {
+  for (const int sig : signals_that_end) sigaddset(&handler.sa_mask, sig);
+  for (const int sig : signals_that_end) {
     struct sigaction old {};
     // As under nohup, or for a job started in the background by a shell without job control.
     if (::sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;
