@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -97,19 +98,15 @@ bool windows_programs() {
   return program_dir != nullptr && *program_dir != '\0';
 }
 
-RunResult run_program(const std::string& program, const std::vector<std::string>& args,
-                      const std::string& dir, const std::string& locale,
-                      std::optional<std::uint64_t> file_size_limit) {
-  int pipe_fds[2];
-  if (::pipe(pipe_fds) != 0) throw std::runtime_error("pipe failed");
-
+int start_program(const std::string& program, const std::vector<std::string>& args,
+                  const std::string& dir, const StartOptions& options) {
   std::vector<std::string> argv_strings = command_for(program);
   argv_strings.insert(argv_strings.end(), args.begin(), args.end());
   std::vector<char*> argv;
   for (auto& s : argv_strings) argv.push_back(s.data());
   argv.push_back(nullptr);
 
-  std::vector<std::string> env_strings{"LC_ALL=" + locale, "PATH=/usr/bin:/bin"};
+  std::vector<std::string> env_strings{"LC_ALL=" + options.locale, "PATH=/usr/bin:/bin"};
   if (windows_programs()) {
     // The launcher finds its prefix and settings through these.
     for (char** e = environ; *e != nullptr; ++e) {
@@ -120,39 +117,63 @@ RunResult run_program(const std::string& program, const std::vector<std::string>
   std::vector<char*> envp;
   for (auto& s : env_strings) envp.push_back(s.data());
   envp.push_back(nullptr);
+  const bool ignore_file_size_signal = windows_programs() && options.file_size_limit;
 
+  // Between fork and exec only calls that are safe in a child of a threaded program.
   const pid_t pid = ::fork();
   if (pid < 0) throw std::runtime_error("fork failed");
   if (pid == 0) {
-    ::dup2(pipe_fds[1], 1);
     const int null_fd = ::open("/dev/null", O_RDWR);
-    ::dup2(null_fd, 0);
-    ::close(pipe_fds[0]);
-    ::close(pipe_fds[1]);
+    ::dup2(options.stdin_fd >= 0 ? options.stdin_fd : null_fd, 0);
+    ::dup2(options.stdout_fd >= 0 ? options.stdout_fd : null_fd, 1);
     if (::chdir(dir.c_str()) != 0) ::_exit(127);
-    if (file_size_limit) {
-      // Ignored, the signal would end the program instead of failing its write.
-      ::signal(SIGXFSZ, SIG_IGN);
+    for (const int sig : {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGXFSZ}) ::signal(sig, SIG_DFL);
+    // Wine does not expect the signal: ignored, the write fails as the programs here make it.
+    if (ignore_file_size_signal) ::signal(SIGXFSZ, SIG_IGN);
+    if (options.file_size_limit) {
       rlimit limit{};
       ::getrlimit(RLIMIT_FSIZE, &limit);
-      limit.rlim_cur = static_cast<rlim_t>(*file_size_limit);
+      limit.rlim_cur = static_cast<rlim_t>(*options.file_size_limit);
       if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(127);
     }
     ::execve(argv[0], argv.data(), envp.data());
     ::_exit(127);
   }
+  return pid;
+}
+
+Ending wait_program(int pid) {
+  int wstatus = 0;
+  while (::waitpid(pid, &wstatus, 0) < 0) {
+    if (errno != EINTR) return {};
+  }
+  Ending ending;
+  if (WIFEXITED(wstatus)) ending.status = WEXITSTATUS(wstatus);
+  if (WIFSIGNALED(wstatus)) ending.signal = WTERMSIG(wstatus);
+  return ending;
+}
+
+RunResult run_program(const std::string& program, const std::vector<std::string>& args,
+                      const std::string& dir, const std::string& locale,
+                      std::optional<std::uint64_t> file_size_limit) {
+  int pipe_fds[2];
+  if (::pipe2(pipe_fds, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+  StartOptions options;
+  options.stdout_fd = pipe_fds[1];
+  options.locale = locale;
+  options.file_size_limit = file_size_limit;
+  const int pid = start_program(program, args, dir, options);
   ::close(pipe_fds[1]);
   RunResult result;
   char buffer[4096];
   for (;;) {
     const ssize_t n = ::read(pipe_fds[0], buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
     result.out.append(buffer, static_cast<std::size_t>(n));
   }
   ::close(pipe_fds[0]);
-  int wstatus = 0;
-  ::waitpid(pid, &wstatus, 0);
-  result.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
+  result.status = wait_program(pid).status;
   return result;
 }
 

@@ -65,4 +65,27 @@ RunResult run_program(const std::string& program, const std::vector<std::string>
 // (tmpfs, /dev/full, a POSIX path) skips with GTEST_SKIP() and says why.
 bool windows_programs();
 
+// How a program started with start_program() gets its standard input and output, and the
+// limit on the size of the files it writes (as run_program's).
+struct StartOptions {
+  int stdin_fd = -1;   // /dev/null when -1
+  int stdout_fd = -1;  // /dev/null when -1
+  std::string locale = "C";
+  std::optional<std::uint64_t> file_size_limit;
+};
+
+// Starts `program` as run_program does, without waiting for it. The signals that end a program
+// and SIGPIPE are at their default actions in it, as SIGXFSZ is for the programs built here
+// (the Windows programs' launcher gets it ignored). Returns its process ID; throws when it
+// cannot be started.
+int start_program(const std::string& program, const std::vector<std::string>& args,
+                  const std::string& dir, const StartOptions& options = {});
+
+// How a started program ended: its exit status, or -1 and the signal that killed it.
+struct Ending {
+  int status = -1;
+  int signal = 0;
+};
+Ending wait_program(int pid);
+
 }  // namespace test

@@ -1,11 +1,9 @@
 // Runs the built quentar in temporary directories and compares standard output, the command
 // script file and the exit status byte for byte.
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <csignal>
 #include <string>
 #include <vector>
 
@@ -196,19 +194,13 @@ TEST(QuentarFiles, WriteFailureGives255) {
 }
 
 // The output may grow by 5 bytes only, so the script's write stops part way; the part that
-// reached the file is taken back.
+// reached the file is taken back. The file-size limit's signal does not end quentar: its
+// write fails.
 TEST(QuentarFiles, PartWrittenScriptIsTakenBack) {
   Member m;
   test::write_file(m.dir.file("OUT.TXT"), earlier);
-  rlimit saved{};
-  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
-  const auto saved_handler = std::signal(SIGXFSZ, SIG_IGN);
-  rlimit small = saved;
-  small.rlim_cur = earlier.size() + 5;
-  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-  const auto result = m.run({"POST1.TXT", "OUT.TXT"});
-  ::setrlimit(RLIMIT_FSIZE, &saved);
-  std::signal(SIGXFSZ, saved_handler);
+  const auto result = test::run_program(quentar, {"POST1.TXT", "OUT.TXT"}, m.dir.path(), "C",
+                                        earlier.size() + 5);
   EXPECT_BYTES(converting + fatal("Cannot write file !"), result.out);
   EXPECT_EQ(result.status, 255);
   EXPECT_BYTES(earlier, test::read_file(m.dir.file("OUT.TXT")));
