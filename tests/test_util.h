@@ -65,6 +65,13 @@ RunResult run_program(const std::string& program, const std::vector<std::string>
 // (tmpfs, /dev/full, a POSIX path) skips with GTEST_SKIP() and says why.
 bool windows_programs();
 
+// A file that opens but cannot be read, named as the programs run take paths: a namespace
+// file of /proc, which the kernel refuses to read whoever opened it, so under Wine too (whose
+// server opens the files its programs read) every read fails the same way.
+inline std::string unreadable_file() {
+  return windows_programs() ? "Z:\\proc\\self\\ns\\mnt" : "/proc/self/ns/mnt";
+}
+
 // How a program started with start_program() gets its standard input and output, and the
 // limit on the size of the files it writes (as run_program's).
 struct StartOptions {

@@ -167,19 +167,18 @@ TEST(QuentarFiles, RefusedReplyFileLeavesTheOutputAsItWas) {
   }
 }
 
-// Reading this file at its start fails with an I/O error.
-const std::string unreadable = "/proc/self/mem";
-
+// The reply file, then the settings file (a link to it) cannot be read.
 TEST(QuentarFiles, ReadErrorIsFatalNotTheEnd) {
   Member m;
+  const std::string unreadable = test::unreadable_file();
   test::write_file(m.dir.file("OUT.TXT"), earlier);
-  test::write_file(m.dir.file("QUENTAR.CFG"), "mem\t01\r\nPOST\t02\r\n");
+  test::write_file(m.dir.file("QUENTAR.CFG"), "mnt\t01\r\nPOST\t02\r\n");
   auto result = m.run({unreadable, "OUT.TXT"});
   EXPECT_BYTES(converting + fatal("Cannot read file !"), result.out);
   EXPECT_EQ(result.status, 1);
 
   ::unlink(m.dir.file("QUENTAR.CFG").c_str());
-  ASSERT_EQ(::symlink(unreadable.c_str(), m.dir.file("QUENTAR.CFG").c_str()), 0);
+  ASSERT_EQ(::symlink("/proc/self/ns/mnt", m.dir.file("QUENTAR.CFG").c_str()), 0);
   result = m.run({"POST1.TXT", "OUT.TXT"});
   EXPECT_BYTES(fatal("Cannot read file !"), result.out);
   EXPECT_EQ(result.status, 1);
