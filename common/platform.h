@@ -1,5 +1,6 @@
-// What differs between systems: files, free space, locks, signals, the console. Answered once per system
-// (platform_posix.cc, platform_win32.cc); nothing above this header includes a system header.
+// What differs between systems: files, free space, locks, signals, the console. Answered once per
+// system (platform_posix.cc, platform_win32.cc); nothing above this header includes a system
+// header.
 #pragma once
 
 #include <cstdint>

@@ -300,9 +300,8 @@ std::unique_ptr<ScratchFile> open_scratch_file() {
   if (length == 0 || length > MAX_PATH) return nullptr;
   char name[MAX_PATH + 1];
   if (GetTempFileNameA(directory, "mq", 0, name) == 0) return nullptr;
-  const HANDLE handle =
-      CreateFileA(name, GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                  FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+  const HANDLE handle = CreateFileA(name, GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                    FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
     DeleteFileA(name);
     return nullptr;

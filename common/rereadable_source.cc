@@ -67,7 +67,8 @@ void RereadableSource::append_kept(std::uint64_t at, const char* bytes, std::siz
     const std::size_t kept = memory_.size() - memory_front_;
     if (count <= memory_bound_ - kept) {
       if (memory_.size() + count > memory_.capacity()) {
-        memory_.erase(memory_.begin(), memory_.begin() + static_cast<std::ptrdiff_t>(memory_front_));
+        memory_.erase(memory_.begin(),
+                      memory_.begin() + static_cast<std::ptrdiff_t>(memory_front_));
         memory_front_ = 0;
         const std::size_t wanted = std::max(kept + count, 2 * memory_.capacity());
         memory_.reserve(std::min(memory_bound_, std::max<std::size_t>(wanted, 1 << 16)));

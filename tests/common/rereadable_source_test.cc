@@ -163,7 +163,8 @@ TEST(RereadableSource, WhatIsKeptGoesOnceNoLongerNeeded) {
 TEST(RereadableSource, NoTemporaryFileIsAReadError) {
   const std::string bytes = numbered_lines(200);
   PipeSource pipe(bytes, 1000);
-  common::RereadableSource source(pipe, [] { return nullptr; }, 2000);
+  common::RereadableSource source(
+      pipe, [] { return nullptr; }, 2000);
   common::TextReader reader(source);
   common::Line line;
   ASSERT_TRUE(reader.read_line(line));

@@ -31,7 +31,7 @@ struct StartedRun {
 };
 
 StartedRun start(const std::string& program, const std::vector<std::string>& args,
-          const std::string& dir, std::optional<std::uint64_t> limit) {
+                 const std::string& dir, std::optional<std::uint64_t> limit) {
   int fds[2];
   if (::pipe2(fds, O_CLOEXEC) != 0) return {};
   test::StartOptions options;
@@ -104,8 +104,8 @@ TEST(ConcurrentAppends, TwelveRunsHalfUnderSizeLimitsLeaveOnlyWholeItems) {
   for (std::size_t run = 0; run < morlex_runs; ++run) {
     std::optional<std::uint64_t> limit;
     if (run % 2 == 1) limit = earlier.size() + random() % (all / 2);
-    runs.push_back(start(morlex, {"run" + std::to_string(run) + ".log", "PCVAN.LOG"},
-                         dir.path(), limit));
+    runs.push_back(
+        start(morlex, {"run" + std::to_string(run) + ".log", "PCVAN.LOG"}, dir.path(), limit));
     ASSERT_GT(runs.back().pid, 0);
   }
   for (StartedRun& run : runs) finish(run);

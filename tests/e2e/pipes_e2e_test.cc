@@ -19,7 +19,8 @@ const std::string earlier = "earlier item\r\n";
 const std::string rule(60, '=');
 // "電報です。発信人は" in code page 932, then the sender.
 const std::string telegram_notice =
-    "\x93\x64\x95\xf1\x82\xc5\x82\xb7\x81\x42\x94\xad\x90\x4d\x90\x6c\x82\xcd" " XYZ";
+    "\x93\x64\x95\xf1\x82\xc5\x82\xb7\x81\x42\x94\xad\x90\x4d\x90\x6c\x82\xcd"
+    " XYZ";
 
 // A board message without Time: and Subj: lines, and its item.
 std::string message(const std::string& number, const std::string& id, const std::string& body) {
@@ -104,8 +105,7 @@ TEST(Pipes, CaptureLogFromAPipeConvertsAsTheFileDoes) {
                "before\r\n" + rule + "\r\n" + telegram_notice + "\r\ntext\r\n" + rule +
                    "\r\nafter\r\n"),
        test::untimed_board_item("#0001", "ABC01234", "  0", "before\r\nafter\r\n")},
-      {"a Ctrl-Z ends the capture log",
-       message("0001", "ABC01234", "first\r\n\x1asecond\r\n"),
+      {"a Ctrl-Z ends the capture log", message("0001", "ABC01234", "first\r\n\x1asecond\r\n"),
        test::untimed_board_item("#0001", "ABC01234", " -1", "first\r\n")},
   };
   for (const Row& row : rows) {

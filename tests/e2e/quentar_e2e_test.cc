@@ -198,8 +198,8 @@ TEST(QuentarFiles, WriteFailureGives255) {
 TEST(QuentarFiles, PartWrittenScriptIsTakenBack) {
   Member m;
   test::write_file(m.dir.file("OUT.TXT"), earlier);
-  const auto result = test::run_program(quentar, {"POST1.TXT", "OUT.TXT"}, m.dir.path(), "C",
-                                        earlier.size() + 5);
+  const auto result =
+      test::run_program(quentar, {"POST1.TXT", "OUT.TXT"}, m.dir.path(), "C", earlier.size() + 5);
   EXPECT_BYTES(converting + fatal("Cannot write file !"), result.out);
   EXPECT_EQ(result.status, 255);
   EXPECT_BYTES(earlier, test::read_file(m.dir.file("OUT.TXT")));

@@ -45,7 +45,7 @@ std::chrono::microseconds time_whole_run(const std::string& program,
   const auto start = std::chrono::steady_clock::now();
   ending = test::wait_program(test::start_program(program, args, dir));
   return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() -
-                                                                start);
+                                                               start);
 }
 
 // Starts the program, sends it `sig` after `delay`, and waits for its end.
