@@ -149,12 +149,12 @@ TEST(ConcurrentAppends, TwelveRunsHalfUnderSizeLimitsLeaveOnlyWholeItems) {
   RecordProperty("runs_that_met_their_limit", failed);
 }
 
-constexpr int quentar_runs = 8;
+constexpr std::size_t quentar_runs = 8;
 // Each reply file is larger than what quentar composes whole, so its script goes out in
 // groups while the file is read again.
 constexpr int reply_lines = 90000;
 
-std::string reply_file(int run) {
+std::string reply_file(std::size_t run) {
   std::string s = "script " + std::to_string(run) + "\r\n";
   for (int line = 0; line < reply_lines; ++line) {
     s += "run " + std::to_string(run) + " line " + std::to_string(line) + " " +
@@ -164,7 +164,7 @@ std::string reply_file(int run) {
 }
 
 // The new post's script: the header command with the title, the text, and the end.
-std::string script(int run) {
+std::string script(std::size_t run) {
   const std::string reply = reply_file(run);
   const std::size_t title_end = reply.find("\r\n");
   return "ew02;" + reply.substr(0, title_end) + ";y\r\n" + reply.substr(title_end + 2) +
@@ -175,7 +175,7 @@ TEST(ConcurrentAppends, EightLargeScriptsAtOnceStayWhole) {
   test::TempDir dir;
   test::write_file(dir.file("QUENTAR.CFG"), "POST\t02\r\n");
   std::vector<std::string> scripts;
-  for (int run = 0; run < quentar_runs; ++run) {
+  for (std::size_t run = 0; run < quentar_runs; ++run) {
     test::write_file(dir.file("POST" + std::to_string(run) + ".TXT"), reply_file(run));
     scripts.push_back(script(run));
   }
@@ -184,7 +184,7 @@ TEST(ConcurrentAppends, EightLargeScriptsAtOnceStayWhole) {
   std::mt19937_64 random(17);
 
   std::vector<StartedRun> runs;
-  for (int run = 0; run < quentar_runs; ++run) {
+  for (std::size_t run = 0; run < quentar_runs; ++run) {
     std::optional<std::uint64_t> limit;
     if (run % 3 == 1) limit = earlier.size() + random() % (4 * scripts[0].size());
     runs.push_back(
@@ -197,7 +197,7 @@ TEST(ConcurrentAppends, EightLargeScriptsAtOnceStayWhole) {
   ASSERT_TRUE(out.starts_with(earlier));
   std::vector<bool> found(quentar_runs, false);
   for (std::size_t at = earlier.size(); at < out.size();) {
-    int run = 0;
+    std::size_t run = 0;
     while (run < quentar_runs &&
            (found[run] || out.compare(at, scripts[run].size(), scripts[run]) != 0)) {
       ++run;
@@ -207,7 +207,7 @@ TEST(ConcurrentAppends, EightLargeScriptsAtOnceStayWhole) {
     found[run] = true;
     at += scripts[run].size();
   }
-  for (int run = 0; run < quentar_runs; ++run) {
+  for (std::size_t run = 0; run < quentar_runs; ++run) {
     SCOPED_TRACE("run " + std::to_string(run));
     expect_whole_or_failed(runs[run], test::fatal("Cannot write file !"));
     EXPECT_EQ(found[run], runs[run].ending.status == 0);

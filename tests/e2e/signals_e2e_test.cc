@@ -48,6 +48,13 @@ std::chrono::microseconds time_whole_run(const std::string& program,
                                                                start);
 }
 
+// A moment within the first half of a run that takes `run_time`.
+std::chrono::microseconds moment_in_first_half(std::mt19937& random,
+                                               std::chrono::microseconds run_time) {
+  const auto half = static_cast<std::uint64_t>(run_time.count() / 2 + 1);
+  return std::chrono::microseconds(static_cast<std::int64_t>(random() % half));
+}
+
 // Starts the program, sends it `sig` after `delay`, and waits for its end.
 test::Ending kill_after(const std::string& program, const std::vector<std::string>& args,
                         const std::string& dir, std::chrono::microseconds delay, int sig) {
@@ -87,7 +94,7 @@ TEST(Signals, EndingSignalsPartWayThroughAConversionLeaveWholeItems) {
     const int sig = ending_signals[i % 3];
     SCOPED_TRACE("kill " + std::to_string(i) + " by signal " + std::to_string(sig));
     test::write_file(dir.file("out.log"), earlier);
-    const std::chrono::microseconds delay(random() % (run_time.count() / 2 + 1));
+    const auto delay = moment_in_first_half(random, run_time);
     ending = kill_after(morlex, {"in.log", "out.log"}, dir.path(), delay, sig);
     const std::string log = test::read_file(dir.file("out.log"));
     const bool whole_items = log.size() >= earlier.size() && log.size() <= all.size() &&
@@ -139,7 +146,7 @@ TEST(Signals, EndingSignalsPartWayThroughAScriptLeaveAllOrNothing) {
     const int sig = ending_signals[i % 3];
     SCOPED_TRACE("kill " + std::to_string(i) + " by signal " + std::to_string(sig));
     test::write_file(dir.file("OUT.TXT"), earlier);
-    const std::chrono::microseconds delay(random() % (run_time.count() / 2 + 1));
+    const auto delay = moment_in_first_half(random, run_time);
     ending = kill_after(quentar, {"POST1.TXT", "OUT.TXT"}, dir.path(), delay, sig);
     const std::string out = test::read_file(dir.file("OUT.TXT"));
     if (out != earlier && out != earlier + script) ++half_scripts;
