@@ -14,8 +14,10 @@ namespace common {
 struct ReadError {};
 
 // A write failed. `written` counts the bytes of the failed call that reached the file.
+// `part_left` is set once the part of an item that reached it could not be taken back.
 struct WriteError {
   std::uint64_t written = 0;
+  bool part_left = false;
 };
 
 // Raw bytes of an input file, read forward, with a way back to an earlier offset.
@@ -34,6 +36,16 @@ class ByteSource {
   }
   // Moves so that the next read starts at `offset` bytes from the start. Throws ReadError.
   virtual void seek(std::uint64_t offset) = 0;
+  // A reader may seek back to `offset` later; `held` are the bytes from there that it has
+  // already read, up to where this source stands. A source that cannot seek keeps them and
+  // what it reads after them; one that can needs nothing of this.
+  virtual void keep_from(std::uint64_t offset, std::string_view held) {
+    (void)offset;
+    (void)held;
+  }
+  // No seek will go back to where keep_from() said: what was kept may go once it has been
+  // read again.
+  virtual void stop_keeping() {}
 };
 
 // Where output bytes go: an output file opened for appending, or the console.
@@ -42,9 +54,26 @@ class ByteSink {
   virtual ~ByteSink() = default;
   // Writes all of data, or throws WriteError saying how much of it was written.
   virtual void write(std::string_view data) = 0;
-  // Removes the last `count` bytes that this sink took, so a part-written item leaves no
-  // trace. Sinks that cannot do so (the console) ignore it.
-  virtual void take_back(std::uint64_t count) { (void)count; }
+  // The writes of whole items go between these two: an output file is locked from
+  // begin_write() to end_write(), so no other run appends to it meanwhile, and a signal that
+  // would end the program waits for end_write(). One write at a time.
+  virtual void begin_write() {}
+  virtual void end_write() {}
+  // Removes the last `count` bytes written since begin_write(), so a part-written item leaves
+  // no trace. False when they could not be removed: the sink cannot (a pipe, the console),
+  // they are no longer the last bytes of the file, or the system refused.
+  virtual bool take_back(std::uint64_t count) { return count == 0; }
+};
+
+// An unnamed temporary file for bytes of an input that a reader may read again and that are
+// too many for memory; it is gone once closed. Both calls throw ReadError when the system
+// cannot do them, since the bytes are part of reading the input.
+class ScratchFile {
+ public:
+  virtual ~ScratchFile() = default;
+  virtual void write_at(std::uint64_t offset, std::string_view bytes) = 0;
+  // Reads exactly `count` bytes that were written at `offset`.
+  virtual void read_at(std::uint64_t offset, char* to, std::size_t count) = 0;
 };
 
 // An input held in memory.
@@ -63,8 +92,9 @@ class MemorySource final : public ByteSource {
 class StringSink final : public ByteSink {
  public:
   void write(std::string_view data) override { bytes.append(data); }
-  void take_back(std::uint64_t count) override {
+  bool take_back(std::uint64_t count) override {
     bytes.resize(count < bytes.size() ? bytes.size() - static_cast<std::size_t>(count) : 0);
+    return true;
   }
   std::string bytes;
 };

@@ -1,5 +1,6 @@
-// What differs between systems: files, free space, the console. Answered once per system
-// (platform_posix.cc, platform_win32.cc); nothing above this header includes a system header.
+// What differs between systems: files, free space, locks, signals, the console. Answered once per
+// system (platform_posix.cc, platform_win32.cc); nothing above this header includes a system
+// header.
 #pragma once
 
 #include <cstdint>
@@ -17,10 +18,17 @@ class InputFile : public ByteSource {
  public:
   // Size in bytes; empty when it cannot be read.
   virtual std::optional<std::uint64_t> size() const = 0;
+  // False for a pipe or a terminal, which is read once as its bytes come: seek() then fails,
+  // and a reader that goes back to a mark reads it through a RereadableSource.
+  virtual bool can_seek() const = 0;
 };
 
 // An output file (PC-VAN log, command script) opened for appending; created when missing.
-// Every write lands at the end of the file as one system write.
+// Every write lands at the end of the file as one system write. From begin_write() to
+// end_write() a regular file is locked against the other runs that append to it (a pipe or a
+// device is written without a lock), and where it ended is noted: take_back() cuts it back only
+// while it still ends where this run's bytes end, and a pipe or device never. Ending signals
+// wait for end_write() (see handle_signals).
 class AppendFile : public ByteSink {
  public:
   // Bytes an ordinary user may still write on the file system that holds the file; empty
@@ -37,6 +45,17 @@ std::unique_ptr<InputFile> open_input(const std::string& path);
 std::unique_ptr<AppendFile> open_append(const std::string& path);
 // True when both name one file (the same device and inode, links included).
 bool same_file(const InputFile& input, const AppendFile& output);
+// An unnamed temporary file in the system's place for them ($TMPDIR, else /tmp; on Windows
+// the user's temporary directory); null when none can be made.
+std::unique_ptr<ScratchFile> open_scratch_file();
+
+// Sets, once at the start of a program, how it meets the signals that end it (an interrupt, a
+// hang-up, a request to terminate; on Windows Ctrl-C, Ctrl-Break and the console closing).
+// They end it at once, as by default, except while an output file is written, between
+// AppendFile::begin_write() and end_write(): then it ends as soon as that write is over, by
+// the same signal. A signal that was ignored when the program started stays ignored. A broken
+// pipe and the file-size limit are ignored, so the write that meets them fails instead.
+void handle_signals();
 
 // Standard output (`error` false) or standard error as a sink for console texts. Bytes reach
 // it exactly as written, with no newline translation. A write to standard error first hands the

@@ -8,6 +8,7 @@
 #include <cctype>
 #include <cerrno>
 #include <clocale>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <condition_variable>
@@ -18,11 +19,15 @@
 #include <thread>
 #include <vector>
 
+#include "common/ending_signals.h"
 #include "common/platform.h"
 
 namespace common {
 
 namespace {
+
+void enter_write();
+void leave_write();
 
 // An input file. A regular file is read with pread at an offset of its own; one that a TextReader
 // reads block by block is also read ahead on a thread, a few blocks beyond the reader, so that
@@ -91,6 +96,8 @@ class PosixInput final : public InputFile {
     if (::fstat(fd_, &st) != 0) return std::nullopt;
     return static_cast<std::uint64_t>(st.st_size);
   }
+
+  bool can_seek() const override { return regular_ || ::lseek(fd_, 0, SEEK_CUR) >= 0; }
 
   int fd() const { return fd_; }
 
@@ -205,11 +212,35 @@ class PosixInput final : public InputFile {
   bool thread_waits_ = false;
 };
 
+// The PC-VAN log or command script. A regular file is locked for each write of whole items with
+// a lock of the open file (so two runs, or two opens in one process, exclude each other), on
+// systems without those with a lock of the process. The lock is advisory: it keeps out the
+// other runs, which take it too, and nothing else.
 class PosixAppend final : public AppendFile {
  public:
-  explicit PosixAppend(int fd) : fd_(fd) {}
+  PosixAppend(int fd, bool regular) : fd_(fd), regular_(regular) {}
   ~PosixAppend() override {
     if (fd_ >= 0) ::close(fd_);
+  }
+
+  // A file the system cannot lock (a file system without locks) is written without one; the
+  // take-back still checks that the file ends where this run's bytes end.
+  void begin_write() override {
+    if (regular_) {
+      locked_ = set_lock(F_WRLCK);
+      struct stat st;
+      start_known_ = ::fstat(fd_, &st) == 0;
+      start_ = start_known_ ? static_cast<std::uint64_t>(st.st_size) : 0;
+    }
+    written_ = 0;
+    // A signal that comes while the lock is awaited ends the run at once: nothing is written yet.
+    enter_write();
+  }
+
+  void end_write() override {
+    if (locked_) set_lock(F_UNLCK);
+    locked_ = false;
+    leave_write();
   }
 
   void write(std::string_view data) override {
@@ -219,17 +250,23 @@ class PosixAppend final : public AppendFile {
       if (n < 0 && errno == EINTR) continue;
       if (n <= 0) throw WriteError{written};
       written += static_cast<std::uint64_t>(n);
+      written_ += static_cast<std::uint64_t>(n);
       data.remove_prefix(static_cast<std::size_t>(n));
     }
   }
 
-  void take_back(std::uint64_t count) override {
-    if (count == 0) return;
-    // Appending leaves the file offset at the end of what this process wrote last.
-    const off_t end = ::lseek(fd_, 0, SEEK_CUR);
-    if (end >= static_cast<off_t>(count)) {
-      [[maybe_unused]] const int ignored = ::ftruncate(fd_, end - static_cast<off_t>(count));
+  // Appending puts every byte of this run at the end, so under the lock the file ends at
+  // start_ + written_ unless something else wrote to it or cut it; then it is left alone.
+  bool take_back(std::uint64_t count) override {
+    if (count == 0) return true;
+    if (!regular_ || !start_known_ || count > written_) return false;
+    struct stat st;
+    if (::fstat(fd_, &st) != 0 || static_cast<std::uint64_t>(st.st_size) != start_ + written_) {
+      return false;
     }
+    if (::ftruncate(fd_, static_cast<off_t>(start_ + written_ - count)) != 0) return false;
+    written_ -= count;
+    return true;
   }
 
   std::optional<std::uint64_t> free_bytes() const override {
@@ -247,6 +284,68 @@ class PosixAppend final : public AppendFile {
   }
 
   int fd() const { return fd_; }
+
+ private:
+  // Locks (F_WRLCK, waiting for another run to let go) or unlocks the whole file; false when
+  // the system cannot.
+  bool set_lock(short type) {
+    struct flock lock {};
+    lock.l_type = type;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = 0;
+    lock.l_len = 0;  // to the end of the file, however far it grows
+#ifdef F_OFD_SETLKW
+    if (use_open_file_lock_) {
+      for (;;) {
+        if (::fcntl(fd_, F_OFD_SETLKW, &lock) == 0) return true;
+        if (errno != EINTR) break;
+      }
+      if (errno != EINVAL) return false;
+      use_open_file_lock_ = false;  // a system too old for them
+    }
+#endif
+    for (;;) {
+      if (::fcntl(fd_, F_SETLKW, &lock) == 0) return true;
+      if (errno != EINTR) return false;
+    }
+  }
+
+  int fd_;
+  bool regular_;
+  bool use_open_file_lock_ = true;
+  bool locked_ = false;
+  // Where the file ended when the write began, and the bytes written since.
+  bool start_known_ = false;
+  std::uint64_t start_ = 0;
+  std::uint64_t written_ = 0;
+};
+
+// The temporary file that keeps what a reader of a pipe may read again.
+class PosixScratch final : public ScratchFile {
+ public:
+  explicit PosixScratch(int fd) : fd_(fd) {}
+  ~PosixScratch() override { ::close(fd_); }
+
+  void write_at(std::uint64_t offset, std::string_view bytes) override {
+    while (!bytes.empty()) {
+      const ssize_t n = ::pwrite(fd_, bytes.data(), bytes.size(), static_cast<off_t>(offset));
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) throw ReadError{};
+      offset += static_cast<std::uint64_t>(n);
+      bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+  }
+
+  void read_at(std::uint64_t offset, char* to, std::size_t count) override {
+    while (count != 0) {
+      const ssize_t n = ::pread(fd_, to, count, static_cast<off_t>(offset));
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) throw ReadError{};
+      offset += static_cast<std::uint64_t>(n);
+      to += n;
+      count -= static_cast<std::size_t>(n);
+    }
+  }
 
  private:
   int fd_;
@@ -277,12 +376,87 @@ std::unique_ptr<InputFile> open_input(const std::string& path) {
 std::unique_ptr<AppendFile> open_append(const std::string& path) {
   const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
   if (fd < 0) return nullptr;
-  return std::make_unique<PosixAppend>(fd);
+  struct stat st;
+  const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  return std::make_unique<PosixAppend>(fd, regular);
 }
 
 bool same_file(const InputFile& input, const AppendFile& output) {
   return same_inode(static_cast<const PosixInput&>(input).fd(),
                     static_cast<const PosixAppend&>(output).fd());
+}
+
+// A file without a name where the system allows one, else a named one removed at once; only
+// this process can reach it, and it is gone when closed.
+std::unique_ptr<ScratchFile> open_scratch_file() {
+  const char* tmpdir = std::getenv("TMPDIR");
+  const std::string dir = tmpdir != nullptr && *tmpdir != '\0' ? tmpdir : "/tmp";
+#ifdef O_TMPFILE
+  const int fd = ::open(dir.c_str(), O_TMPFILE | O_RDWR | O_EXCL | O_CLOEXEC, 0600);
+  if (fd >= 0) return std::make_unique<PosixScratch>(fd);
+#endif
+  std::string name = dir + "/morlex-XXXXXX";
+  const int named = ::mkostemp(name.data(), O_CLOEXEC);
+  if (named < 0) return nullptr;
+  ::unlink(name.c_str());
+  return std::make_unique<PosixScratch>(named);
+}
+
+namespace {
+
+// Shared with the signal handler, which may run on any thread.
+EndingSignals ending_signals;
+
+constexpr int signals_that_end[] = {SIGINT, SIGTERM, SIGHUP};
+
+// Ends the program by `sig` with its default action, so that its parent sees it killed by that
+// signal. In the handler the signal is blocked until the handler returns, and then ends the
+// program; elsewhere it ends it at once.
+void end_by_signal(int sig) {
+  struct sigaction default_action {};
+  default_action.sa_handler = SIG_DFL;
+  sigemptyset(&default_action.sa_mask);
+  ::sigaction(sig, &default_action, nullptr);
+  ::raise(sig);
+}
+
+void on_ending_signal(int sig) {
+  if (ending_signals.end_now(sig)) end_by_signal(sig);
+}
+
+void enter_write() {
+  if (!ending_signals.begin_write()) {
+    for (;;) ::pause();
+  }
+}
+
+void leave_write() {
+  if (const int sig = ending_signals.end_write(); sig != 0) {
+    end_by_signal(sig);
+    ::_exit(128 + sig);  // not reached: the signal has ended the program
+  }
+}
+
+}  // namespace
+
+void handle_signals() {
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  ::sigaction(SIGPIPE, &ignore, nullptr);
+  ::sigaction(SIGXFSZ, &ignore, nullptr);
+
+  struct sigaction handler {};
+  handler.sa_handler = on_ending_signal;
+  handler.sa_flags = SA_RESTART;
+  sigemptyset(&handler.sa_mask);
+  for (const int sig : signals_that_end) sigaddset(&handler.sa_mask, sig);
+  for (const int sig : signals_that_end) {
+    struct sigaction old {};
+    // As under nohup, or for a job started in the background by a shell without job control.
+    if (::sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;
+    ::sigaction(sig, &handler, nullptr);
+  }
 }
 
 // Most writes are one progress dot, which goes in as one byte: a call to fwrite for it cost a

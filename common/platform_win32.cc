@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "common/ending_signals.h"
 #include "common/platform.h"
 
 namespace common {
@@ -19,6 +20,12 @@ constexpr std::size_t max_transfer = 1u << 30;
 // read the PC-VAN log or append to it while a run goes on.
 constexpr DWORD share_all = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
+// The byte that runs lock while they append, far past any end a file reaches. A lock on
+// Windows also stops other programs' reads and writes of the bytes it covers, so it covers
+// none of the file's: the PC-VAN reader may read the log while a run appends to it.
+constexpr DWORD lock_offset_low = 0xFFFFFFFE;
+constexpr DWORD lock_offset_high = 0x7FFFFFFF;
+
 std::string directory_of(const std::string& path);
 bool file_identity(HANDLE handle, BY_HANDLE_FILE_INFORMATION& info);
 bool same_identity(const BY_HANDLE_FILE_INFORMATION& a, const BY_HANDLE_FILE_INFORMATION& b);
@@ -26,17 +33,22 @@ bool is_console(HANDLE handle);
 StandardStreams::Stream console_stream(HANDLE handle, bool dumb,
                                        std::optional<std::uint32_t>& saved);
 bool names_standard_output(const std::string& path);
+bool is_disk_file(HANDLE handle);
+void enter_write();
+void leave_write();
 
 class Win32Input final : public InputFile {
  public:
   explicit Win32Input(HANDLE handle) : handle_(handle) {}
   ~Win32Input() override { CloseHandle(handle_); }
 
+  // A pipe ends when its writer closes it.
   std::size_t read(char* buffer, std::size_t capacity) override {
     DWORD n = 0;
     const auto wanted = static_cast<DWORD>(capacity < max_transfer ? capacity : max_transfer);
     if (!ReadFile(handle_, buffer, wanted, &n, nullptr)) {
-      if (GetLastError() == ERROR_HANDLE_EOF) return 0;
+      const DWORD error = GetLastError();
+      if (error == ERROR_HANDLE_EOF || error == ERROR_BROKEN_PIPE) return 0;
       throw ReadError{};
     }
     return n;
@@ -54,18 +66,45 @@ class Win32Input final : public InputFile {
     return static_cast<std::uint64_t>(size.QuadPart);
   }
 
+  bool can_seek() const override { return is_disk_file(handle_); }
+
   HANDLE handle() const { return handle_; }
 
  private:
   HANDLE handle_;
 };
 
+// The PC-VAN log or command script. A file on disk is locked for each write of whole items, by
+// the lock byte; a pipe or a device is written without a lock.
 class Win32Append final : public AppendFile {
  public:
   Win32Append(HANDLE handle, std::string directory)
-      : handle_(handle), directory_(std::move(directory)) {}
+      : handle_(handle), directory_(std::move(directory)), disk_(is_disk_file(handle)) {}
   ~Win32Append() override {
     if (handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
+  }
+
+  // A file that cannot be locked is written without the lock; the take-back still checks that
+  // the file ends where this run's bytes end.
+  void begin_write() override {
+    if (disk_) {
+      OVERLAPPED at = lock_byte();
+      locked_ = LockFileEx(handle_, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &at) != 0;
+      LARGE_INTEGER size;
+      start_known_ = GetFileSizeEx(handle_, &size) != 0 && size.QuadPart >= 0;
+      start_ = start_known_ ? static_cast<std::uint64_t>(size.QuadPart) : 0;
+    }
+    written_ = 0;
+    enter_write();
+  }
+
+  void end_write() override {
+    if (locked_) {
+      OVERLAPPED at = lock_byte();
+      UnlockFileEx(handle_, 0, 1, 0, &at);
+    }
+    locked_ = false;
+    leave_write();
   }
 
   // Each call is one write at the end of the file as it is at that moment (both offsets all
@@ -82,24 +121,34 @@ class Win32Append final : public AppendFile {
       DWORD n = 0;
       const bool ok = WriteFile(handle_, data.data(), piece, &n, &at_end);
       written += n;
+      written_ += n;
       if (!ok || n == 0) throw WriteError{written};
       data.remove_prefix(n);
     }
   }
 
-  void take_back(std::uint64_t count) override {
-    if (count == 0) return;
-    LARGE_INTEGER zero{}, end{};
-    if (!SetFilePointerEx(handle_, zero, &end, FILE_CURRENT)) return;
-    if (end.QuadPart < 0 || static_cast<std::uint64_t>(end.QuadPart) < count) return;
+  // Under the lock the file ends at start_ + written_ unless something else wrote to it or cut
+  // it; then it is left alone.
+  bool take_back(std::uint64_t count) override {
+    if (count == 0) return true;
+    if (!disk_ || !start_known_ || count > written_) return false;
+    LARGE_INTEGER size;
+    if (!GetFileSizeEx(handle_, &size) || size.QuadPart < 0 ||
+        static_cast<std::uint64_t>(size.QuadPart) != start_ + written_) {
+      return false;
+    }
     LARGE_INTEGER cut;
-    cut.QuadPart = end.QuadPart - static_cast<LONGLONG>(count);
-    if (SetFilePointerEx(handle_, cut, nullptr, FILE_BEGIN)) SetEndOfFile(handle_);
+    cut.QuadPart = static_cast<LONGLONG>(start_ + written_ - count);
+    if (!SetFilePointerEx(handle_, cut, nullptr, FILE_BEGIN) || !SetEndOfFile(handle_)) {
+      return false;
+    }
+    written_ -= count;
+    return true;
   }
 
   // The bytes this user may still write on the volume, quotas counted.
   std::optional<std::uint64_t> free_bytes() const override {
-    if (GetFileType(handle_) != FILE_TYPE_DISK) return std::nullopt;
+    if (!disk_) return std::nullopt;
     ULARGE_INTEGER available;
     if (!GetDiskFreeSpaceExA(directory_.c_str(), &available, nullptr, nullptr)) {
       return std::nullopt;
@@ -116,9 +165,86 @@ class Win32Append final : public AppendFile {
   HANDLE handle() const { return handle_; }
 
  private:
+  static OVERLAPPED lock_byte() {
+    OVERLAPPED at{};
+    at.Offset = lock_offset_low;
+    at.OffsetHigh = lock_offset_high;
+    return at;
+  }
+
   HANDLE handle_;
   std::string directory_;  // where the file lies, for the free-space figure
+  bool disk_;
+  bool locked_ = false;
+  // Where the file ended when the write began, and the bytes written since.
+  bool start_known_ = false;
+  std::uint64_t start_ = 0;
+  std::uint64_t written_ = 0;
 };
+
+// The temporary file that keeps what a reader of a pipe may read again, deleted when closed.
+class Win32Scratch final : public ScratchFile {
+ public:
+  explicit Win32Scratch(HANDLE handle) : handle_(handle) {}
+  ~Win32Scratch() override { CloseHandle(handle_); }
+
+  void write_at(std::uint64_t offset, std::string_view bytes) override {
+    while (!bytes.empty()) {
+      OVERLAPPED at = at_offset(offset);
+      const auto piece =
+          static_cast<DWORD>(bytes.size() < max_transfer ? bytes.size() : max_transfer);
+      DWORD n = 0;
+      if (!WriteFile(handle_, bytes.data(), piece, &n, &at) || n == 0) throw ReadError{};
+      offset += n;
+      bytes.remove_prefix(n);
+    }
+  }
+
+  void read_at(std::uint64_t offset, char* to, std::size_t count) override {
+    while (count != 0) {
+      OVERLAPPED at = at_offset(offset);
+      const auto piece = static_cast<DWORD>(count < max_transfer ? count : max_transfer);
+      DWORD n = 0;
+      if (!ReadFile(handle_, to, piece, &n, &at) || n == 0) throw ReadError{};
+      offset += n;
+      to += n;
+      count -= n;
+    }
+  }
+
+ private:
+  static OVERLAPPED at_offset(std::uint64_t offset) {
+    OVERLAPPED at{};
+    at.Offset = static_cast<DWORD>(offset);
+    at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+    return at;
+  }
+
+  HANDLE handle_;
+};
+
+// Shared with the console's event handler, which runs on a thread of its own.
+EndingSignals ending_signals;
+
+// Ctrl-C and Ctrl-Break end the program at once, through the next handler (by default the
+// system's), unless a write is under way: this thread then waits, and the end of the write
+// ends the program. The console closing, a log-off and a shut-down end the program once the
+// handlers return, so they wait the same way (the system grants them a few seconds).
+BOOL WINAPI on_console_event(DWORD event) {
+  if (ending_signals.end_now(static_cast<int>(event) + 1)) return FALSE;
+  for (;;) Sleep(INFINITE);
+}
+
+void enter_write() {
+  if (!ending_signals.begin_write()) {
+    for (;;) Sleep(INFINITE);
+  }
+}
+
+// The status is the one Ctrl-C gives a program that does not handle it.
+void leave_write() {
+  if (ending_signals.end_write() != 0) ExitProcess(STATUS_CONTROL_C_EXIT);
+}
 
 }  // namespace
 
@@ -205,6 +331,25 @@ void StandardStreams::flush() {
   std::fflush(stderr);
 }
 
+// A file in the user's temporary directory, deleted by the system when it is closed, also when
+// the program ends any other way.
+std::unique_ptr<ScratchFile> open_scratch_file() {
+  char directory[MAX_PATH + 1];
+  const DWORD length = GetTempPathA(sizeof directory, directory);
+  if (length == 0 || length > MAX_PATH) return nullptr;
+  char name[MAX_PATH + 1];
+  if (GetTempFileNameA(directory, "mq", 0, name) == 0) return nullptr;
+  const HANDLE handle = CreateFileA(name, GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                    FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    DeleteFileA(name);
+    return nullptr;
+  }
+  return std::make_unique<Win32Scratch>(handle);
+}
+
+void handle_signals() { SetConsoleCtrlHandler(on_console_event, TRUE); }
+
 // "/" starts a switch on Windows; paths separate directories with backslashes.
 bool slash_separates_directories() { return false; }
 
@@ -259,7 +404,7 @@ StandardStreams::Stream console_stream(HANDLE handle, bool dumb,
 // True when `path` names the disk file that standard output is.
 bool names_standard_output(const std::string& path) {
   const HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
-  if (out == INVALID_HANDLE_VALUE || out == nullptr || GetFileType(out) != FILE_TYPE_DISK) {
+  if (out == INVALID_HANDLE_VALUE || out == nullptr || !is_disk_file(out)) {
     return false;
   }
   const HANDLE named = CreateFileA(path.c_str(), 0, share_all, nullptr, OPEN_EXISTING,
@@ -270,6 +415,8 @@ bool names_standard_output(const std::string& path) {
   CloseHandle(named);
   return same;
 }
+
+bool is_disk_file(HANDLE handle) { return GetFileType(handle) == FILE_TYPE_DISK; }
 
 }  // namespace
 

@@ -86,6 +86,7 @@ TextReader::Mark TextReader::mark() const {
   m.offset = buffer_offset_ + pos_;
   m.pushed = pushed_;
   if (pushed_) m.pushback = pushback_;
+  source_.keep_from(m.offset, std::string_view(buffer_.get() + pos_, end_ - pos_));
   return m;
 }
 

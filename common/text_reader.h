@@ -65,9 +65,13 @@ class TextReader {
   // Hands a line back: the next read returns it, and until then the reader is not at its end.
   void push_back(const Line& line);
 
+  // Where reading stands. A source that cannot seek is told to keep what the reader may read
+  // again from here; it then keeps only what follows the last mark taken.
   Mark mark() const;
   // Goes back to a mark: the reads after it deliver again what they delivered after mark().
   void reset(const Mark& mark);
+  // No reset() will go back to a mark taken so far, so what a source kept for it may go.
+  void release_marks() { source_.stop_keeping(); }
 
  private:
   bool take_held_line(Line& line);

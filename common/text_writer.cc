@@ -21,6 +21,8 @@ TextWriter::TextWriter(ByteSink& sink, std::size_t group_bytes)
       buffer_(std::make_unique_for_overwrite<char[]>(group_bytes + 4096)),
       capacity_(group_bytes + 4096) {}
 
+TextWriter::~TextWriter() { end_write(); }
+
 // A short text, as the fields of a header are, is copied byte by byte; in a longer one the runs
 // between newlines are found with memchr and copied whole. Either way each newline is stored as
 // CR LF, into room made once for the whole text.
@@ -85,13 +87,14 @@ void TextWriter::make_room(std::size_t bytes) {
 
 void TextWriter::take_back_item() {
   const std::size_t whole = item_ends_back();
-  // Only the first item held can have gone out in part.
-  if (whole == 0) {
-    sink_.take_back(item_sent_);
-    item_sent_ = 0;
-  }
   size_ = whole;
   item_in_groups_ = false;
+  // Only the first item held can have gone out in part.
+  if (whole != 0 || item_sent_ == 0) return;
+  const bool taken_back = sink_.take_back(item_sent_);
+  item_sent_ = 0;
+  end_write();
+  if (!taken_back) throw WriteError{0, true};
 }
 
 void TextWriter::end_item() {
@@ -105,7 +108,13 @@ void TextWriter::flush() {
   if (whole != 0) send(whole);
 }
 
+// The sink's write begins with the first group and ends once no item is out in part, so every
+// group of an item written in groups goes out within one write.
 void TextWriter::send(std::size_t bytes) {
+  if (!writing_) {
+    sink_.begin_write();
+    writing_ = true;
+  }
   try {
     sink_.write(std::string_view(buffer_.get(), bytes));
   } catch (const WriteError& error) {
@@ -113,11 +122,13 @@ void TextWriter::send(std::size_t bytes) {
     // and what of it went out in earlier groups.
     auto kept = std::upper_bound(item_ends_.begin(), item_ends_.end(), error.written);
     const std::size_t keep = kept == item_ends_.begin() ? 0 : *(kept - 1);
-    sink_.take_back(error.written - keep + (keep == 0 ? item_sent_ : 0));
+    const bool taken_back = sink_.take_back(error.written - keep + (keep == 0 ? item_sent_ : 0));
     size_ = 0;
     item_ends_.clear();
     item_in_groups_ = false;
     item_sent_ = 0;
+    end_write();
+    if (!taken_back) throw WriteError{error.written, true};
     throw;
   }
   // What went out of the item being written, beyond the whole items, counts as sent; it adds
@@ -128,6 +139,13 @@ void TextWriter::send(std::size_t bytes) {
   std::memmove(buffer_.get(), buffer_.get() + bytes, size_ - bytes);
   size_ -= bytes;
   item_ends_.clear();
+  if (item_sent_ == 0) end_write();
+}
+
+void TextWriter::end_write() {
+  if (!writing_) return;
+  writing_ = false;
+  sink_.end_write();
 }
 
 void TextWriter::reserve(std::size_t more) {

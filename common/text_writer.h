@@ -14,13 +14,19 @@
 namespace common {
 
 // Collects the text of whole items and hands them to a sink in groups. Each group goes out in
-// one write to a file opened for appending, so runs appending to one file at the same time
-// never mix inside an item. When a write fails, the part of an item that reached the file is
-// taken back; the whole items before it stay. An item too large to hold whole can be let out
-// in groups as it is written; a failure then takes back all of it that went out.
+// one write of the sink (between its begin_write() and end_write()), so runs appending to one
+// file at the same time never mix inside an item. When a write fails, the part of an item that
+// reached the file is taken back; the whole items before it stay. An item too large to hold
+// whole can be let out in groups as it is written: its groups all go out in one write of the
+// sink, and a failure takes back all of it that went out.
 class TextWriter {
  public:
   explicit TextWriter(ByteSink& sink, std::size_t group_bytes = 1 << 16);
+  // Ends the sink's write if an item written in groups was left part-way without being
+  // taken back.
+  ~TextWriter();
+  TextWriter(const TextWriter&) = delete;
+  TextWriter& operator=(const TextWriter&) = delete;
 
   // Adds text to the item being written; each newline becomes CR LF.
   void write(std::string_view text);
@@ -45,12 +51,13 @@ class TextWriter {
   // take_back_item(), takes back every byte of the item that went out.
   void write_item_in_groups() { item_in_groups_ = true; }
   // Gives up the item being written: what of it went out is taken back from the sink and what
-  // is held is dropped. The whole items before it stay.
+  // is held is dropped. The whole items before it stay. Throws WriteError with part_left set
+  // when what went out could not be taken back.
   void take_back_item();
   // Ends the item being written: it is whole and may go out with the next group.
   void end_item();
   // Hands every whole item held to the sink. Throws WriteError after taking back the part of
-  // an item that the failed write left in the file.
+  // an item that the failed write left in the file, with part_left set when it could not.
   void flush();
 
  private:
@@ -61,6 +68,8 @@ class TextWriter {
   // Hands the first `bytes` held to the sink: whole items, then maybe the start of the item
   // being written. Throws WriteError after taking back the part of an item that went out.
   void send(std::size_t bytes);
+  // Ends the sink's write, when one is under way.
+  void end_write();
 
   ByteSink& sink_;
   std::size_t group_bytes_;
@@ -70,6 +79,7 @@ class TextWriter {
   std::vector<std::size_t> item_ends_;  // where each whole item held in buffer_ ends
   bool item_in_groups_ = false;         // the item being written may go out before it ends
   std::uint64_t item_sent_ = 0;         // bytes of the first item held that already went out
+  bool writing_ = false;                // between the sink's begin_write() and end_write()
 };
 
 }  // namespace common

@@ -29,6 +29,8 @@ constexpr std::string_view fatal_messages[] = {
     "Sorry. Diskfull.",       // the PC-VAN log's file system lacks room for the capture log
     "Cannot read file !",     // reading the capture log failed
     "Cannot write file !",    // writing the PC-VAN log failed
+    // writing failed, and the part of an item written could not be cut off again
+    "Cannot write file !\n    The part-written item could not be cut off.",
 };
 
 // An escape sequence that moves the cursor or clears, or a bell: only a terminal gets it.
@@ -128,6 +130,6 @@ void Console::end_open_line() {
   line_open_ = false;
 }
 
-int fatal_status(int index) { return index == cannot_write ? 255 : 1; }
+int fatal_status(int index) { return index == cannot_write || index == cannot_cut_back ? 255 : 1; }
 
 }  // namespace morlex

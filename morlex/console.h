@@ -19,6 +19,7 @@ enum FatalMessage : int {
   disk_full = 2,
   cannot_read = 3,
   cannot_write = 4,
+  cannot_cut_back = 5,  // a write failed and its part of an item could not be taken back
 };
 
 // Writes each text to its stream of `setup`, with the escape sequences and bells that a

@@ -36,20 +36,30 @@ void Conversion::finish_item() {
   count_item(converted_count_, console_);
 }
 
+// The mark is given up on every way out, so a capture log read from a pipe keeps nothing for it
+// once the frame is passed over or read again as text.
 bool Conversion::skip_telegram() {
   const common::TextReader::Mark after_rule = reader_.mark();
   common::Line notice;
-  if (!reader_.read_line(notice)) return false;
+  if (!reader_.read_line(notice)) {
+    reader_.release_marks();
+    return false;
+  }
   if (!is_telegram_notice_text(notice.view())) {
     reader_.push_back(notice);
+    reader_.release_marks();
     return false;
   }
   const common::Line rule = line_buf_;
   while (read_line()) {
-    if (is_rule_line(line_buf_.view())) return true;
+    if (is_rule_line(line_buf_.view())) {
+      reader_.release_marks();
+      return true;
+    }
   }
   // The capture log ended before a closing rule: this was no frame after all.
   reader_.reset(after_rule);
+  reader_.release_marks();
   line_buf_ = rule;
   return false;
 }

@@ -6,6 +6,7 @@
 #include "common/disk_space.h"
 #include "common/fatal.h"
 #include "common/platform.h"
+#include "common/rereadable_source.h"
 #include "morlex/console.h"
 #include "morlex/conversion.h"
 
@@ -25,6 +26,7 @@ void open_and_convert(const CommandLine& command, Console& console);
 void convert(const std::string& infile, common::ByteSource& capture_log,
              common::AppendFile& pcvan_log, bool with_headlines, Console& console,
              LineAllocator& allocator);
+common::Fatal write_failure(const common::WriteError& error);
 
 // A first argument that begins with "-" is a switch. One that begins with "/" is a switch too,
 // unless "/" also separates directories: there only "/" and one more byte is a switch, so an
@@ -70,7 +72,11 @@ void open_and_convert(const CommandLine& command, Console& console) {
   if (common::lacks_disk_space(capture_log->size(), pcvan_log->free_bytes())) {
     throw common::Fatal{disk_full};
   }
-  convert(command.infile, *capture_log, *pcvan_log, command.with_headlines, console,
+  // A capture log from a pipe cannot seek: what a telegram frame's skip may read again is kept.
+  common::RereadableSource from_pipe(*capture_log, common::open_scratch_file);
+  common::ByteSource& source =
+      capture_log->can_seek() ? static_cast<common::ByteSource&>(*capture_log) : from_pipe;
+  convert(command.infile, source, *pcvan_log, command.with_headlines, console,
           default_line_allocator());
 }
 
@@ -82,14 +88,14 @@ void convert(const std::string& infile, common::ByteSource& capture_log,
   try {
     conversion.run();
     conversion.flush();
-  } catch (const common::WriteError&) {
-    throw common::Fatal{cannot_write};
+  } catch (const common::WriteError& error) {
+    throw write_failure(error);
   } catch (...) {
     // Out of memory or a read error: the items finished before it stay in the PC-VAN log.
     try {
       conversion.flush();
-    } catch (const common::WriteError&) {
-      throw common::Fatal{cannot_write};
+    } catch (const common::WriteError& error) {
+      throw write_failure(error);
     }
     try {
       throw;
@@ -102,6 +108,10 @@ void convert(const std::string& infile, common::ByteSource& capture_log,
   }
   if (!pcvan_log.close()) throw common::Fatal{cannot_write};
   console.show_closing(conversion.converted_count());
+}
+
+common::Fatal write_failure(const common::WriteError& error) {
+  return common::Fatal{error.part_left ? cannot_cut_back : cannot_write};
 }
 
 // Runs one step of the program and ends the run: the usage text or a fatal message when the

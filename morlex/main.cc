@@ -5,6 +5,7 @@
 #include "morlex/driver.h"
 
 int main(int argc, char** argv) {
+  common::handle_signals();
   const std::vector<std::string> args(argv, argv + argc);
   common::StandardStreams streams;
   const int status = morlex::run(args, streams);

@@ -98,21 +98,22 @@ int Conversion::convert_private_mail() {
 namespace {
 
 // "Private mail from: ABC01234 name to: DEF05678 name": the sender's ID starts two bytes after
-// the first ":" and runs to a space ("SYSOP" when a space stands there at once), the sender's
-// name runs up to "to:" less the space before it, the receiver's ID starts after "to: " and
-// runs to a space, the receiver's name is the rest. A field whose start cannot be found is
-// empty with every field after it; without "to:" the sender's name is the rest of the text.
+// the first ":" and runs to a space, the sender's name runs up to "to:" less the space before
+// it, the receiver's ID starts after "to: " and runs to a space, the receiver's name is the
+// rest. A mail that shows no sender ID (a space where it starts, no ":" at all, or nothing
+// after it) is from "SYSOP". A field whose start cannot be found is empty with every field
+// after it; without "to:" the sender's name is the rest of the text.
 void parse_private_line(std::string_view line, PrivateMail& mail) {
   const std::string_view text = line_text(line);
   const std::size_t colon = text.find(':');
-  if (colon == std::string_view::npos || colon + 2 > text.size()) return;
+  if (colon == std::string_view::npos || colon + 2 > text.size()) {
+    mail.sender_id.assign("SYSOP");
+    return;
+  }
   const std::size_t id = colon + 2;
   const std::size_t id_end = text.find(' ', id);
-  if (id_end == id) {
-    mail.sender_id.assign("SYSOP");
-  } else {
-    mail.sender_id.assign(text.substr(id, id_end - id));
-  }
+  const std::string_view sender_id = text.substr(id, id_end - id);
+  mail.sender_id.assign(sender_id.empty() ? "SYSOP" : sender_id);
   if (id_end == std::string_view::npos) return;
 
   const std::size_t name = id_end + 1;

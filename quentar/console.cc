@@ -33,6 +33,8 @@ constexpr std::string_view fatal_messages[] = {
     "Line {} is \"//\" and would end the message.",
     "The title holds \";\" and would split the command.",
     "Line 1 holds \";\" and would split the command.",
+    // writing failed, and the part of the script written could not be cut off again
+    "Cannot write file !\n    The part-written script could not be cut off.",
 };
 
 // A bell: only a terminal gets it.
@@ -102,6 +104,6 @@ void Console::show_ok() {
   line_open_ = false;
 }
 
-int fatal_status(int index) { return index == cannot_write ? 255 : 1; }
+int fatal_status(int index) { return index == cannot_write || index == cannot_cut_back ? 255 : 1; }
 
 }  // namespace quentar

@@ -21,6 +21,7 @@ enum FatalMessage : int {
   line_ends_message = 8,  // common::Fatal::detail holds the reply file's line number
   title_splits_command = 9,
   line_1_splits_command = 10,
+  cannot_cut_back = 11,  // a write failed and its part of the script could not be taken back
 };
 
 // Writes each text to its stream of `setup`, with the colours and bells that a terminal is

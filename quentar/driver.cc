@@ -68,8 +68,8 @@ void convert(const std::string& infile, const std::string& outfile, Console& con
     append_command_script(*reply_file, reply_file->size(), boards[board].code, *script_file);
   } catch (const common::ReadError&) {
     throw common::Fatal{cannot_read};
-  } catch (const common::WriteError&) {
-    throw common::Fatal{cannot_write};
+  } catch (const common::WriteError& error) {
+    throw common::Fatal{error.part_left ? cannot_cut_back : cannot_write};
   }
   if (!script_file->close()) throw common::Fatal{cannot_write};
   console.show_ok();

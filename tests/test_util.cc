@@ -134,7 +134,8 @@ void read_all(std::vector<Reader> readers) {
   }
 }
 
-// A pseudo-terminal of 80 columns and 24 rows that passes output bytes as they are.
+// A pseudo-terminal of 80 columns and 24 rows that passes output bytes as they are. Both ends
+// are closed on exec; the child gets the terminal through dup2.
 void open_terminal(int& master, int& slave) {
   termios settings{};
   ::cfmakeraw(&settings);
@@ -144,12 +145,18 @@ void open_terminal(int& master, int& slave) {
   if (::openpty(&master, &slave, nullptr, &settings, &size) != 0) {
     throw std::runtime_error("openpty failed");
   }
+  ::fcntl(master, F_SETFD, FD_CLOEXEC);
+  ::fcntl(slave, F_SETFD, FD_CLOEXEC);
+}
+
+void open_pipe(int fds[2]) {
+  if (::pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
 }
 
 }  // namespace
 
-RunResult run_program(const std::string& program, const std::vector<std::string>& args,
-                      const std::string& dir, const RunOptions& options) {
+int start_program(const std::string& program, const std::vector<std::string>& args,
+                  const std::string& dir, const StartOptions& options) {
   std::vector<std::string> argv_strings = command_for(program);
   argv_strings.insert(argv_strings.end(), args.begin(), args.end());
   std::vector<char*> argv;
@@ -168,43 +175,21 @@ RunResult run_program(const std::string& program, const std::vector<std::string>
   std::vector<char*> envp;
   for (auto& s : env_strings) envp.push_back(s.data());
   envp.push_back(nullptr);
+  const bool ignore_file_size_signal = windows_programs() && options.file_size_limit;
 
-  // For each of standard output and standard error: the parent's end and the child's.
-  int out[2] = {-1, -1};
-  int err[2] = {-1, -1};
-  int terminal[2] = {-1, -1};
-  const Streams streams = options.streams;
-  if (streams != Streams::pipes) open_terminal(terminal[0], terminal[1]);
-  if (options.output_file.empty() && streams != Streams::terminal &&
-      streams != Streams::terminal_output) {
-    if (::pipe(out) != 0) throw std::runtime_error("pipe failed");
-  }
-  if (streams != Streams::terminal && streams != Streams::terminal_errors) {
-    if (::pipe(err) != 0) throw std::runtime_error("pipe failed");
-  }
-  const int child_out = options.output_file.empty() ? (out[1] >= 0 ? out[1] : terminal[1]) : -1;
-  const int child_err = err[1] >= 0 ? err[1] : terminal[1];
-
+  // Between fork and exec only calls that are safe in a child of a threaded program.
   const pid_t pid = ::fork();
   if (pid < 0) throw std::runtime_error("fork failed");
   if (pid == 0) {
-    if (child_out >= 0) {
-      ::dup2(child_out, 1);
-    } else {
-      const int file = ::open(options.output_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      if (file < 0) ::_exit(127);
-      ::dup2(file, 1);
-    }
-    ::dup2(child_err, 2);
     const int null_fd = ::open("/dev/null", O_RDWR);
-    ::dup2(null_fd, 0);
-    for (const int fd : {out[0], out[1], err[0], err[1], terminal[0], terminal[1], null_fd}) {
-      if (fd > 2) ::close(fd);
-    }
+    ::dup2(options.stdin_fd >= 0 ? options.stdin_fd : null_fd, 0);
+    ::dup2(options.stdout_fd >= 0 ? options.stdout_fd : null_fd, 1);
+    ::dup2(options.stderr_fd >= 0 ? options.stderr_fd : null_fd, 2);
     if (::chdir(dir.c_str()) != 0) ::_exit(127);
+    for (const int sig : {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGXFSZ}) ::signal(sig, SIG_DFL);
+    // Wine does not expect the signal: ignored, the write fails as the programs here make it.
+    if (ignore_file_size_signal) ::signal(SIGXFSZ, SIG_IGN);
     if (options.file_size_limit) {
-      // Ignored, the signal would end the program instead of failing its write.
-      ::signal(SIGXFSZ, SIG_IGN);
       rlimit limit{};
       ::getrlimit(RLIMIT_FSIZE, &limit);
       limit.rlim_cur = static_cast<rlim_t>(*options.file_size_limit);
@@ -213,22 +198,59 @@ RunResult run_program(const std::string& program, const std::vector<std::string>
     ::execve(argv[0], argv.data(), envp.data());
     ::_exit(127);
   }
-  RunResult result;
-  std::vector<Reader> readers;
-  for (int* pipe_fds : {out, err}) {
-    if (pipe_fds[1] >= 0) ::close(pipe_fds[1]);
+  return pid;
+}
+
+Ending wait_program(int pid) {
+  int wstatus = 0;
+  while (::waitpid(pid, &wstatus, 0) < 0) {
+    if (errno != EINTR) return {};
   }
+  Ending ending;
+  if (WIFEXITED(wstatus)) ending.status = WEXITSTATUS(wstatus);
+  if (WIFSIGNALED(wstatus)) ending.signal = WTERMSIG(wstatus);
+  return ending;
+}
+
+RunResult run_program(const std::string& program, const std::vector<std::string>& args,
+                      const std::string& dir, const RunOptions& options) {
+  // For each of standard output and standard error: the parent's end and the child's.
+  int out[2] = {-1, -1};
+  int err[2] = {-1, -1};
+  int terminal[2] = {-1, -1};
+  int output_file = -1;
+  const Streams streams = options.streams;
+  if (streams != Streams::pipes) open_terminal(terminal[0], terminal[1]);
+  if (!options.output_file.empty()) {
+    output_file =
+        ::open(options.output_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (output_file < 0) throw std::runtime_error("cannot open " + options.output_file);
+  } else if (streams != Streams::terminal && streams != Streams::terminal_output) {
+    open_pipe(out);
+  }
+  if (streams != Streams::terminal && streams != Streams::terminal_errors) open_pipe(err);
+
+  StartOptions start;
+  start.stdout_fd = output_file >= 0 ? output_file : (out[1] >= 0 ? out[1] : terminal[1]);
+  start.stderr_fd = err[1] >= 0 ? err[1] : terminal[1];
+  start.locale = options.locale;
+  start.file_size_limit = options.file_size_limit;
+  start.environment = options.environment;
+  const int pid = start_program(program, args, dir, start);
+
+  RunResult result;
+  for (const int fd : {out[1], err[1], terminal[1], output_file}) {
+    if (fd >= 0) ::close(fd);
+  }
+  std::vector<Reader> readers;
   if (out[0] >= 0) readers.push_back({out[0], &result.out});
   if (err[0] >= 0) readers.push_back({err[0], &result.err});
   if (terminal[0] >= 0) {
-    ::close(terminal[1]);
     readers.push_back(
         {terminal[0], streams == Streams::terminal_errors ? &result.err : &result.out});
   }
   read_all(readers);
-  int wstatus = 0;
-  ::waitpid(pid, &wstatus, 0);
-  result.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
+  result.status = wait_program(pid).status;
   return result;
 }
 

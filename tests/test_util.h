@@ -93,4 +93,36 @@ inline RunResult run_program(const std::string& program, const std::vector<std::
 // (tmpfs, /dev/full, a POSIX path) skips with GTEST_SKIP() and says why.
 bool windows_programs();
 
+// A file that opens but cannot be read, named as the programs run take paths: a namespace
+// file of /proc, which the kernel refuses to read whoever opened it, so under Wine too (whose
+// server opens the files its programs read) every read fails the same way.
+inline std::string unreadable_file() {
+  return windows_programs() ? "Z:\\proc\\self\\ns\\mnt" : "/proc/self/ns/mnt";
+}
+
+// How a program started with start_program() gets its standard streams, and the limit on the
+// size of the files it writes and the environment (as run_program's).
+struct StartOptions {
+  int stdin_fd = -1;   // /dev/null when -1
+  int stdout_fd = -1;  // /dev/null when -1
+  int stderr_fd = -1;  // /dev/null when -1
+  std::string locale = "C";
+  std::optional<std::uint64_t> file_size_limit;
+  std::vector<std::string> environment;  // as RunOptions::environment
+};
+
+// Starts `program` as run_program does, without waiting for it. The signals that end a program
+// and SIGPIPE are at their default actions in it, as SIGXFSZ is for the programs built here
+// (the Windows programs' launcher gets it ignored). Returns its process ID; throws when it
+// cannot be started.
+int start_program(const std::string& program, const std::vector<std::string>& args,
+                  const std::string& dir, const StartOptions& options = {});
+
+// How a started program ended: its exit status, or -1 and the signal that killed it.
+struct Ending {
+  int status = -1;
+  int signal = 0;
+};
+Ending wait_program(int pid);
+
 }  // namespace test

@@ -147,16 +147,49 @@ TEST(Platform, DirectoriesAndMissingFilesCannotBeOpenedForReading) {
   EXPECT_FALSE(common::open_input(dir.file("missing")));
 }
 
-TEST(Platform, AppendFileAddsToTheEndAndTakesBack) {
+// Within a write, take_back() cuts off the last bytes of this run only while the file still
+// ends where they end; bytes another writer put after them, or a file cut meanwhile, is left
+// as it is.
+TEST(Platform, AppendFileTakesBackOnlyItsOwnLastBytes) {
+  struct Row {
+    const char* name;
+    std::uint64_t count;
+    std::string other_append;  // written through another open of the file before take_back
+    bool cut_by_other;         // the file is cut to 2 bytes before take_back
+    bool taken_back;
+    std::string file;
+  };
+  const Row rows[] = {
+      {"the last 4 bytes", 4, "", false, true, "old\nnew "},
+      {"both writes", 8, "", false, true, "old\n"},
+      {"nothing", 0, "", false, true, "old\nnew part"},
+      {"more than this run wrote", 9, "", false, false, "old\nnew part"},
+      {"another writer appended", 4, "X", false, false, "old\nnew partX"},
+      {"the file was cut", 4, "", true, false, "ol"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    test::TempDir dir;
+    test::write_file(dir.file("out"), "old\n");
+    auto out = common::open_append(dir.file("out"));
+    auto other = common::open_append(dir.file("out"));
+    ASSERT_TRUE(out && other);
+    out->begin_write();
+    out->write("new ");
+    out->write("part");
+    if (!row.other_append.empty()) other->write(row.other_append);
+    if (row.cut_by_other) {
+      ASSERT_EQ(::truncate(dir.file("out").c_str(), 2), 0);
+    }
+    EXPECT_EQ(out->take_back(row.count), row.taken_back);
+    out->end_write();
+    EXPECT_TRUE(out->close());
+    EXPECT_EQ(test::read_file(dir.file("out")), row.file);
+  }
   test::TempDir dir;
-  test::write_file(dir.file("out"), "old\n");
   auto out = common::open_append(dir.file("out"));
   ASSERT_TRUE(out);
-  out->write("new part");
-  out->take_back(4);
   EXPECT_TRUE(out->free_bytes().has_value());
-  EXPECT_TRUE(out->close());
-  EXPECT_EQ(test::read_file(dir.file("out")), "old\nnew ");
   EXPECT_FALSE(common::open_append(dir.file("missing/out")));
 }
 
@@ -178,6 +211,38 @@ TEST(Platform, FreeSpaceIsKnownOnlyForARegularFile) {
   }
   ::close(pipe_fds[0]);
   ::close(pipe_fds[1]);
+}
+
+// Two opens of one file, as two runs have: the second one's write waits for the end of the
+// first one's, which goes on meanwhile.
+TEST(Platform, WritesOfTwoOpensOfAFileExcludeEachOther) {
+  test::TempDir dir;
+  auto first = common::open_append(dir.file("out"));
+  auto second = common::open_append(dir.file("out"));
+  ASSERT_TRUE(first && second);
+  first->begin_write();
+  first->write("first ");
+  std::thread other([&] {
+    second->begin_write();
+    second->write("second ");
+    second->end_write();
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  first->write("whole ");
+  first->end_write();
+  other.join();
+  EXPECT_EQ(test::read_file(dir.file("out")), "first whole second ");
+}
+
+// A device is written without a lock, and what went to it cannot be taken back.
+TEST(Platform, DeviceIsWrittenButNeverTakenBack) {
+  auto out = common::open_append("/dev/null");
+  if (!out) GTEST_SKIP() << "/dev/null is not available here";
+  out->begin_write();
+  out->write("x");
+  EXPECT_FALSE(out->take_back(1));
+  EXPECT_TRUE(out->take_back(0));
+  out->end_write();
 }
 
 TEST(Platform, SameFileSeesLinksToOneFile) {

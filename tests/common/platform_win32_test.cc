@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -67,8 +68,8 @@ TEST(PlatformWin32, DirectoriesAndMissingFilesCannotBeOpenedForReading) {
 }
 
 // Bytes go to the file untouched (no CR added), each write at the end even when another
-// handle appended in between, and take_back cuts off only the last bytes written.
-TEST(PlatformWin32, AppendFileAddsToTheEndAndTakesBack) {
+// handle appended in between.
+TEST(PlatformWin32, AppendFileAddsToTheEnd) {
   TempDir dir;
   write_file(dir.file("out"), "old\n");
   auto out = common::open_append(dir.file("out"));
@@ -77,10 +78,124 @@ TEST(PlatformWin32, AppendFileAddsToTheEndAndTakesBack) {
   out->write("one\n");
   other->write("two\n");
   out->write("new part");
-  out->take_back(4);
   EXPECT_TRUE(other->close());
   EXPECT_TRUE(out->close());
-  EXPECT_EQ(read_file(dir.file("out")), "old\none\ntwo\nnew ");
+  EXPECT_EQ(read_file(dir.file("out")), "old\none\ntwo\nnew part");
+}
+
+// Within a write, take_back() cuts off the last bytes of this run only while the file still
+// ends where they end.
+TEST(PlatformWin32, AppendFileTakesBackOnlyItsOwnLastBytes) {
+  struct Row {
+    const char* name;
+    std::uint64_t count;
+    std::string other_append;  // written through another handle before take_back
+    bool cut_by_other;         // the file is cut to 2 bytes before take_back
+    bool taken_back;
+    std::string file;
+  };
+  const Row rows[] = {
+      {"the last 4 bytes", 4, "", false, true, "old\nnew "},
+      {"both writes", 8, "", false, true, "old\n"},
+      {"more than this run wrote", 9, "", false, false, "old\nnew part"},
+      {"another writer appended", 4, "X", false, false, "old\nnew partX"},
+      {"the file was cut", 4, "", true, false, "ol"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    TempDir dir;
+    write_file(dir.file("out"), "old\n");
+    auto out = common::open_append(dir.file("out"));
+    auto other = common::open_append(dir.file("out"));
+    ASSERT_TRUE(out && other);
+    out->begin_write();
+    out->write("new ");
+    out->write("part");
+    if (!row.other_append.empty()) other->write(row.other_append);
+    if (row.cut_by_other) std::filesystem::resize_file(dir.file("out"), 2);
+    EXPECT_EQ(out->take_back(row.count), row.taken_back);
+    out->end_write();
+    EXPECT_TRUE(other->close());
+    EXPECT_TRUE(out->close());
+    EXPECT_EQ(read_file(dir.file("out")), row.file);
+  }
+}
+
+struct SecondWrite {
+  common::AppendFile* file;
+};
+
+DWORD WINAPI write_second(void* parameter) {
+  common::AppendFile& file = *static_cast<SecondWrite*>(parameter)->file;
+  file.begin_write();
+  file.write("second ");
+  file.end_write();
+  return 0;
+}
+
+// Two handles of one file, as two runs have: LockFileEx makes the second one's write wait for
+// the end of the first one's, which goes on meanwhile; a reader is never kept out.
+TEST(PlatformWin32, WritesOfTwoHandlesOfAFileExcludeEachOther) {
+  TempDir dir;
+  auto first = common::open_append(dir.file("out"));
+  auto second = common::open_append(dir.file("out"));
+  ASSERT_TRUE(first && second);
+  first->begin_write();
+  first->write("first ");
+  SecondWrite parameter{second.get()};
+  const HANDLE thread = CreateThread(nullptr, 0, write_second, &parameter, 0, nullptr);
+  ASSERT_NE(thread, nullptr);
+  Sleep(100);
+  EXPECT_EQ(read_file(dir.file("out")), "first ");
+  first->write("whole ");
+  first->end_write();
+  WaitForSingleObject(thread, INFINITE);
+  CloseHandle(thread);
+  EXPECT_EQ(read_file(dir.file("out")), "first whole second ");
+}
+
+// A named pipe cannot seek and ends when its writer closes it; a pipe whose writer
+// disconnects it is a read error, never its end.
+TEST(PlatformWin32, PipeEndsWhenClosedAndFailsWhenDisconnected) {
+  const char* name = "\\\\.\\pipe\\mq-test-pipe";
+  for (const bool disconnect : {false, true}) {
+    SCOPED_TRACE(disconnect ? "disconnected" : "closed");
+    const HANDLE server = CreateNamedPipeA(name, PIPE_ACCESS_OUTBOUND, PIPE_TYPE_BYTE | PIPE_WAIT,
+                                           1, 4096, 4096, 0, nullptr);
+    ASSERT_NE(server, INVALID_HANDLE_VALUE);
+    auto in = common::open_input(name);
+    ASSERT_TRUE(in);
+    EXPECT_FALSE(in->can_seek());
+    DWORD n = 0;
+    ASSERT_TRUE(WriteFile(server, "abc", 3, &n, nullptr));
+    char buffer[16];
+    EXPECT_EQ(in->read(buffer, sizeof buffer), 3u);
+    if (disconnect) {
+      DisconnectNamedPipe(server);
+      EXPECT_THROW(in->read(buffer, sizeof buffer), common::ReadError);
+      CloseHandle(server);
+    } else {
+      CloseHandle(server);
+      EXPECT_EQ(in->read(buffer, sizeof buffer), 0u);
+    }
+  }
+  TempDir dir;
+  write_file(dir.file("in"), "x");
+  auto file = common::open_input(dir.file("in"));
+  ASSERT_TRUE(file);
+  EXPECT_TRUE(file->can_seek());
+}
+
+TEST(PlatformWin32, ScratchFileGivesBackWhatWasWritten) {
+  auto scratch = common::open_scratch_file();
+  ASSERT_TRUE(scratch);
+  const std::string bytes(100000, 'x');
+  scratch->write_at(0, bytes);
+  scratch->write_at(99998, "abcd");
+  char got[6];
+  scratch->read_at(99996, got, sizeof got);
+  EXPECT_EQ(std::string(got, sizeof got), "xxabcd");
+  EXPECT_THROW(scratch->read_at(100000, got, sizeof got), common::ReadError);
 }
 
 TEST(PlatformWin32, SameFileSeesOneFileUnderEveryName) {

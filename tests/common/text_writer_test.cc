@@ -139,8 +139,9 @@ class FullSink final : public common::ByteSink {
     bytes.append(data.substr(0, n));
     if (n < data.size()) throw common::WriteError{n};
   }
-  void take_back(std::uint64_t count) override {
+  bool take_back(std::uint64_t count) override {
     bytes.resize(bytes.size() - static_cast<std::size_t>(count));
+    return true;
   }
   std::string bytes;
 
@@ -224,6 +225,95 @@ TEST(TextWriter, ItemTakenBackLeavesTheWholeItemsBeforeIt) {
   writer.take_back_item();  // nothing of it went out yet
   writer.flush();
   EXPECT_EQ(sink.bytes, "one\r\ntwo\r\n");
+}
+
+}  // namespace
+
+namespace {
+
+// Logs each write of the sink: "[" at its begin, the bytes of each call, "]" at its end, and
+// "-N" for N bytes taken back.
+struct WriteLog final : common::ByteSink {
+  void begin_write() override { log += "["; }
+  void write(std::string_view data) override { log += std::string(data) + "|"; }
+  bool take_back(std::uint64_t count) override {
+    log += "-" + std::to_string(count);
+    return true;
+  }
+  void end_write() override { log += "]"; }
+  std::string log;
+};
+
+// Each group of whole items is one write of the sink; an item written in groups goes out in
+// one write of the sink, all its groups in it, which ends with the item.
+TEST(TextWriter, GroupsGoOutInWritesOfTheSink) {
+  WriteLog sink;
+  TextWriter writer(sink, 10);
+  writer.write("12345678\n");
+  writer.end_item();
+  writer.write("abc\n");
+  writer.end_item();
+  writer.flush();
+  EXPECT_EQ(sink.log, "[12345678\r\n|][abc\r\n|]");
+
+  sink.log.clear();
+  write_whole_item_then_item_in_groups(writer);
+  EXPECT_EQ(sink.log, "[one\r\nabcdefgh\r\n|abcdefgh\r\n|abcdefgh\r\n|]");
+
+  sink.log.clear();
+  writer.write_item_in_groups();
+  writer.write("abcdefgh\n");
+  writer.write("ijk\n");  // the first 10 bytes go out
+  writer.take_back_item();
+  EXPECT_EQ(sink.log, "[abcdefgh\r\n|-10]");
+}
+
+// A sink that takes `room` bytes and fails the write that would pass them, and cannot take
+// anything back, as a pipe or a file another writer appended to.
+class FullSinkThatKeepsAll final : public common::ByteSink {
+ public:
+  explicit FullSinkThatKeepsAll(std::size_t room) : room_(room) {}
+  void write(std::string_view data) override {
+    const std::size_t n = std::min(room_ - bytes.size(), data.size());
+    bytes.append(data.substr(0, n));
+    if (n < data.size()) throw common::WriteError{n};
+  }
+  std::string bytes;
+
+ private:
+  std::size_t room_;
+};
+
+// A part of an item that cannot be taken back is reported, never taken for gone; a write that
+// fails at the end of a whole item has nothing to take back.
+TEST(TextWriter, PartThatCannotBeTakenBackIsReported) {
+  for (const std::size_t room : {5u, 7u}) {
+    SCOPED_TRACE(room);
+    FullSinkThatKeepsAll sink(room);
+    TextWriter writer(sink);
+    writer.write("one\n");  // 5 bytes
+    writer.end_item();
+    writer.write("two\n");
+    writer.end_item();
+    try {
+      writer.flush();
+      FAIL() << "the write did not fail";
+    } catch (const common::WriteError& error) {
+      EXPECT_EQ(error.part_left, room != 5);
+    }
+  }
+  FullSinkThatKeepsAll sink(1000);
+  TextWriter writer(sink, 10);
+  writer.write_item_in_groups();
+  writer.write("abcdefgh\n");
+  writer.write("ijk\n");  // the first 10 bytes go out
+  try {
+    writer.take_back_item();
+    FAIL() << "the part that went out was taken for gone";
+  } catch (const common::WriteError& error) {
+    EXPECT_TRUE(error.part_left);
+  }
+  EXPECT_EQ(sink.bytes, "abcdefgh\r\n");
 }
 
 }  // namespace

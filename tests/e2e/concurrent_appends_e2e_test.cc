@@ -1,26 +1,73 @@
-// Several morlex runs appending to one PC-VAN log at the same time: every item reaches the file
-// whole, and each run's items stay in their order.
+// Many runs appending to one output file at the same time, some of them under a file-size limit
+// that makes their writes fail part way: the file holds its earlier bytes and then only whole
+// items (quentar: whole scripts), each run's in its order; every run that ended with status 0
+// is there complete, and every other one ended with "Cannot write file !" and status 255.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
+#include <unistd.h>
 
+#include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "tests/e2e/morlex_output.h"
 #include "tests/test_util.h"
 
-extern char** environ;
-
 namespace {
 
 const std::string morlex = MORLEX_PATH;
+const std::string quentar = QUENTAR_PATH;
+const std::string earlier = "earlier item\r\n";
 
-constexpr std::size_t runs = 8;
-// Items of about 1.5 KB: some 4.5 MB for each run, far more than one write takes, so the runs
+// A run started with both its standard output and standard error on one pipe, as `2>&1` has
+// them: the console texts of these runs fit in the pipe, so the pipe is read once the run has
+// ended.
+struct StartedRun {
+  int pid = -1;
+  int console = -1;
+  std::optional<std::uint64_t> limit;
+  test::Ending ending;
+  std::string out;
+};
+
+StartedRun start(const std::string& program, const std::vector<std::string>& args,
+                 const std::string& dir, std::optional<std::uint64_t> limit) {
+  int fds[2];
+  if (::pipe2(fds, O_CLOEXEC) != 0) return {};
+  test::StartOptions options;
+  options.stdout_fd = fds[1];
+  options.stderr_fd = fds[1];
+  options.file_size_limit = limit;
+  StartedRun run;
+  run.pid = test::start_program(program, args, dir, options);
+  run.console = fds[0];
+  run.limit = limit;
+  ::close(fds[1]);
+  return run;
+}
+
+void finish(StartedRun& run) {
+  run.ending = test::wait_program(run.pid);
+  char buffer[4096];
+  for (ssize_t n; (n = ::read(run.console, buffer, sizeof buffer)) > 0;) {
+    run.out.append(buffer, static_cast<std::size_t>(n));
+  }
+  ::close(run.console);
+}
+
+// A run either converted all and ended with status 0, or met its limit and said so.
+void expect_whole_or_failed(const StartedRun& run, const std::string& cannot_write) {
+  if (run.ending.status == 0) return;
+  EXPECT_EQ(run.ending.status, 255);
+  EXPECT_TRUE(run.limit.has_value()) << "a run without a limit failed";
+  EXPECT_TRUE(run.out.ends_with(cannot_write)) << test::hex(run.out);
+}
+
+constexpr std::size_t morlex_runs = 12;
+// Items of about 1.5 KB: some 2.2 MB for each run, far more than one write takes, so the runs
 // are appending at the same time.
-constexpr int items_per_run = 3000;
+constexpr int items_per_run = 1500;
 constexpr int body_lines = 20;
 
 std::string body_line(std::size_t run, int k, int line) {
@@ -44,68 +91,129 @@ std::string item(std::size_t run, int k) {
                                   body);
 }
 
-// Starts morlex on `infile` and `outfile` in `dir` without waiting for it; its console output
-// is dropped.
-pid_t start_morlex(const std::string& dir, const std::string& infile, const std::string& outfile) {
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  std::vector<std::string> args = {morlex, dir + "/" + infile, dir + "/" + outfile};
-  std::vector<char*> argv;
-  for (auto& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  pid_t pid = -1;
-  const int error = posix_spawn(&pid, morlex.c_str(), &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  return error == 0 ? pid : -1;
-}
-
-TEST(ConcurrentAppends, EightRunsIntoOneLogNeverMixInsideAnItem) {
+// Half the runs may grow the file only to a size somewhere within what all of them append
+// together, so they meet the limit part way, mostly inside a write of theirs.
+TEST(ConcurrentAppends, TwelveRunsHalfUnderSizeLimitsLeaveOnlyWholeItems) {
   test::TempDir dir;
-  for (std::size_t run = 0; run < runs; ++run) {
+  for (std::size_t run = 0; run < morlex_runs; ++run) {
     test::write_file(dir.file("run" + std::to_string(run) + ".log"), capture_log(run));
   }
-  const std::string earlier = "earlier item\r\n";
   test::write_file(dir.file("PCVAN.LOG"), earlier);
+  const std::uint64_t all = morlex_runs * items_per_run * item(0, 0).size();
+  std::mt19937_64 random(13);
 
-  std::vector<pid_t> pids;
-  for (std::size_t run = 0; run < runs; ++run) {
-    pids.push_back(start_morlex(dir.path(), "run" + std::to_string(run) + ".log", "PCVAN.LOG"));
-    ASSERT_GT(pids.back(), 0);
+  std::vector<StartedRun> runs;
+  for (std::size_t run = 0; run < morlex_runs; ++run) {
+    std::optional<std::uint64_t> limit;
+    if (run % 2 == 1) limit = earlier.size() + random() % (all / 2);
+    runs.push_back(
+        start(morlex, {"run" + std::to_string(run) + ".log", "PCVAN.LOG"}, dir.path(), limit));
+    ASSERT_GT(runs.back().pid, 0);
   }
-  for (const pid_t pid : pids) {
-    int status = 0;
-    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  }
+  for (StartedRun& run : runs) finish(run);
 
   // Walk the file item by item: at each place the next item of exactly one run must stand.
   const std::string log = test::read_file(dir.file("PCVAN.LOG"));
   ASSERT_TRUE(log.starts_with(earlier));
-  std::vector<int> next(runs, 0);
-  std::vector<std::string> expected(runs);
-  for (std::size_t run = 0; run < runs; ++run) expected[run] = item(run, 0);
+  std::vector<int> next(morlex_runs, 0);
+  std::vector<std::string> expected(morlex_runs);
+  for (std::size_t run = 0; run < morlex_runs; ++run) expected[run] = item(run, 0);
   std::size_t at = earlier.size();
   int changes_of_run = 0;
-  std::size_t last_run = runs;
+  std::size_t last_run = morlex_runs;
   while (at < log.size()) {
-    std::size_t found = runs;
-    for (std::size_t run = 0; run < runs && found == runs; ++run) {
+    std::size_t found = morlex_runs;
+    for (std::size_t run = 0; run < morlex_runs && found == morlex_runs; ++run) {
       if (next[run] < items_per_run && log.compare(at, expected[run].size(), expected[run]) == 0) {
         found = run;
       }
     }
-    ASSERT_LT(found, runs) << "no run's next item at byte " << at << ":\n"
-                           << test::hex(log.substr(at, 160));
+    ASSERT_LT(found, morlex_runs) << "no run's next item at byte " << at << ":\n"
+                                  << test::hex(log.substr(at, 160));
     at += expected[found].size();
     if (++next[found] < items_per_run) expected[found] = item(found, next[found]);
     if (found != last_run) ++changes_of_run;
     last_run = found;
   }
-  for (std::size_t run = 0; run < runs; ++run) EXPECT_EQ(next[run], items_per_run) << "run " << run;
-  // How often the file passes from one run's items to another's: more than the number of runs
-  // when they wrote at the same time.
+  int failed = 0;
+  for (std::size_t run = 0; run < morlex_runs; ++run) {
+    SCOPED_TRACE("run " + std::to_string(run));
+    expect_whole_or_failed(runs[run], test::fatal("Cannot write file !"));
+    if (runs[run].ending.status == 0) {
+      EXPECT_EQ(next[run], items_per_run);
+    } else {
+      ++failed;
+    }
+  }
+  // How often the file passes from one run's items to another's (more than the number of runs
+  // when they wrote at the same time), and how many runs met their limit.
   RecordProperty("changes_of_run", changes_of_run);
+  RecordProperty("runs_that_met_their_limit", failed);
+}
+
+constexpr std::size_t quentar_runs = 8;
+// Each reply file is larger than what quentar composes whole, so its script goes out in
+// groups while the file is read again.
+constexpr int reply_lines = 90000;
+
+std::string reply_file(std::size_t run) {
+  std::string s = "script " + std::to_string(run) + "\r\n";
+  for (int line = 0; line < reply_lines; ++line) {
+    s += "run " + std::to_string(run) + " line " + std::to_string(line) + " " +
+         std::string(30, static_cast<char>('a' + line % 26)) + "\r\n";
+  }
+  return s;
+}
+
+// The new post's script: the header command with the title, the text, and the end.
+std::string script(std::size_t run) {
+  const std::string reply = reply_file(run);
+  const std::size_t title_end = reply.find("\r\n");
+  return "ew02;" + reply.substr(0, title_end) + ";y\r\n" + reply.substr(title_end + 2) +
+         "//\r\ns\r\n";
+}
+
+TEST(ConcurrentAppends, EightLargeScriptsAtOnceStayWhole) {
+  test::TempDir dir;
+  test::write_file(dir.file("QUENTAR.CFG"), "POST\t02\r\n");
+  std::vector<std::string> scripts;
+  for (std::size_t run = 0; run < quentar_runs; ++run) {
+    test::write_file(dir.file("POST" + std::to_string(run) + ".TXT"), reply_file(run));
+    scripts.push_back(script(run));
+  }
+  ASSERT_GT(scripts[0].size(), std::size_t{4} << 20);
+  test::write_file(dir.file("OUT.TXT"), earlier);
+  std::mt19937_64 random(17);
+
+  std::vector<StartedRun> runs;
+  for (std::size_t run = 0; run < quentar_runs; ++run) {
+    std::optional<std::uint64_t> limit;
+    if (run % 3 == 1) limit = earlier.size() + random() % (4 * scripts[0].size());
+    runs.push_back(
+        start(quentar, {"POST" + std::to_string(run) + ".TXT", "OUT.TXT"}, dir.path(), limit));
+    ASSERT_GT(runs.back().pid, 0);
+  }
+  for (StartedRun& run : runs) finish(run);
+
+  const std::string out = test::read_file(dir.file("OUT.TXT"));
+  ASSERT_TRUE(out.starts_with(earlier));
+  std::vector<bool> found(quentar_runs, false);
+  for (std::size_t at = earlier.size(); at < out.size();) {
+    std::size_t run = 0;
+    while (run < quentar_runs &&
+           (found[run] || out.compare(at, scripts[run].size(), scripts[run]) != 0)) {
+      ++run;
+    }
+    ASSERT_LT(run, quentar_runs) << "no whole script at byte " << at << ":\n"
+                                 << test::hex(out.substr(at, 160));
+    found[run] = true;
+    at += scripts[run].size();
+  }
+  for (std::size_t run = 0; run < quentar_runs; ++run) {
+    SCOPED_TRACE("run " + std::to_string(run));
+    expect_whole_or_failed(runs[run], test::fatal("Cannot write file !"));
+    EXPECT_EQ(found[run], runs[run].ending.status == 0);
+  }
 }
 
 }  // namespace

@@ -112,13 +112,12 @@ TEST(MorlexFaults, PcvanLogThatFillsPartWayKeepsOnlyWholeItems) {
   EXPECT_TRUE(written == expected) << "the PC-VAN log is not the earlier bytes and whole items";
 }
 
-// Reading /proc/self/mem at its start fails with an I/O error. On Windows an argument that
-// begins with "/" is a switch, so the Windows programs are given the same file by its drive path.
+// On Windows an argument that begins with "/" is a switch, so the Windows programs are given
+// the unreadable file by its drive path.
 TEST(MorlexFaults, ReadErrorIsFatalNotTheEnd) {
   test::TempDir dir;
   test::write_file(dir.file("out.log"), earlier);
-  const std::string unreadable =
-      test::windows_programs() ? "Z:\\proc\\self\\mem" : "/proc/self/mem";
+  const std::string unreadable = test::unreadable_file();
   const auto result = test::run_program(morlex, {unreadable, "out.log"}, dir.path());
   EXPECT_BYTES(screen() + converting(unreadable) + "\n", result.out);
   EXPECT_BYTES(fatal("Cannot read file !"), result.err);

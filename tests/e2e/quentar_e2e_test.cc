@@ -3,11 +3,9 @@
 // so they hold the texts without bells and colours (tests/e2e/console_e2e_test.cc has the
 // terminal).
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <csignal>
 #include <string>
 #include <vector>
 
@@ -180,20 +178,19 @@ TEST(QuentarFiles, RefusedReplyFileLeavesTheOutputAsItWas) {
   }
 }
 
-// Reading this file at its start fails with an I/O error.
-const std::string unreadable = "/proc/self/mem";
-
+// The reply file, then the settings file (a link to it) cannot be read.
 TEST(QuentarFiles, ReadErrorIsFatalNotTheEnd) {
   Member m;
+  const std::string unreadable = test::unreadable_file();
   test::write_file(m.dir.file("OUT.TXT"), earlier);
-  test::write_file(m.dir.file("QUENTAR.CFG"), "mem\t01\r\nPOST\t02\r\n");
+  test::write_file(m.dir.file("QUENTAR.CFG"), "mnt\t01\r\nPOST\t02\r\n");
   auto result = m.run({unreadable, "OUT.TXT"});
   EXPECT_BYTES(converting + "\n", result.out);
   EXPECT_BYTES(fatal("Cannot read file !"), result.err);
   EXPECT_EQ(result.status, 1);
 
   ::unlink(m.dir.file("QUENTAR.CFG").c_str());
-  ASSERT_EQ(::symlink(unreadable.c_str(), m.dir.file("QUENTAR.CFG").c_str()), 0);
+  ASSERT_EQ(::symlink("/proc/self/ns/mnt", m.dir.file("QUENTAR.CFG").c_str()), 0);
   result = m.run({"POST1.TXT", "OUT.TXT"});
   EXPECT_BYTES("", result.out);
   EXPECT_BYTES(fatal("Cannot read file !"), result.err);
@@ -210,19 +207,13 @@ TEST(QuentarFiles, WriteFailureGives255) {
 }
 
 // The output may grow by 5 bytes only, so the script's write stops part way; the part that
-// reached the file is taken back.
+// reached the file is taken back. The file-size limit's signal does not end quentar: its
+// write fails.
 TEST(QuentarFiles, PartWrittenScriptIsTakenBack) {
   Member m;
   test::write_file(m.dir.file("OUT.TXT"), earlier);
-  rlimit saved{};
-  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
-  const auto saved_handler = std::signal(SIGXFSZ, SIG_IGN);
-  rlimit small = saved;
-  small.rlim_cur = earlier.size() + 5;
-  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-  const auto result = m.run({"POST1.TXT", "OUT.TXT"});
-  ::setrlimit(RLIMIT_FSIZE, &saved);
-  std::signal(SIGXFSZ, saved_handler);
+  const auto result =
+      test::run_program(quentar, {"POST1.TXT", "OUT.TXT"}, m.dir.path(), "C", earlier.size() + 5);
   EXPECT_BYTES(converting + "\n", result.out);
   EXPECT_BYTES(fatal("Cannot write file !"), result.err);
   EXPECT_EQ(result.status, 255);

@@ -10,6 +10,7 @@
 
 #include "common/byte_io.h"
 #include "common/fatal.h"
+#include "common/rereadable_source.h"
 #include "morlex/console.h"
 #include "morlex/conversion.h"
 #include "morlex/records.h"
@@ -35,6 +36,26 @@ class CountingAllocator final : public morlex::LineAllocator {
   int fail_at_;
 };
 
+// The temporary file of a capture log read as from a pipe, in memory.
+class MemoryScratch final : public common::ScratchFile {
+ public:
+  void write_at(std::uint64_t offset, std::string_view bytes) override {
+    if (bytes_.size() < offset + bytes.size()) bytes_.resize(offset + bytes.size());
+    bytes_.replace(offset, bytes.size(), bytes);
+  }
+  void read_at(std::uint64_t offset, char* to, std::size_t count) override {
+    fuzz::check(offset + count <= bytes_.size(), "only bytes that were kept are read again");
+    bytes_.copy(to, count, offset);
+  }
+
+ private:
+  std::string bytes_;
+};
+
+// Bytes kept in memory for a capture log read as from a pipe, few enough that a telegram
+// frame that does not close soon goes on in the temporary file.
+constexpr std::size_t pipe_memory = 200;
+
 enum class Fault { none, read_error, out_of_memory };
 
 struct Result {
@@ -48,9 +69,14 @@ struct Result {
 
 // Converts as the driver does: after a read error or memory that cannot be had, the whole
 // items finished before it still go to the PC-VAN log.
+// With `as_pipe`, the capture log is read as the driver reads a pipe: never sought, what the
+// reader may read again kept by a RereadableSource.
 Result convert(std::string_view capture_log, bool with_headlines, std::size_t chunk,
-               std::size_t read_fails_at, int allocation_fails_at) {
-  ChunkedSource source(capture_log, chunk, read_fails_at);
+               std::size_t read_fails_at, int allocation_fails_at, bool as_pipe = false) {
+  ChunkedSource chunked(capture_log, chunk, read_fails_at);
+  common::RereadableSource from_pipe(
+      chunked, [] { return std::make_unique<MemoryScratch>(); }, pipe_memory);
+  common::ByteSource& source = as_pipe ? static_cast<common::ByteSource&>(from_pipe) : chunked;
   common::StringSink log;
   common::StringSink console_sink;
   morlex::Console console(console_sink, morlex::texts::shift_jis_console);
@@ -97,6 +123,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   const Result chunked = convert(capture_log, with_headlines, chunk, never, 0);
   fuzz::check(chunked == first, "the capture log read in small pieces converts the same");
+  const Result piped = convert(capture_log, with_headlines, chunk, never, 0, true);
+  fuzz::check(piped == first, "the capture log read as from a pipe converts the same");
 
   // A read error is met unless a Ctrl-Z before it ends the capture log, and never taken for the
   // end; what was written is a start of the whole conversion.

@@ -29,8 +29,9 @@ struct CountingSink final : common::ByteSink {
     bytes.append(data);
     ++writes;
   }
-  void take_back(std::uint64_t count) override {
+  bool take_back(std::uint64_t count) override {
     bytes.resize(bytes.size() - static_cast<std::size_t>(count));
+    return true;
   }
   std::string bytes;
   int writes = 0;

@@ -36,19 +36,26 @@ class FailingSource final : public common::ByteSource {
 };
 
 // A PC-VAN log in memory that holds at most `capacity` bytes; a write beyond that stores what
-// fits and fails, as on a full disk.
+// fits and fails, as on a full disk. With `take_back_fails` it cannot be cut back, as when
+// another program appended to it.
 class MemoryPcvanLog final : public common::AppendFile {
  public:
-  MemoryPcvanLog(std::string earlier, std::size_t capacity, bool close_fails)
-      : bytes(std::move(earlier)), capacity_(capacity), close_fails_(close_fails) {}
+  MemoryPcvanLog(std::string earlier, std::size_t capacity, bool close_fails,
+                 bool take_back_fails = false)
+      : bytes(std::move(earlier)),
+        capacity_(capacity),
+        close_fails_(close_fails),
+        take_back_fails_(take_back_fails) {}
   void write(std::string_view data) override {
     const std::size_t room = capacity_ > bytes.size() ? capacity_ - bytes.size() : 0;
     const std::size_t n = std::min(room, data.size());
     bytes.append(data.substr(0, n));
     if (n < data.size()) throw common::WriteError{n};
   }
-  void take_back(std::uint64_t count) override {
+  bool take_back(std::uint64_t count) override {
+    if (take_back_fails_) return false;
     bytes.resize(bytes.size() - static_cast<std::size_t>(count));
+    return true;
   }
   std::optional<std::uint64_t> free_bytes() const override { return std::nullopt; }
   bool close() override { return !close_fails_; }
@@ -57,6 +64,7 @@ class MemoryPcvanLog final : public common::AppendFile {
  private:
   std::size_t capacity_;
   bool close_fails_;
+  bool take_back_fails_;
 };
 
 const std::string earlier = "earlier item\r\n";
@@ -110,6 +118,7 @@ TEST(DriverFaults, FaultPartWayKeepsTheWholeItemsBeforeIt) {
     std::string pcvan_log;
     std::string console;
     int status;
+    bool take_back_fails = false;
   };
   const Row rows[] = {
       {"no fault", no_limit, 0, no_limit, false, earlier + all,
@@ -123,13 +132,18 @@ TEST(DriverFaults, FaultPartWayKeepsTheWholeItemsBeforeIt) {
        earlier + item_1 + item_2, converting + ".." + fatal("Sorry. Out of Memory."), 1},
       {"disk full inside the second item", no_limit, 0, earlier.size() + item_1.size() + 10, false,
        earlier + item_1, converting + "..." + fatal("Cannot write file !"), 255},
+      {"disk full inside the second item, which cannot be cut back", no_limit, 0,
+       earlier.size() + item_1.size() + 10, false, earlier + item_1 + item_2.substr(0, 10),
+       converting + "..." +
+           fatal("Cannot write file !\n    The part-written item could not be cut off."),
+       255, true},
       {"close fails", no_limit, 0, no_limit, true, earlier + all,
        converting + "..." + fatal("Cannot write file !"), 255},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     FailingSource source(capture_log, std::min(row.read_fails_at, capture_log.size()));
-    MemoryPcvanLog log(earlier, row.log_capacity, row.close_fails);
+    MemoryPcvanLog log(earlier, row.log_capacity, row.close_fails, row.take_back_fails);
     FailingAllocator allocator(row.allocation_fails_at);
     common::StringSink console_sink;
     morlex::Console console(console_sink, morlex::texts::shift_jis_console);

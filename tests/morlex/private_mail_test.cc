@@ -22,8 +22,9 @@ std::string hello_item(const std::string& body) {
 
 const std::string delete_line = delete_prompt + " (Y/N)\r\n";
 
-// Sender and receiver from the Private line, date and time from the Time: line. A field whose
-// start is missing is empty with the fields after it; one whose end is missing runs to the end
+// Sender and receiver from the Private line, date and time from the Time: line. A line that
+// shows no sender ID is from SYSOP. A field whose start is missing is empty with the fields
+// after it; one whose end is missing runs to the end
 // of the text; a field too long keeps what fits on a character boundary.
 TEST(PrivateMail, PrivateAndTimeLineFields) {
   struct Row {
@@ -50,8 +51,12 @@ TEST(PrivateMail, PrivateAndTimeLineFields) {
        usual_time, "AB      ", "\x8e\x52", "CD      ", "E", "90/12/20", "21:05:30"},  // 山田
       {"ID of 11 bytes", "Private mail from: ABCDEFGHIJK X to: CD E", usual_time, "ABCDEFGHI", "X",
        "CD      ", "E", "90/12/20", "21:05:30"},
-      {"no colon", "Private mail", usual_time, spaces(8), "", spaces(8), "", "90/12/20",
-       "21:05:30"},
+      {"no colon shows no sender ID", "Private mail", usual_time, "SYSOP   ", "", spaces(8), "",
+       "90/12/20", "21:05:30"},
+      {"nothing after the colon", "Private mail from:", usual_time, "SYSOP   ", "", spaces(8), "",
+       "90/12/20", "21:05:30"},
+      {"nothing after the colon and its space", "Private mail from: ", usual_time, "SYSOP   ", "",
+       spaces(8), "", "90/12/20", "21:05:30"},
       {"note between date and time", "Private mail from: AB X to: CD E",
        "Time: 90/12/20 (Thu) 9:41:02\r\n", "AB      ", "X", "CD      ", "E", "90/12/20", "9:41:02"},
       {"date only", "Private mail from: AB X to: CD E", "Time: 90/12/20\r\n", "AB      ", "X",

@@ -130,8 +130,9 @@ struct RecordingSink final : common::ByteSink {
     writes.emplace_back(data);
     bytes.append(data);
   }
-  void take_back(std::uint64_t count) override {
+  bool take_back(std::uint64_t count) override {
     bytes.resize(bytes.size() - static_cast<std::size_t>(count));
+    return true;
   }
   std::vector<std::string> writes;
   std::string bytes;
@@ -259,20 +260,24 @@ TEST(CommandScript, LargeReplyFileRefusedBeforeAnythingGoesOut) {
 }
 
 // An output file holding `earlier`, which takes `room` bytes more and fails the write that
-// would pass them, as a full disk does.
+// would pass them, as a full disk does. With `cut_back` false nothing can be taken back, as
+// when another program appended to it.
 struct CappedSink final : common::ByteSink {
-  CappedSink(std::string_view earlier, std::size_t room)
-      : bytes(earlier), limit(bytes.size() + room) {}
+  CappedSink(std::string_view earlier, std::size_t room, bool cut_back = true)
+      : bytes(earlier), limit(bytes.size() + room), can_cut_back(cut_back) {}
   void write(std::string_view data) override {
     const std::size_t n = std::min(limit - bytes.size(), data.size());
     bytes.append(data.substr(0, n));
     if (n < data.size()) throw common::WriteError{n};
   }
-  void take_back(std::uint64_t count) override {
+  bool take_back(std::uint64_t count) override {
+    if (!can_cut_back) return false;
     bytes.resize(bytes.size() - static_cast<std::size_t>(count));
+    return true;
   }
   std::string bytes;
   std::size_t limit;
+  bool can_cut_back;
 };
 
 const std::string earlier = "earlier script\r\n";
@@ -352,6 +357,24 @@ TEST(CommandScript, LargeReplyFileFailingInTheSecondReadingLeavesTheFileAsItWas)
     EXPECT_EQ(fatal.detail, 4000);
   }
   EXPECT_BYTES(earlier, sink.bytes);
+}
+
+// When the part of a large reply file's script that went out cannot be taken back, that is
+// what the run reports, also after a read error.
+TEST(CommandScript, LargeReplyFilePartThatCannotBeTakenBackIsReported) {
+  const std::string reply = long_reply_file();
+  for (const bool read_fails : {false, true}) {
+    SCOPED_TRACE(read_fails ? "read error" : "write error");
+    ChangingSource source(reply, reply, read_fails ? 100000 : std::string_view::npos);
+    CappedSink sink(earlier, read_fails ? SIZE_MAX / 2 : 150000, false);
+    try {
+      quentar::append_command_script(source, reply.size(), "01", sink, 1000);
+      ADD_FAILURE() << "no failure";
+    } catch (const common::WriteError& error) {
+      EXPECT_TRUE(error.part_left);
+    }
+    EXPECT_GT(sink.bytes.size(), earlier.size());
+  }
 }
 
 TEST(CommandScript, ReadErrorIsNotTheEnd) {

@@ -1,0 +1,207 @@
+// Signals that end a run, sent at random moments part way through a large conversion and a
+// large script: the output file holds only whole items (quentar: the whole script or none of
+// it), and the run ends killed by that signal, or with status 0 when the signal came after
+// its end. A console that is a closed pipe ends no run.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/e2e/morlex_output.h"
+#include "tests/test_util.h"
+
+namespace {
+
+const std::string morlex = MORLEX_PATH;
+const std::string quentar = QUENTAR_PATH;
+const std::string earlier = "earlier item\r\n";
+
+constexpr int ending_signals[] = {SIGINT, SIGTERM, SIGHUP};
+constexpr int kills = 24;
+
+// Board messages that all give items of one size, so a whole number of them is a length.
+std::string message(int k) {
+  std::string s = "Message #" + test::four_digits(k % 10000) + " from: ABC01234 Taro\r\n";
+  for (int line = 0; line < 20; ++line) s += "line " + std::string(50, 'x') + "\r\n";
+  return s;
+}
+
+std::string item(int k) {
+  std::string body;
+  for (int line = 0; line < 20; ++line) body += "line " + std::string(50, 'x') + "\r\n";
+  return test::untimed_board_item("#" + test::four_digits(k % 10000), "ABC01234", " 18", body);
+}
+
+// Runs the program in `dir` until it ends, and answers how long that took.
+std::chrono::microseconds time_whole_run(const std::string& program,
+                                         const std::vector<std::string>& args,
+                                         const std::string& dir, test::Ending& ending) {
+  const auto start = std::chrono::steady_clock::now();
+  ending = test::wait_program(test::start_program(program, args, dir));
+  return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() -
+                                                               start);
+}
+
+// A moment within the first half of a run that takes `run_time`.
+std::chrono::microseconds moment_in_first_half(std::mt19937& random,
+                                               std::chrono::microseconds run_time) {
+  const auto half = static_cast<std::uint64_t>(run_time.count() / 2 + 1);
+  return std::chrono::microseconds(static_cast<std::int64_t>(random() % half));
+}
+
+// Starts the program, sends it `sig` after `delay`, and waits for its end.
+test::Ending kill_after(const std::string& program, const std::vector<std::string>& args,
+                        const std::string& dir, std::chrono::microseconds delay, int sig) {
+  const int pid = test::start_program(program, args, dir);
+  std::this_thread::sleep_for(delay);
+  ::kill(pid, sig);
+  return test::wait_program(pid);
+}
+
+// The moments lie within the first half of a run, so nearly every signal comes part way; one
+// that comes before the program has set up its handling ends it before it wrote anything.
+TEST(Signals, EndingSignalsPartWayThroughAConversionLeaveWholeItems) {
+  if (test::windows_programs()) GTEST_SKIP() << "signals are not sent to the Windows programs";
+  test::TempDir dir;
+  constexpr int items = 10000;
+  std::string capture_log;
+  std::string all = earlier;
+  for (int k = 0; k < items; ++k) {
+    capture_log += message(k);
+    all += item(k);
+  }
+  const std::size_t item_size = item(0).size();
+  test::write_file(dir.file("in.log"), capture_log);
+
+  test::Ending ending;
+  test::write_file(dir.file("out.log"), earlier);
+  (void)time_whole_run(morlex, {"in.log", "out.log"}, dir.path(), ending);
+  test::write_file(dir.file("out.log"), earlier);
+  const auto run_time = time_whole_run(morlex, {"in.log", "out.log"}, dir.path(), ending);
+  ASSERT_EQ(ending.status, 0);
+  ASSERT_TRUE(test::read_file(dir.file("out.log")) == all);
+
+  std::mt19937 random(11);
+  int killed = 0;
+  int half_items = 0;
+  for (int i = 0; i < kills; ++i) {
+    const int sig = ending_signals[i % 3];
+    SCOPED_TRACE("kill " + std::to_string(i) + " by signal " + std::to_string(sig));
+    test::write_file(dir.file("out.log"), earlier);
+    const auto delay = moment_in_first_half(random, run_time);
+    ending = kill_after(morlex, {"in.log", "out.log"}, dir.path(), delay, sig);
+    const std::string log = test::read_file(dir.file("out.log"));
+    const bool whole_items = log.size() >= earlier.size() && log.size() <= all.size() &&
+                             (log.size() - earlier.size()) % item_size == 0 &&
+                             all.compare(0, log.size(), log) == 0;
+    if (!whole_items) ++half_items;
+    if (ending.signal == sig) {
+      ++killed;
+    } else {
+      EXPECT_EQ(ending.status, 0) << "neither killed by the signal nor at its end";
+      EXPECT_EQ(log.size(), all.size()) << "a run that says 0 is complete";
+    }
+  }
+  EXPECT_EQ(half_items, 0);
+  EXPECT_GT(killed, 0) << "every signal came after the end of its run";
+  RecordProperty("kills", kills);
+  RecordProperty("killed_part_way", killed);
+}
+
+// The script of a reply file larger than quentar composes whole goes out in groups, while the
+// reply file is read again; a signal then waits until the last group is out.
+TEST(Signals, EndingSignalsPartWayThroughAScriptLeaveAllOrNothing) {
+  if (test::windows_programs()) GTEST_SKIP() << "signals are not sent to the Windows programs";
+  test::TempDir dir;
+  test::write_file(dir.file("QUENTAR.CFG"), "POST\t02\r\n");
+  std::string reply = "title\r\n";
+  std::string script = "ew02;title;y\r\n";
+  for (int line = 0; line < 160000; ++line) {
+    const std::string text = "line " + std::to_string(line) + " " + std::string(40, 'q') + "\r\n";
+    reply += text;
+    script += text;
+  }
+  script += "//\r\ns\r\n";
+  ASSERT_GT(reply.size(), std::size_t{4} << 20);
+  test::write_file(dir.file("POST1.TXT"), reply);
+
+  test::Ending ending;
+  test::write_file(dir.file("OUT.TXT"), earlier);
+  (void)time_whole_run(quentar, {"POST1.TXT", "OUT.TXT"}, dir.path(), ending);
+  test::write_file(dir.file("OUT.TXT"), earlier);
+  const auto run_time = time_whole_run(quentar, {"POST1.TXT", "OUT.TXT"}, dir.path(), ending);
+  ASSERT_EQ(ending.status, 0);
+  ASSERT_TRUE(test::read_file(dir.file("OUT.TXT")) == earlier + script);
+
+  std::mt19937 random(12);
+  int killed = 0;
+  int half_scripts = 0;
+  for (int i = 0; i < kills; ++i) {
+    const int sig = ending_signals[i % 3];
+    SCOPED_TRACE("kill " + std::to_string(i) + " by signal " + std::to_string(sig));
+    test::write_file(dir.file("OUT.TXT"), earlier);
+    const auto delay = moment_in_first_half(random, run_time);
+    ending = kill_after(quentar, {"POST1.TXT", "OUT.TXT"}, dir.path(), delay, sig);
+    const std::string out = test::read_file(dir.file("OUT.TXT"));
+    if (out != earlier && out != earlier + script) ++half_scripts;
+    if (ending.signal == sig) {
+      ++killed;
+    } else {
+      EXPECT_EQ(ending.status, 0) << "neither killed by the signal nor at its end";
+      EXPECT_TRUE(out == earlier + script) << "a run that says 0 appended its script";
+    }
+  }
+  EXPECT_EQ(half_scripts, 0);
+  EXPECT_GT(killed, 0) << "every signal came after the end of its run";
+  RecordProperty("kills", kills);
+  RecordProperty("killed_part_way", killed);
+}
+
+// The console is standard output, a pipe whose reader has gone: writing to it fails, which is
+// not the conversion's concern. morlex's dots fill more than a pipe's buffer of console text.
+TEST(Signals, ConsoleOnAClosedPipeEndsNoRun) {
+  if (test::windows_programs()) GTEST_SKIP() << "signals are not sent to the Windows programs";
+  test::TempDir dir;
+  std::string capture_log;
+  std::string all = earlier;
+  for (int k = 0; k < 6000; ++k) {
+    capture_log += message(k);
+    all += item(k);
+  }
+  test::write_file(dir.file("in.log"), capture_log);
+  test::write_file(dir.file("QUENTAR.CFG"), "POST\t02\r\n");
+  test::write_file(dir.file("POST1.TXT"), "hello\r\nbody\r\n");
+  struct Row {
+    const char* name;
+    std::string program;
+    std::vector<std::string> args;
+    std::string appended;
+  };
+  const Row rows[] = {
+      {"morlex", morlex, {"in.log", "out"}, all.substr(earlier.size())},
+      {"quentar", quentar, {"POST1.TXT", "out"}, "ew02;hello;y\r\nbody\r\n//\r\ns\r\n"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    test::write_file(dir.file("out"), earlier);
+    int fds[2];
+    ASSERT_EQ(::pipe2(fds, O_CLOEXEC), 0);
+    ::close(fds[0]);
+    test::StartOptions options;
+    options.stdout_fd = fds[1];
+    const int pid = test::start_program(row.program, row.args, dir.path(), options);
+    ::close(fds[1]);
+    const test::Ending ending = test::wait_program(pid);
+    EXPECT_EQ(ending.signal, 0);
+    EXPECT_EQ(ending.status, 0);
+    EXPECT_TRUE(test::read_file(dir.file("out")) == earlier + row.appended);
+  }
+}
+
+}  // namespace
