@@ -1,5 +1,6 @@
 #include "common/text_reader.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "common/byte_map.h"
@@ -16,15 +17,24 @@ std::size_t copy_to_line_end(char* to, const char* p, std::size_t n);
 
 }  // namespace
 
-TextReader::TextReader(ByteSource& source, std::string_view marked)
+TextReader::TextReader(ByteSource& source, std::span<const KeyText> key_texts)
     : source_(source),
       buffer_(std::make_unique<char[]>(buffer_room)),
-      breaks_(std::make_unique<std::uint64_t[]>(map_words)) {
-  if (marked.size() > marked_values_.size()) marked = marked.substr(0, marked_values_.size());
-  marked_count_ = marked.size();
+      breaks_(std::make_unique<std::uint64_t[]>(map_words)),
+      key_texts_(key_texts) {
+  for (const KeyText& key : key_texts_) {
+    const auto value = static_cast<unsigned char>(key.text[key.anchor]);
+    const auto values_end = marked_values_.begin() + static_cast<std::ptrdiff_t>(marked_count_);
+    if (std::find(marked_values_.begin(), values_end, value) != values_end) continue;
+    if (marked_count_ == marked_values_.size()) {
+      runs_allowed_ = false;  // a key text that could not be found would pass unseen
+      break;
+    }
+    marked_values_[marked_count_++] = value;
+  }
   // The places left over repeat the first value, so every look compares all six.
-  for (std::size_t i = 0; i < marked_values_.size() && marked_count_ != 0; ++i) {
-    marked_values_[i] = static_cast<unsigned char>(i < marked_count_ ? marked[i] : marked[0]);
+  for (std::size_t i = marked_count_; i < marked_values_.size() && marked_count_ != 0; ++i) {
+    marked_values_[i] = marked_values_[0];
   }
   if (marked_count_ != 0) marked_ = std::make_unique<std::uint64_t[]>(map_words);
 }
@@ -96,6 +106,8 @@ void TextReader::reset(const Mark& mark) {
     source_.seek(mark.offset);
     buffer_offset_ = mark.offset;
     pos_ = end_ = stop_ = 0;
+    marked_searched_from_ = SIZE_MAX;
+    break_searched_from_ = SIZE_MAX;
   }
   // The end lies after the mark and is met again by a later read.
   source_done_ = false;
@@ -119,7 +131,56 @@ bool TextReader::fill() {
     if (z != nullptr) stop_ = static_cast<std::size_t>(z - buffer_.get());
   }
   marked_searched_from_ = SIZE_MAX;
+  break_searched_from_ = SIZE_MAX;
   return true;
+}
+
+// A marked byte is a candidate: most are the byte of other text, whose mark is cleared once
+// it has been looked at, so no later search stops there again.
+std::size_t TextReader::next_key_text_from(std::size_t at) {
+  const std::size_t words = (end_ + 63) / 64;
+  std::size_t word = at / 64;
+  std::uint64_t bits = word < words ? marked_[word] & (~std::uint64_t{0} << (at % 64)) : 0;
+  std::size_t found = SIZE_MAX;
+  for (;;) {
+    while (bits == 0 && ++word < words) bits = marked_[word];
+    if (bits == 0) break;
+    const std::size_t candidate = word * 64 + static_cast<std::size_t>(std::countr_zero(bits));
+    if (key_text_at(candidate)) {
+      found = candidate;
+      break;
+    }
+    bits &= bits - 1;
+    marked_[word] &= ~(std::uint64_t{1} << (candidate % 64));
+  }
+  marked_searched_from_ = at;
+  marked_next_ = found;
+  return found;
+}
+
+bool TextReader::key_text_at(std::size_t at) const {
+  const char value = buffer_[at];
+  for (const KeyText& key : key_texts_) {
+    if (key.text[key.anchor] != value || key.anchor > at) continue;
+    const std::size_t start = at - key.anchor;
+    if (start <= stop_ && key.text.size() <= stop_ - start &&
+        std::memcmp(buffer_.get() + start, key.text.data(), key.text.size()) == 0) {
+      return true;
+    }
+  }
+  return false;
+}
+
+std::size_t TextReader::next_break_far(std::size_t at) {
+  if (break_searched_from_ <= at && at <= break_next_) return break_next_;
+  const std::size_t words = (end_ + 63) / 64;
+  std::size_t word = at / 64;
+  std::uint64_t bits = word < words ? breaks_[word] & (~std::uint64_t{0} << (at % 64)) : 0;
+  while (bits == 0 && ++word < words) bits = breaks_[word];
+  break_searched_from_ = at;
+  break_next_ =
+      bits != 0 ? word * 64 + static_cast<std::size_t>(std::countr_zero(bits)) : SIZE_MAX;
+  return break_next_;
 }
 
 // The bits of the bytes past the end of what was read are cleared, and so is every word after

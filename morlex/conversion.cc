@@ -6,7 +6,7 @@ namespace morlex {
 
 Conversion::Conversion(common::ByteSource& capture_log, common::ByteSink& pcvan_log,
                        Console& console, bool with_headlines, LineAllocator& allocator)
-    : reader_(capture_log, body_test_bytes),
+    : reader_(capture_log, body_key_texts),
       writer_(pcvan_log),
       console_(console),
       with_headlines_(with_headlines),

@@ -14,9 +14,7 @@ namespace {
 using namespace std::string_view_literals;
 
 constexpr auto pager_prompt = "[RET]:next  P:prev  R:reply  +:frwd  -:back  0:end >"sv;
-constexpr auto rule = "============================================================"sv;
-static_assert(rule.size() == 60);
-static_assert(pager_prompt.size() == 52);
+static_assert(pager_prompt.size() == 52 && pager_prompt.starts_with(pager_line_start));
 
 bool begins(std::string_view line, std::string_view text) { return line.starts_with(text); }
 bool holds(std::string_view line, std::string_view text) {
@@ -50,7 +48,7 @@ bool is_blank_line(std::string_view line) { return begins(line, "\n"); }
 bool is_menu_return(std::string_view line) { return holds(line, "/ main menu"); }
 bool is_read_prompt(std::string_view line) { return holds(line, texts::read_prompt); }
 bool is_pager_prompt(std::string_view line) { return holds(line, pager_prompt); }
-bool is_rule_line(std::string_view line) { return holds(line, rule); }
+bool is_rule_line(std::string_view line) { return holds(line, rule_text); }
 bool is_telegram_done(std::string_view line) { return holds(line, texts::telegram_done); }
 bool is_telegram_notice_text(std::string_view line) { return holds(line, texts::telegram_notice); }
 bool is_delete_prompt(std::string_view line) { return holds(line, texts::delete_prompt); }

@@ -5,8 +5,16 @@
 #include <string_view>
 
 #include "common/line.h"
+#include "common/text_reader.h"
+#include "morlex/texts.h"
 
 namespace morlex {
+
+// The start of a pager line, and of the pager prompt; a rule of 60 "=".
+inline constexpr std::string_view pager_line_start = "[RET]:";
+inline constexpr std::string_view rule_text =
+    "============================================================";
+static_assert(rule_text.size() == 60);
 
 // Tests at the start of the line; the short ones are here in full, as they are asked of nearly
 // every line.
@@ -15,7 +23,7 @@ inline bool is_private_start(std::string_view line) { return line.starts_with("P
 inline bool is_time_line(std::string_view line) { return line.starts_with("Time:"); }
 inline bool is_subject_line(std::string_view line) { return line.starts_with("Subj:"); }
 inline bool is_edit_line(std::string_view line) { return line.starts_with("EDIT"); }
-inline bool is_pager_line(std::string_view line) { return line.starts_with("[RET]:"); }
+inline bool is_pager_line(std::string_view line) { return line.starts_with(pager_line_start); }
 // Four ASCII digits and ":".
 inline bool is_board_prompt(std::string_view line) {
   const auto digit = [&](std::size_t i) { return line[i] >= '0' && line[i] <= '9'; };
@@ -46,10 +54,19 @@ bool is_skip_notice(std::string_view line);           // any skip word, of a boa
 enum class BoardLine { time, subject, message_end, edit, next_message, telegram_done, rule, text };
 BoardLine classify_board_line(const common::Line& line);
 
-// The bytes that keep a line out of the runs of plain text that the reader hands the body
-// loops: "/" of "/ main menu", "[" of the pager prompts, the second bytes of 読 and 削, which
-// the read prompt, the telegram-read note and the delete prompt hold, and "=" of a rule.
-inline constexpr std::string_view body_test_bytes = "/[\xc7\xed=";
+// The texts that keep a line out of the runs of plain text that the reader hands the body
+// loops: every text that a test of the board message loop or the private mail loop looks for
+// anywhere in a line, and "[RET]:", which begins the pager prompt and marks a paged body. Each
+// is found by a byte that is rare in Japanese text: "/ main menu" by its "/", the read prompt
+// and the telegram-read note by the second byte of 読 (which is also that of ど), "[RET]:" by
+// its "]" (as "[" is the second byte of ー), a rule by its first "=", the delete prompt by the
+// second byte of 除 (that of 削 is also that of わ).
+inline constexpr common::TextReader::KeyText body_key_texts[] = {
+    {"/ main menu", 0},    {texts::read_prompt, 7}, {texts::telegram_done, 7},
+    {pager_line_start, 4}, {rule_text, 0},               {texts::delete_prompt, 3},
+};
+static_assert(texts::read_prompt[7] == '\xc7' && texts::telegram_done[7] == '\xc7');
+static_assert(texts::delete_prompt[3] == '\x9c');
 
 // The same for the private mail loop: Time:, a Subj: line naming "Binary", another Subj: line,
 // the delete prompt, EDIT, the telegram-read note, a rule line, text.
@@ -65,13 +82,12 @@ enum class MailLine {
 };
 MailLine classify_mail_line(const common::Line& line);
 // Whether a line whose text (at most 79 bytes, before its newline) holds none of
-// body_test_bytes is surely text to the private mail loop, or to the board message loop: no
+// body_key_texts is surely text to the private mail loop, or to the board message loop: no
 // test can apply to it. A line that may pass a test answers false and meets
 // classify_mail_line or classify_board_line. It is asked of nearly every line of a message, so
 // it is told here without a call: the start-of-line tests look at fixed texts that hold no
 // newline, so they answer the same on the text alone; a channel prompt, whose test looks at the
-// newline, is left to classify_board_line, and the texts looked for anywhere, the rule too, hold
-// one of body_test_bytes.
+// newline, is left to classify_board_line, and the texts looked for anywhere are key texts.
 inline bool is_plain_mail_text(std::string_view text) {
   if (text.empty()) return true;
   switch (text[0]) {
