@@ -20,17 +20,32 @@ std::size_t copy_to_line_end(char* to, const char* p, std::size_t n);
 TextReader::TextReader(ByteSource& source, std::span<const KeyText> key_texts)
     : source_(source),
       buffer_(std::make_unique<char[]>(buffer_room)),
-      breaks_(std::make_unique<std::uint64_t[]>(map_words)),
-      key_texts_(key_texts) {
-  for (const KeyText& key : key_texts_) {
-    const auto value = static_cast<unsigned char>(key.text[key.anchor]);
-    const auto values_end = marked_values_.begin() + static_cast<std::ptrdiff_t>(marked_count_);
-    if (std::find(marked_values_.begin(), values_end, value) != values_end) continue;
-    if (marked_count_ == marked_values_.size()) {
-      runs_allowed_ = false;  // a key text that could not be found would pass unseen
-      break;
+      breaks_(std::make_unique<std::uint64_t[]>(map_words)) {
+  if (key_texts.size() > keys_.size()) {
+    runs_allowed_ = false;  // a key text that could not be looked for would pass unseen
+    return;
+  }
+  for (std::size_t k = 0; k < key_texts.size(); ++k) {
+    const std::string_view text = key_texts[k].text;
+    Key& key = keys_[k];
+    key.text = text.data();
+    key.size = text.size();
+    key.anchor = key_texts[k].anchor;
+    std::array<char, byte_scan::word_bytes> head{};
+    text.substr(0, head.size()).copy(head.data(), head.size());
+    key.head = byte_scan::load_word(head.data());
+    key.head_mask = text.size() >= head.size() ? ~std::uint64_t{0}
+                                               : (std::uint64_t{1} << (8 * text.size())) - 1;
+    if (text.size() > head.size()) key.tail = byte_scan::load_word(text.end() - head.size());
+    const auto value = static_cast<unsigned char>(text[key.anchor]);
+    if (keys_of_byte_[value] == 0) {
+      if (marked_count_ == marked_values_.size()) {
+        runs_allowed_ = false;
+        return;
+      }
+      marked_values_[marked_count_++] = value;
     }
-    marked_values_[marked_count_++] = value;
+    keys_of_byte_[value] = static_cast<std::uint8_t>(keys_of_byte_[value] | (1u << k));
   }
   // The places left over repeat the first value, so every look compares all six.
   for (std::size_t i = marked_count_; i < marked_values_.size() && marked_count_ != 0; ++i) {
@@ -135,8 +150,8 @@ bool TextReader::fill() {
   return true;
 }
 
-// A marked byte is a candidate: most are the byte of other text, whose mark is cleared once
-// it has been looked at, so no later search stops there again.
+// Most marked bytes are bytes of other text: an anchor byte of a key text is common as the
+// second byte of other characters. Each is looked at once.
 std::size_t TextReader::next_key_text_from(std::size_t at) {
   const std::size_t words = (end_ + 63) / 64;
   std::size_t word = at / 64;
@@ -158,13 +173,22 @@ std::size_t TextReader::next_key_text_from(std::size_t at) {
   return found;
 }
 
-bool TextReader::key_text_at(std::size_t at) const {
-  const char value = buffer_[at];
-  for (const KeyText& key : key_texts_) {
-    if (key.text[key.anchor] != value || key.anchor > at) continue;
+// The first and last eight bytes are compared in one go each, which settles a text of up to
+// 16 bytes; the buffer's spare bytes let the first word be read near its end.
+inline bool TextReader::key_text_at(std::size_t at) const {
+  constexpr std::size_t word = byte_scan::word_bytes;
+  for (unsigned keys = keys_of_byte_[static_cast<unsigned char>(buffer_[at])]; keys != 0;
+       keys &= keys - 1) {
+    const Key& key = keys_[static_cast<std::size_t>(std::countr_zero(keys))];
+    if (key.anchor > at) continue;
     const std::size_t start = at - key.anchor;
-    if (start <= stop_ && key.text.size() <= stop_ - start &&
-        std::memcmp(buffer_.get() + start, key.text.data(), key.text.size()) == 0) {
+    if (start > stop_ || key.size > stop_ - start) continue;
+    const char* const p = buffer_.get() + start;
+    if ((byte_scan::load_word(p) & key.head_mask) != key.head) continue;
+    if (key.size <= word) return true;
+    if (byte_scan::load_word(p + key.size - word) != key.tail) continue;
+    if (key.size <= 2 * word ||
+        std::memcmp(p + word, key.text + word, key.size - 2 * word) == 0) {
       return true;
     }
   }

@@ -38,7 +38,9 @@ class TextReader {
     std::string_view text;
     std::size_t anchor = 0;
   };
-  // Up to six different anchor bytes can be marked; with more, no run is ever taken.
+  // Up to eight key texts with up to six different anchor bytes can be looked for; with more,
+  // no run is ever taken.
+  static constexpr std::size_t max_key_texts = 8;
   static constexpr std::size_t max_anchor_values = 6;
 
   explicit TextReader(ByteSource& source, std::span<const KeyText> key_texts = {});
@@ -89,8 +91,7 @@ class TextReader {
   // Sets the bits of breaks_ and marked_ for the bytes read into the buffer; answers whether a
   // Ctrl-Z may be among them.
   bool map_buffer();
-  // Whether a key text whose anchor is the byte at `at` stands whole in the buffer there,
-  // before the end of what can be read.
+  // Whether a key text anchored on the byte at `at` stands whole there, before stop_.
   bool key_text_at(std::size_t at) const;
   // The bits of `map` for at least the `window_bytes` bytes from `at`, and zeros or the bits of
   // the bytes that follow them above. Where a word's first byte is its lowest, the eight bytes
@@ -109,7 +110,7 @@ class TextReader {
     }
   }
   // Where the anchor of the first key text at or after `at` stands; SIZE_MAX when none is
-  // held. A marked byte that is no key text's anchor loses its mark. The answer is kept, so the
+  // held. A marked byte where no key text stands loses its mark. The answer is kept, so the
   // marked_ bits of a buffer are walked once, not once for each run.
   std::size_t next_marked_from(std::size_t at);
   std::size_t next_key_text_from(std::size_t at);
@@ -140,7 +141,19 @@ class TextReader {
   // a marked byte does; words of zeros after the last.
   std::unique_ptr<std::uint64_t[]> breaks_;
   std::unique_ptr<std::uint64_t[]> marked_;
-  std::span<const KeyText> key_texts_;
+  // A key text, and its first and last eight bytes as words (the first fewer when it is
+  // shorter), so that a look at most candidates is one or two compares.
+  struct Key {
+    const char* text = nullptr;
+    std::size_t size = 0;
+    std::size_t anchor = 0;
+    std::uint64_t head = 0;
+    std::uint64_t head_mask = 0;
+    std::uint64_t tail = 0;
+  };
+  std::array<Key, max_key_texts> keys_{};
+  // For each byte value, a bit for each key text anchored on it.
+  std::array<std::uint8_t, 256> keys_of_byte_{};
   std::array<unsigned char, max_anchor_values> marked_values_{};
   std::size_t marked_count_ = 0;
   bool runs_allowed_ = true;
@@ -215,25 +228,27 @@ TextReader::CrlfRun TextReader::take_crlf_run(std::size_t max_pieces, const Plai
   const std::size_t cr_limit = std::min(marked, stop_ != 0 ? stop_ - 1 : 0);
   while (run.pieces < max_pieces) {
     const std::size_t cr = next_break_from(start);
-    const std::size_t room = max_pieces - run.pieces;
-    if (cr < cr_limit && cr - start < room * max_line_bytes &&
-        std::memcmp(bytes + cr, "\r\n", 2) == 0) {
+    if (cr < cr_limit && std::memcmp(bytes + cr, "\r\n", 2) == 0) {
       const std::size_t text = cr - start;
       if (text < max_line_bytes) {
         if (!plain(std::string_view(bytes + start, text))) break;
         ++run.pieces;
-      } else {
+        start = cr + 2;
+        ++run.lines;
+        continue;
+      }
+      if (text < (max_pieces - run.pieces) * max_line_bytes) {
         if (!plain_pieces(start, text, plain)) break;
         run.pieces += text / max_line_bytes + 1;
+        start = cr + 2;
+        ++run.lines;
+        continue;
       }
-      start = cr + 2;
-      ++run.lines;
-      continue;
     }
     // The line's end is out of reach, or is no CR LF: its pieces up to the next break, key
     // text or the end of what is held, as many as there is room for.
     const std::size_t limit = std::min({cr, marked, stop_});
-    std::size_t pieces = std::min(room, (limit - start) / max_line_bytes);
+    std::size_t pieces = std::min(max_pieces - run.pieces, (limit - start) / max_line_bytes);
     for (; pieces != 0; --pieces) {
       if (!plain(std::string_view(bytes + start, max_line_bytes))) break;
       start += max_line_bytes;

@@ -26,7 +26,6 @@ template <unsigned char... Values>
 bool holds_any(const char* bytes, std::size_t size);
 template <unsigned char... Values>
 unsigned bytes_held(const common::Line& line);
-bool may_be_rule_line(std::string_view line);
 BoardLine board_line_in_order(std::string_view line, unsigned held);
 bool begins_a_board_test(char c);
 
@@ -176,12 +175,6 @@ BoardLine board_line_in_order(std::string_view line, unsigned held) {
 // Whether a line beginning with c may pass a start-of-line test of the board message loop.
 bool begins_a_board_test(char c) {
   return c == 'T' || c == 'S' || c == '*' || c == 'E' || c == 'M' || is_digit(c);
-}
-
-// 60 "=" in a line of at most 80 bytes start at one of bytes 0 to 20, so they cover bytes 20 to 59.
-bool may_be_rule_line(std::string_view line) {
-  static_assert(common::max_line_bytes <= 80);
-  return line.size() >= 60 && line[20] == '=' && line[59] == '=';
 }
 
 }  // namespace

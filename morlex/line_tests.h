@@ -4,6 +4,7 @@
 
 #include <string_view>
 
+#include "common/byte_scan.h"
 #include "common/line.h"
 #include "common/text_reader.h"
 #include "morlex/texts.h"
@@ -55,15 +56,19 @@ enum class BoardLine { time, subject, message_end, edit, next_message, telegram_
 BoardLine classify_board_line(const common::Line& line);
 
 // The texts that keep a line out of the runs of plain text that the reader hands the body
-// loops: every text that a test of the board message loop or the private mail loop looks for
-// anywhere in a line, and "[RET]:", which begins the pager prompt and marks a paged body. Each
-// is found by a byte that is rare in Japanese text: "/ main menu" by its "/", the read prompt
-// and the telegram-read note by the second byte of 読 (which is also that of ど), "[RET]:" by
-// its "]" (as "[" is the second byte of ー), a rule by its first "=", the delete prompt by the
-// second byte of 除 (that of 削 is also that of わ).
+// loops: every text but the rule that a test of the board message loop or the private mail
+// loop looks for anywhere in a line, and "[RET]:", which begins the pager prompt and marks a
+// paged body. Each is found by a byte that is rare in Japanese text: "/ main menu" by its "/",
+// the read prompt and the telegram-read note by the second byte of 読 (which is also that of
+// ど), "[RET]:" by its "]" (as "[" is the second byte of ー), the delete prompt by the second
+// byte of 除 (that of 削 is also that of わ). A rule, whose every byte would be a mark, is told
+// by two bytes of the line instead (may_be_rule_line).
 inline constexpr common::TextReader::KeyText body_key_texts[] = {
-    {"/ main menu", 0},    {texts::read_prompt, 7}, {texts::telegram_done, 7},
-    {pager_line_start, 4}, {rule_text, 0},               {texts::delete_prompt, 3},
+    {"/ main menu", 0},
+    {texts::read_prompt, 7},
+    {texts::telegram_done, 7},
+    {pager_line_start, 4},
+    {texts::delete_prompt, 3},
 };
 static_assert(texts::read_prompt[7] == '\xc7' && texts::telegram_done[7] == '\xc7');
 static_assert(texts::delete_prompt[3] == '\x9c');
@@ -81,15 +86,24 @@ enum class MailLine {
   text
 };
 MailLine classify_mail_line(const common::Line& line);
-// Whether a line whose text (at most 79 bytes, before its newline) holds none of
+// Whether a line may hold a rule: 60 "=" in a row in a line of at most 80 bytes start at one
+// of bytes 0 to 20, so they cover bytes 20 to 59.
+inline bool may_be_rule_line(std::string_view line) {
+  static_assert(common::max_line_bytes <= 80);
+  return line.size() >= 60 && line[20] == '=' && line[59] == '=';
+}
+
+// Whether a line whose text (at most 80 bytes, before its newline) holds none of
 // body_key_texts is surely text to the private mail loop, or to the board message loop: no
 // test can apply to it. A line that may pass a test answers false and meets
 // classify_mail_line or classify_board_line. It is asked of nearly every line of a message, so
 // it is told here without a call: the start-of-line tests look at fixed texts that hold no
 // newline, so they answer the same on the text alone; a channel prompt, whose test looks at the
-// newline, is left to classify_board_line, and the texts looked for anywhere are key texts.
-inline bool is_plain_mail_text(std::string_view text) {
+// newline, is left to classify_board_line, and the texts looked for anywhere are key texts or
+// the rule.
+COMMON_BYTE_SCAN_INLINE bool is_plain_mail_text(std::string_view text) {
   if (text.empty()) return true;
+  if (may_be_rule_line(text)) return false;
   switch (text[0]) {
     case 'T':
       return !is_time_line(text);
@@ -103,13 +117,13 @@ inline bool is_plain_mail_text(std::string_view text) {
 }
 
 // The board message loop has the mail loop's start-of-line tests and three more.
-inline bool is_plain_board_text(std::string_view text) {
+COMMON_BYTE_SCAN_INLINE bool is_plain_board_text(std::string_view text) {
   if (text.empty()) return true;
   switch (text[0]) {
     case '*':
       return false;
     case 'M':
-      return !is_message_start(text);
+      return !is_message_start(text) && !may_be_rule_line(text);
     default:
       return is_plain_mail_text(text) && !is_board_prompt(text);
   }
