@@ -80,6 +80,50 @@ bool machine_has_avx2() {
   static const bool has = __builtin_cpu_supports("avx2");
   return has;
 }
+
+#define COMMON_AVX512 __attribute__((target("avx512f,avx512bw")))
+
+// Sixty-four bytes at a time, one word of each map a step, where the machine has AVX-512: the
+// same two table looks, and a compare into a mask register gives each word of bits at once.
+COMMON_AVX512 bool map_words_avx512(const char* bytes, std::size_t words,
+                                    const std::array<unsigned char, 6>& values,
+                                    std::uint64_t* breaks, std::uint64_t* marked) {
+  NibbleTables tables;
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    tables.add(values[i], static_cast<unsigned char>(1u << i));
+  }
+  tables.add('\x1a', ctrl_z_bit);
+  tables.add('\n', break_bit);
+  tables.add('\r', break_bit);
+  // The table looks take 16 bytes of table for each 16 bytes of text.
+  alignas(64) unsigned char low[64];
+  alignas(64) unsigned char high[64];
+  for (std::size_t i = 0; i < 64; ++i) {
+    low[i] = tables.low[i % 16];
+    high[i] = tables.high[i % 16];
+  }
+  const __m512i low_table = _mm512_load_si512(low);
+  const __m512i high_table = _mm512_load_si512(high);
+  const __m512i nibble = _mm512_set1_epi8(0x0f);
+  const __m512i marked_bits = _mm512_set1_epi8(0x3f);
+  __m512i seen = _mm512_setzero_si512();
+  for (std::size_t w = 0; w < words; ++w) {
+    const __m512i chunk = _mm512_loadu_si512(bytes + 64 * w);
+    const __m512i classes = _mm512_and_si512(
+        _mm512_shuffle_epi8(low_table, _mm512_and_si512(chunk, nibble)),
+        _mm512_shuffle_epi8(high_table, _mm512_and_si512(_mm512_srli_epi16(chunk, 4), nibble)));
+    // The break bit is the top one of its byte.
+    breaks[w] = _mm512_movepi8_mask(classes);
+    if (marked != nullptr) marked[w] = _mm512_test_epi8_mask(classes, marked_bits);
+    seen = _mm512_or_si512(seen, classes);
+  }
+  return _mm512_test_epi8_mask(seen, _mm512_set1_epi8(static_cast<char>(ctrl_z_bit))) != 0;
+}
+
+bool machine_has_avx512() {
+  static const bool has = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
+  return has;
+}
 #endif
 
 }  // namespace
@@ -87,9 +131,19 @@ bool machine_has_avx2() {
 bool map_words(const char* bytes, std::size_t words, const std::array<unsigned char, 6>& values,
                std::uint64_t* breaks, std::uint64_t* marked) {
 #if defined(COMMON_BYTE_MAP_AVX2)
+  if (machine_has_avx512()) return map_words_avx512(bytes, words, values, breaks, marked);
   if (machine_has_avx2()) return map_words_avx2(bytes, words, values, breaks, marked);
 #endif
   return map_words_portable(bytes, words, values, breaks, marked);
+}
+
+std::vector<MapWords> map_words_ways() {
+  std::vector<MapWords> ways = {map_words_portable};
+#if defined(COMMON_BYTE_MAP_AVX2)
+  if (machine_has_avx2()) ways.push_back(map_words_avx2);
+  if (machine_has_avx512()) ways.push_back(map_words_avx512);
+#endif
+  return ways;
 }
 
 // Sixteen bytes at a time, in the compiler's vectors.

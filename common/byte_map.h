@@ -6,6 +6,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 namespace common::byte_map {
 
@@ -21,5 +22,11 @@ bool map_words(const char* bytes, std::size_t words, const std::array<unsigned c
 bool map_words_portable(const char* bytes, std::size_t words,
                         const std::array<unsigned char, 6>& values, std::uint64_t* breaks,
                         std::uint64_t* marked);
+
+// Every way of making the maps that this machine can run, the portable one first, so that a
+// test can compare them all.
+using MapWords = bool (*)(const char*, std::size_t, const std::array<unsigned char, 6>&,
+                          std::uint64_t*, std::uint64_t*);
+std::vector<MapWords> map_words_ways();
 
 }  // namespace common::byte_map

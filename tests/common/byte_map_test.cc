@@ -8,7 +8,8 @@
 
 namespace {
 
-// The maps of random text, both ways they can be made, bit for bit against a look at each byte.
+// The maps of random text, every way this machine can make them, bit for bit against a look at
+// each byte.
 TEST(ByteMap, EveryBitStandsForItsByte) {
   const std::array<unsigned char, 6> values{'/', '[', 0xc7, 0xed, '=', '/'};
   std::mt19937 random(64);
@@ -28,7 +29,9 @@ TEST(ByteMap, EveryBitStandsForItsByte) {
   }
   // Every byte value turns up in the text, a Ctrl-Z among them.
   ASSERT_NE(text.find('\x1a'), std::string::npos);
-  for (const auto map : {common::byte_map::map_words, common::byte_map::map_words_portable}) {
+  std::vector<common::byte_map::MapWords> ways = common::byte_map::map_words_ways();
+  ways.push_back(common::byte_map::map_words);
+  for (const auto map : ways) {
     std::vector<std::uint64_t> breaks(40);
     std::vector<std::uint64_t> marked(40);
     EXPECT_TRUE(map(text.data(), 40, values, breaks.data(), marked.data()));
@@ -49,7 +52,9 @@ TEST(ByteMap, TellsWhetherACtrlZIsAmongTheBytes) {
   text[64 * 3] = '\x1a';  // past the words that are mapped
   std::vector<std::uint64_t> breaks(3);
   std::vector<std::uint64_t> marked(3);
-  for (const auto map : {common::byte_map::map_words, common::byte_map::map_words_portable}) {
+  std::vector<common::byte_map::MapWords> ways = common::byte_map::map_words_ways();
+  ways.push_back(common::byte_map::map_words);
+  for (const auto map : ways) {
     for (const std::size_t at : {std::size_t{0}, std::size_t{40}, std::size_t{64 * 3 - 1}}) {
       std::string with = text;
       with[at] = '\x1a';
