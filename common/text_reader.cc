@@ -37,19 +37,26 @@ TextReader::TextReader(ByteSource& source, std::span<const KeyText> key_texts)
     key.head_mask = text.size() >= head.size() ? ~std::uint64_t{0}
                                                : (std::uint64_t{1} << (8 * text.size())) - 1;
     if (text.size() > head.size()) key.tail = byte_scan::load_word(text.end() - head.size());
-    const auto value = static_cast<unsigned char>(text[key.anchor]);
-    if (keys_of_byte_[value] == 0) {
-      if (marked_count_ == marked_values_.size()) {
+    byte_map::Anchor anchor;
+    anchor.value = static_cast<unsigned char>(text[key.anchor]);
+    anchor.with_next = key.anchor + 1 < text.size();
+    if (anchor.with_next) anchor.next = static_cast<unsigned char>(text[key.anchor + 1]);
+    const auto same = [&](const byte_map::Anchor& a) {
+      return a.value == anchor.value && a.with_next == anchor.with_next && a.next == anchor.next;
+    };
+    const auto known = anchors_.begin() + static_cast<std::ptrdiff_t>(marked_count_);
+    if (std::find_if(anchors_.begin(), known, same) == known) {
+      if (marked_count_ == anchors_.size()) {
         runs_allowed_ = false;
         return;
       }
-      marked_values_[marked_count_++] = value;
+      anchors_[marked_count_++] = anchor;
     }
-    keys_of_byte_[value] = static_cast<std::uint8_t>(keys_of_byte_[value] | (1u << k));
+    keys_of_byte_[anchor.value] = static_cast<std::uint8_t>(keys_of_byte_[anchor.value] | (1u << k));
   }
-  // The places left over repeat the first value, so every look compares all six.
-  for (std::size_t i = marked_count_; i < marked_values_.size() && marked_count_ != 0; ++i) {
-    marked_values_[i] = marked_values_[0];
+  // The places left over repeat the first anchor, so every look compares all six.
+  for (std::size_t i = marked_count_; i < anchors_.size() && marked_count_ != 0; ++i) {
+    anchors_[i] = anchors_[0];
   }
   if (marked_count_ != 0) marked_ = std::make_unique<std::uint64_t[]>(map_words);
 }
@@ -212,7 +219,7 @@ std::size_t TextReader::next_break_far(std::size_t at) {
 // answer is only a reason to look.
 bool TextReader::map_buffer() {
   const std::size_t words = (end_ + 63) / 64;
-  const bool ctrl_z_seen = byte_map::map_words(buffer_.get(), words, marked_values_, breaks_.get(),
+  const bool ctrl_z_seen = byte_map::map_words(buffer_.get(), words, anchors_, breaks_.get(),
                                                marked_count_ != 0 ? marked_.get() : nullptr);
   if (end_ % 64 != 0) {
     const std::uint64_t held = (std::uint64_t{1} << (end_ % 64)) - 1;

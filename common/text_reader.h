@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "common/byte_io.h"
+#include "common/byte_map.h"
 #include "common/byte_scan.h"
 #include "common/line.h"
 
@@ -30,18 +31,18 @@ class TextReader {
   };
 
   // A text that keeps every line that holds it out of take_crlf_run()'s runs, wherever it
-  // stands in the line. It is found by one of its bytes, `anchor` bytes from its start, which
-  // the reader marks in its bit maps as it fills its buffer: a byte that is common in other
-  // text is a poor anchor, as every one is a look at the bytes around it. The text holds no
+  // stands in the line. It is found by its byte `anchor` bytes from its start and the byte
+  // after that one (the anchor alone when it is the text's last byte), which the reader marks
+  // in its bit maps as it fills its buffer: bytes that are common in other text make a poor
+  // anchor, as every place they stand is a look at the bytes around it. The text holds no
   // carriage return, newline or Ctrl-Z, and must outlive the reader.
   struct KeyText {
     std::string_view text;
     std::size_t anchor = 0;
   };
-  // Up to eight key texts with up to six different anchor bytes can be looked for; with more,
-  // no run is ever taken.
+  // Up to eight key texts with up to six different anchors can be looked for; with more, no run
+  // is ever taken.
   static constexpr std::size_t max_key_texts = 8;
-  static constexpr std::size_t max_anchor_values = 6;
 
   explicit TextReader(ByteSource& source, std::span<const KeyText> key_texts = {});
 
@@ -154,7 +155,7 @@ class TextReader {
   std::array<Key, max_key_texts> keys_{};
   // For each byte value, a bit for each key text anchored on it.
   std::array<std::uint8_t, 256> keys_of_byte_{};
-  std::array<unsigned char, max_anchor_values> marked_values_{};
+  byte_map::Anchors anchors_{};
   std::size_t marked_count_ = 0;
   bool runs_allowed_ = true;
   // The last answer of next_marked_from: the first key text's anchor from
@@ -227,7 +228,11 @@ TextReader::CrlfRun TextReader::take_crlf_run(std::size_t max_pieces, const Plai
   // that its LF is held too. At the last byte, or after it, the line waits for read_line.
   const std::size_t cr_limit = std::min(marked, stop_ != 0 ? stop_ - 1 : 0);
   while (run.pieces < max_pieces) {
-    const std::size_t cr = next_break_from(start);
+    // Most lines end in the word of the map that holds their start, after the line before.
+    const std::uint64_t in_word = breaks_[start / 64] & (~std::uint64_t{0} << (start % 64));
+    const std::size_t cr = in_word != 0
+                               ? start - start % 64 + static_cast<std::size_t>(std::countr_zero(in_word))
+                               : next_break_from(start);
     if (cr < cr_limit && std::memcmp(bytes + cr, "\r\n", 2) == 0) {
       const std::size_t text = cr - start;
       if (text < max_line_bytes) {

@@ -58,20 +58,21 @@ BoardLine classify_board_line(const common::Line& line);
 // The texts that keep a line out of the runs of plain text that the reader hands the body
 // loops: every text but the rule that a test of the board message loop or the private mail
 // loop looks for anywhere in a line, and "[RET]:", which begins the pager prompt and marks a
-// paged body. Each is found by a byte that is rare in Japanese text: "/ main menu" by its "/",
-// the read prompt and the telegram-read note by the second byte of 読 (which is also that of
-// ど), "[RET]:" by its "]" (as "[" is the second byte of ー), the delete prompt by the second
-// byte of 除 (that of 削 is also that of わ). A rule, whose every byte would be a mark, is told
-// by two bytes of the line instead (may_be_rule_line).
+// paged body. Each is found by two bytes that seldom stand together in Japanese text, though
+// each of them alone is common: "/ " of "/ main menu", 読 of the read prompt and the
+// telegram-read note (its second byte is also that of ど), "]:" of "[RET]:" ("[" is the second
+// byte of ー), 除 of the delete prompt (the second byte of 削 is also that of わ). A rule, whose
+// every byte would be marked, is told by two bytes of the line instead (may_be_rule_line).
 inline constexpr common::TextReader::KeyText body_key_texts[] = {
     {"/ main menu", 0},
-    {texts::read_prompt, 7},
-    {texts::telegram_done, 7},
+    {texts::read_prompt, 6},
+    {texts::telegram_done, 6},
     {pager_line_start, 4},
-    {texts::delete_prompt, 3},
+    {texts::delete_prompt, 2},
 };
-static_assert(texts::read_prompt[7] == '\xc7' && texts::telegram_done[7] == '\xc7');
-static_assert(texts::delete_prompt[3] == '\x9c');
+static_assert(texts::read_prompt.substr(6, 2) == "\x93\xc7" &&
+              texts::telegram_done.substr(6, 2) == "\x93\xc7");
+static_assert(texts::delete_prompt.substr(2, 2) == "\x8f\x9c");
 
 // The same for the private mail loop: Time:, a Subj: line naming "Binary", another Subj: line,
 // the delete prompt, EDIT, the telegram-read note, a rule line, text.
@@ -119,13 +120,31 @@ COMMON_BYTE_SCAN_INLINE bool is_plain_mail_text(std::string_view text) {
 // The board message loop has the mail loop's start-of-line tests and three more.
 COMMON_BYTE_SCAN_INLINE bool is_plain_board_text(std::string_view text) {
   if (text.empty()) return true;
+  if (may_be_rule_line(text)) return false;
   switch (text[0]) {
+    case 'T':
+      return !is_time_line(text);
+    case 'S':
+      return !is_subject_line(text);
+    case 'E':
+      return !is_edit_line(text);
+    case 'M':
+      return !is_message_start(text);
     case '*':
       return false;
-    case 'M':
-      return !is_message_start(text) && !may_be_rule_line(text);
+    case '0':
+    case '1':
+    case '2':
+    case '3':
+    case '4':
+    case '5':
+    case '6':
+    case '7':
+    case '8':
+    case '9':
+      return !is_board_prompt(text);
     default:
-      return is_plain_mail_text(text) && !is_board_prompt(text);
+      return true;
   }
 }
 
