@@ -228,11 +228,7 @@ TextReader::CrlfRun TextReader::take_crlf_run(std::size_t max_pieces, const Plai
   // that its LF is held too. At the last byte, or after it, the line waits for read_line.
   const std::size_t cr_limit = std::min(marked, stop_ != 0 ? stop_ - 1 : 0);
   while (run.pieces < max_pieces) {
-    // Most lines end in the word of the map that holds their start, after the line before.
-    const std::uint64_t in_word = breaks_[start / 64] & (~std::uint64_t{0} << (start % 64));
-    const std::size_t cr = in_word != 0
-                               ? start - start % 64 + static_cast<std::size_t>(std::countr_zero(in_word))
-                               : next_break_from(start);
+    const std::size_t cr = next_break_from(start);
     if (cr < cr_limit && std::memcmp(bytes + cr, "\r\n", 2) == 0) {
       const std::size_t text = cr - start;
       if (text < max_line_bytes) {

@@ -2,6 +2,9 @@
 // answers true or false and changes nothing.
 #pragma once
 
+#include <array>
+#include <cstddef>
+#include <cstdint>
 #include <string_view>
 
 #include "common/byte_scan.h"
@@ -102,50 +105,89 @@ inline bool may_be_rule_line(std::string_view line) {
 // newline, so they answer the same on the text alone; a channel prompt, whose test looks at the
 // newline, is left to classify_board_line, and the texts looked for anywhere are key texts or
 // the rule.
-COMMON_BYTE_SCAN_INLINE bool is_plain_mail_text(std::string_view text) {
+namespace detail {
+
+// The start-of-line tests that a run of plain text must rule out, told apart by a line's first
+// byte: each has the bytes it looks for as a word (the first byte lowest, as
+// byte_scan::load_word reads them), a mask of them and their count. A board prompt's four
+// digits and ":" are looked at apart.
+struct StartTest {
+  std::uint64_t word = 0;
+  std::uint64_t mask = 0;
+  std::size_t size = 0;
+};
+constexpr StartTest start_test(std::string_view start) {
+  StartTest test;
+  for (std::size_t i = 0; i < start.size(); ++i) {
+    test.word |= std::uint64_t{static_cast<unsigned char>(start[i])} << (8 * i);
+  }
+  test.mask = (std::uint64_t{1} << (8 * start.size())) - 1;
+  test.size = start.size();
+  return test;
+}
+enum StartKind : unsigned char { no_test, time_test, subject_test, edit_test, message_test, star, digit };
+inline constexpr std::array<StartTest, 7> start_tests = {
+    StartTest{},           start_test("Time:"), start_test("Subj:"), start_test("EDIT"),
+    start_test("Message"), start_test("*"),     StartTest{~std::uint64_t{0}, 0, 0},
+};
+// The test that each first byte may begin, in the mail loop and in the board message loop.
+using StartKinds = std::array<StartKind, 256>;
+inline constexpr StartKinds mail_start_kinds = [] {
+  StartKinds kinds{};
+  kinds['T'] = time_test;
+  kinds['S'] = subject_test;
+  kinds['E'] = edit_test;
+  return kinds;
+}();
+inline constexpr StartKinds board_start_kinds = [] {
+  StartKinds kinds = mail_start_kinds;
+  kinds['M'] = message_test;
+  kinds['*'] = star;
+  for (unsigned char c = '0'; c <= '9'; ++c) kinds[c] = digit;
+  return kinds;
+}();
+
+// Whether no test of `kinds` can apply to the text: a rule, the start-of-line test its first
+// byte may begin, four digits and ":". Nearly every line begins with a byte that begins no
+// test, which one look in a table tells; for the others the test is asked from one word of the
+// text's first bytes without a branch, as a branch on the first byte would often go the wrong
+// way. The eight bytes from the start of the text must be readable, whatever its size, as they
+// are in a Line and in the reader's buffer.
+COMMON_BYTE_SCAN_INLINE bool passes_no_start_test(std::string_view text, const StartKinds& kinds) {
   if (text.empty()) return true;
   if (may_be_rule_line(text)) return false;
-  switch (text[0]) {
-    case 'T':
-      return !is_time_line(text);
-    case 'S':
-      return !is_subject_line(text);
-    case 'E':
-      return !is_edit_line(text);
-    default:
-      return true;
-  }
+  const StartKind kind = kinds[static_cast<unsigned char>(text[0])];
+  if (kind == no_test) return true;
+  const std::size_t n = text.size();
+  const std::uint64_t word = common::byte_scan::load_word(text.data());
+  const StartTest& test = start_tests[kind];
+  const bool start = (n >= test.size) & ((word & test.mask) == test.word);
+  // Four bytes that are all "0" to "9": each has the high half 3, and so does each plus 6.
+  const std::uint64_t four = word & 0xffffffffu;
+  const bool digits = ((four & 0xf0f0f0f0u) == 0x30303030u) &
+                      (((four + 0x06060606u) & 0xf0f0f0f0u) == 0x30303030u);
+  const bool board_prompt = (kind == digit) & (n >= 5) & digits & (((word >> 32) & 0xff) == ':');
+  return !(start | board_prompt);
 }
 
-// The board message loop has the mail loop's start-of-line tests and three more.
+}  // namespace detail
+
+// Whether a line whose text (at most 80 bytes, before its newline) holds none of
+// body_key_texts is surely text to the private mail loop, or to the board message loop: no
+// test can apply to it. A line that may pass a test answers false and meets
+// classify_mail_line or classify_board_line. It is asked of nearly every line of a message, so
+// it is told here without a call: the start-of-line tests look at fixed texts that hold no
+// newline, so they answer the same on the text alone; a channel prompt, whose test looks at the
+// newline, is left to classify_board_line, and the texts looked for anywhere are key texts or
+// the rule.
+COMMON_BYTE_SCAN_INLINE bool is_plain_mail_text(std::string_view text) {
+  return detail::passes_no_start_test(text, detail::mail_start_kinds);
+}
+
+// The board message loop has the mail loop's start-of-line tests and three more: "Message",
+// a "*" that may begin a channel prompt, and four digits and ":" of a board prompt.
 COMMON_BYTE_SCAN_INLINE bool is_plain_board_text(std::string_view text) {
-  if (text.empty()) return true;
-  if (may_be_rule_line(text)) return false;
-  switch (text[0]) {
-    case 'T':
-      return !is_time_line(text);
-    case 'S':
-      return !is_subject_line(text);
-    case 'E':
-      return !is_edit_line(text);
-    case 'M':
-      return !is_message_start(text);
-    case '*':
-      return false;
-    case '0':
-    case '1':
-    case '2':
-    case '3':
-    case '4':
-    case '5':
-    case '6':
-    case '7':
-    case '8':
-    case '9':
-      return !is_board_prompt(text);
-    default:
-      return true;
-  }
+  return detail::passes_no_start_test(text, detail::board_start_kinds);
 }
 
 }  // namespace morlex
