@@ -205,13 +205,11 @@ class PosixInput final : public InputFile {
     ahead_.join();
   }
 
-  // Whether the program may run on more than one core at once.
+  // Whether the reader may run on more than one core at once, asked each time a thread would
+  // start, as the answer can change while the program runs.
   static bool program_has_several_cores() {
-    static const bool several = [] {
-      cpu_set_t cores;
-      return ::sched_getaffinity(0, sizeof cores, &cores) == 0 && CPU_COUNT(&cores) > 1;
-    }();
-    return several;
+    cpu_set_t cores;
+    return ::sched_getaffinity(0, sizeof cores, &cores) == 0 && CPU_COUNT(&cores) > 1;
   }
 
   int fd_;
