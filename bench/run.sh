@@ -5,9 +5,11 @@
 # texts, and real Japanese prose (the manual pages of the Debian package manpages-ja, made by
 # bench/real_text.sh) inside the same host screens.
 #
-# usage: bench/run.sh [--build DIR] [--scratch DIR] [--runs N] [--huge] [SIZE...]
+# usage: bench/run.sh [--build DIR] [--against DIR] [--scratch DIR] [--runs N] [--huge] [SIZE...]
 #   SIZE     input size in bytes, with an optional K, M or G (1024-based); default 16M 256M 1G
 #   --build  the build directory with morlex, quentar and bench/ (default: build)
+#   --against the build directory of other programs to time in the same runs, as rows
+#            marked "against" (for example a build of an earlier commit)
 #   --scratch where the generated files go (default: $TMPDIR/morlex-bench or /tmp/morlex-bench)
 #   --runs   timed runs of every program (default 5); the median is shown
 #   --huge   instead of timing, convert a capture log of more than 4 GiB and check the count
@@ -24,6 +26,7 @@ build="$repo/build"
 scratch="${TMPDIR:-/tmp}/morlex-bench"
 runs=5
 huge=0
+against=""
 sizes=()
 while [ $# -gt 0 ]; do
   case "$1" in
@@ -31,7 +34,8 @@ while [ $# -gt 0 ]; do
     --scratch) scratch=$2; shift 2 ;;
     --runs) runs=$2; shift 2 ;;
     --huge) huge=1; shift ;;
-    -h|--help) sed -n '2,20p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    --against) against=$2; shift 2 ;;
+    -h|--help) sed -n '2,22p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     -*) echo "run.sh: unknown option $1" >&2; exit 2 ;;
     *) sizes+=("$1"); shift ;;
   esac
@@ -43,6 +47,11 @@ scratch=$(cd "$scratch" && pwd)
 
 morlex="$build/morlex/morlex"
 quentar="$build/quentar/quentar"
+if [ -n "$against" ]; then
+  against=$(cd "$against" && pwd)
+  [ -x "$against/morlex/morlex" ] ||
+    { echo "run.sh: $against/morlex/morlex is not built" >&2; exit 1; }
+fi
 capture_gen="$build/bench/capture_gen"
 text_io_bench="$build/bench/text_io_bench"
 for program in "$morlex" "$capture_gen" "$text_io_bench"; do
@@ -274,6 +283,13 @@ time_capture_log() {
     taskset -c "$one_core" "$morlex" "$log" "$out"
   add_row "morlex -c, one core" "$scratch" /dev/null /dev/null \
     taskset -c "$one_core" "$morlex" -c "$log" "$out"
+  if [ -n "$against" ]; then
+    local other="$against/morlex/morlex"
+    add_row "against: morlex" "$scratch" /dev/null /dev/null "$other" "$log" "$out"
+    add_row "against: morlex -c" "$scratch" /dev/null /dev/null "$other" -c "$log" "$out"
+    add_row "against: morlex, one core" "$scratch" /dev/null /dev/null \
+      taskset -c "$one_core" "$other" "$log" "$out"
+  fi
   run_rows
   print_table "$bytes"
   morlex_rss_by_size+=("$name:${row_rss[5]}")
@@ -299,6 +315,9 @@ time_size() {
   add_row "tr -d '\\r'" "$dir" "$dir/BENCH1.TXT" "$out" tr -d '\r'
   [ ! -x "$quentar" ] ||
     add_row "quentar" "$dir" /dev/null /dev/null "$quentar" BENCH1.TXT "$out"
+  [ -z "$against" ] || [ ! -x "$against/quentar/quentar" ] ||
+    add_row "against: quentar" "$dir" /dev/null /dev/null "$against/quentar/quentar" BENCH1.TXT \
+      "$out"
   run_rows
   print_table "$reply_bytes"
   clear_rows
