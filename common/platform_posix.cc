@@ -106,10 +106,12 @@ class PosixInput final : public InputFile {
     bool failed = false;
   };
   static constexpr std::size_t ring_blocks = 8;
-  // The thread's sleep when the ring is full: at first, and at least and at most.
+  // The thread's sleep when the ring is full: at first, and at least and at most. The longest
+  // is about the time a slow reader (100 MB/s) takes to use half the ring: a reader that stopped
+  // for a while, and then goes on at its pace, must not find the thread asleep for long.
   static constexpr std::chrono::microseconds first_pause{200};
   static constexpr std::chrono::microseconds shortest_pause{25};
-  static constexpr std::chrono::microseconds longest_pause{20000};
+  static constexpr std::chrono::microseconds longest_pause{2000};
 
   // Gives the reader's oldest slot back to the thread.
   void release_slot() {
@@ -155,8 +157,9 @@ class PosixInput final : public InputFile {
 
   // The thread: reads the blocks after the reader's into the ring, in order, until the end of
   // the file, an error or a stop. Its sleep when the ring is full follows the reader's pace: it
-  // is doubled when the thread wakes to find most of the ring still full, and halved when it
-  // finds the ring used up, the reader then reading blocks itself.
+  // grows by half when the thread wakes to find most of the ring still full, is halved when it
+  // finds most of it used, and quartered when it finds all of it used, the reader then reading
+  // blocks itself, which costs the reader the most.
   void read_ahead() {
     std::uint64_t filled = 0;
     std::uint64_t next = 0;
@@ -171,8 +174,10 @@ class PosixInput final : public InputFile {
         lock.unlock();
         const std::uint64_t held = filled - taken_shared_.load(std::memory_order_acquire);
         if (held > ring_blocks * 3 / 4) {
-          pause = std::min(pause * 2, longest_pause);
+          pause = std::min(pause * 3 / 2, longest_pause);
         } else if (held == 0) {
+          pause = std::max(pause / 4, shortest_pause);
+        } else if (held <= ring_blocks / 4) {
           pause = std::max(pause / 2, shortest_pause);
         }
         continue;
