@@ -2,7 +2,8 @@
 // converts, and a reply file with the QUENTAR.CFG that names its board. The same size gives the
 // same bytes on every machine, and a smaller file is the start of a larger one.
 //
-//   capture_gen capture BYTES FILE   a capture log of at least BYTES bytes, ending between visits
+//   capture_gen capture BYTES FILE [PROSE]
+//                                    a capture log of at least BYTES bytes, ending between visits
 //   capture_gen reply BYTES DIR      DIR/BENCH1.TXT of at least BYTES bytes and DIR/QUENTAR.CFG
 //
 // The capture log is written as visits to the host: the welcome screen and main menu, then for
@@ -10,12 +11,18 @@
 // of the list with paging, telegrams and over-long lines, then private mails with their delete
 // prompts, and the goodbye. Most lines belong to board messages and mails. On standard error it
 // says how many PC-VAN log items a conversion should write, with and without headlines.
+//
+// With PROSE, a file of real Japanese text in code page 932, the text lines of the messages and
+// mails are the lines of that file in their order (from its start again after its end), in
+// place of lines made of the pieces below; everything around them is as without it.
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "bench/capture_texts.h"
 #include "morlex/texts.h"
@@ -60,6 +67,25 @@ std::string_view pick(Random& random, const std::string_view (&table)[N]) {
   return table[random.below(static_cast<int>(N))];
 }
 
+// The lines of a file of real text, handed out in turn. Control bytes other than a tab are
+// left out of them, as a terminal program would not show them: a Ctrl-Z among them would end
+// the capture log there. A file of no lines gives empty lines.
+class Prose {
+ public:
+  explicit Prose(const std::string& path);
+  std::string_view next() {
+    if (lines_.empty()) return {};
+    const std::string_view line = lines_[next_];
+    next_ = (next_ + 1) % lines_.size();
+    return line;
+  }
+  std::size_t line_count() const { return lines_.size(); }
+
+ private:
+  std::vector<std::string> lines_;
+  std::size_t next_ = 0;
+};
+
 struct Counts {
   std::uint64_t board_messages = 0;
   std::uint64_t mails = 0;
@@ -69,7 +95,7 @@ struct Counts {
 // Collects the lines of one visit; each line ends in CR LF.
 class Capture {
  public:
-  explicit Capture(Random& random) : random_(random) {}
+  Capture(Random& random, Prose* prose) : random_(random), prose_(prose) {}
 
   std::string& text() { return text_; }
   const Counts& counts() const { return counts_; }
@@ -97,6 +123,7 @@ class Capture {
   static std::string number(int value, int width);
 
   Random& random_;
+  Prose* prose_;
   std::string text_;
   Counts counts_;
   int next_message_ = 101;
@@ -233,9 +260,12 @@ void Capture::write_reply_text(int lines) {
   for (int i = 0; i < lines; ++i) write_text_line();
 }
 
-// A text line: now and then empty, now and then longer than 80 bytes.
+// A text line: now and then empty, now and then longer than 80 bytes; or the next line of the
+// prose.
 void Capture::write_text_line() {
-  if (random_.one_in(12)) {
+  if (prose_ != nullptr) {
+    line(prose_->next());
+  } else if (random_.one_in(12)) {
     line("");
   } else if (random_.one_in(15)) {
     line(text_line(81, 150));
@@ -276,7 +306,7 @@ std::string Capture::number(int value, int width) {
 
 [[noreturn]] void usage() {
   std::fputs(
-      "usage: capture_gen capture BYTES FILE\n"
+      "usage: capture_gen capture BYTES FILE [PROSE]\n"
       "       capture_gen reply BYTES DIR\n",
       stderr);
   std::exit(2);
@@ -313,10 +343,35 @@ void finish(std::FILE* file, const std::string& path) {
   }
 }
 
-int write_capture_log(std::uint64_t bytes, const std::string& path) {
+Prose::Prose(const std::string& path) {
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr) {
+    std::perror(path.c_str());
+    std::exit(1);
+  }
+  std::string line;
+  for (int c; (c = std::getc(file)) != EOF;) {
+    if (c == '\n') {
+      lines_.push_back(line);
+      line.clear();
+    } else if (c >= 0x20 || c == '\t') {
+      line += static_cast<char>(c);
+    }
+  }
+  if (std::ferror(file) != 0) {
+    std::perror(path.c_str());
+    std::exit(1);
+  }
+  std::fclose(file);
+  if (!line.empty()) lines_.push_back(line);
+}
+
+int write_capture_log(std::uint64_t bytes, const std::string& path, const char* prose_path) {
   std::FILE* file = create(path);
   Random random;
-  Capture capture(random);
+  std::unique_ptr<Prose> prose;
+  if (prose_path != nullptr) prose = std::make_unique<Prose>(prose_path);
+  Capture capture(random, prose.get());
   std::uint64_t written = 0;
   while (written < bytes) {
     capture.write_visit();
@@ -354,7 +409,7 @@ int write_reply_file(std::uint64_t bytes, const std::string& dir) {
   const std::string path = dir + "/BENCH1.TXT";
   std::FILE* file = create(path);
   Random random;
-  Capture capture(random);
+  Capture capture(random, nullptr);
   std::string& text = capture.text();
   text.append("RE: 0101 ");
   text.append(bench::texts::subjects[0]);
@@ -373,10 +428,12 @@ int write_reply_file(std::uint64_t bytes, const std::string& dir) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 4) usage();
+  if (argc < 4) usage();
   const std::string_view kind = argv[1];
   const std::uint64_t bytes = parse_bytes(argv[2]);
-  if (kind == "capture") return write_capture_log(bytes, argv[3]);
-  if (kind == "reply") return write_reply_file(bytes, argv[3]);
+  if (kind == "capture" && argc <= 5) {
+    return write_capture_log(bytes, argv[3], argc == 5 ? argv[4] : nullptr);
+  }
+  if (kind == "reply" && argc == 4) return write_reply_file(bytes, argv[3]);
   usage();
 }

@@ -1,18 +1,24 @@
 #!/usr/bin/env bash
-# Times morlex and quentar against the simplest byte filters on the same generated files and
-# prints, for every input size, the median speed, each program's time relative to `tr -d '\r'`
-# and to `wc -l`, and its peak resident memory.
+# Times morlex and quentar against the simplest byte filters on the same files and prints, for
+# every input size, the median speed, each program's time relative to `tr -d '\r'` and to
+# `wc -l`, and its peak resident memory. Capture logs come in two corpora: capture_gen's own
+# texts, and real Japanese prose (the manual pages of the Debian package manpages-ja, made by
+# bench/real_text.sh) inside the same host screens.
 #
-# usage: bench/run.sh [--build DIR] [--scratch DIR] [--runs N] [--huge] [SIZE...]
+# usage: bench/run.sh [--build DIR] [--against DIR] [--scratch DIR] [--runs N] [--huge] [SIZE...]
 #   SIZE     input size in bytes, with an optional K, M or G (1024-based); default 16M 256M 1G
 #   --build  the build directory with morlex, quentar and bench/ (default: build)
+#   --against the build directory of other programs to time in the same runs, as rows
+#            marked "against" (for example a build of an earlier commit)
 #   --scratch where the generated files go (default: $TMPDIR/morlex-bench or /tmp/morlex-bench)
 #   --runs   timed runs of every program (default 5); the median is shown
 #   --huge   instead of timing, convert a capture log of more than 4 GiB and check the count
 #            of items and the size of the PC-VAN log against 70 conversions of its 64 MiB part
 #
-# Every program reads the same file with the page cache warm and writes to /dev/null; the
-# timed runs take turns, one of each program a round.
+# Every program reads the same file with the page cache warm and writes a real file in the
+# scratch directory, removed, and the file systems synced, before each run; the timed runs take
+# turns, one of each program a round. The rows marked "one core" run under taskset on one
+# processor, against tr -d '\r' on the same one.
 set -euo pipefail
 
 repo=$(cd "$(dirname "$0")/.." && pwd)
@@ -20,6 +26,7 @@ build="$repo/build"
 scratch="${TMPDIR:-/tmp}/morlex-bench"
 runs=5
 huge=0
+against=""
 sizes=()
 while [ $# -gt 0 ]; do
   case "$1" in
@@ -27,7 +34,8 @@ while [ $# -gt 0 ]; do
     --scratch) scratch=$2; shift 2 ;;
     --runs) runs=$2; shift 2 ;;
     --huge) huge=1; shift ;;
-    -h|--help) sed -n '2,15p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    --against) against=$2; shift 2 ;;
+    -h|--help) sed -n '2,22p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     -*) echo "run.sh: unknown option $1" >&2; exit 2 ;;
     *) sizes+=("$1"); shift ;;
   esac
@@ -39,6 +47,11 @@ scratch=$(cd "$scratch" && pwd)
 
 morlex="$build/morlex/morlex"
 quentar="$build/quentar/quentar"
+if [ -n "$against" ]; then
+  against=$(cd "$against" && pwd)
+  [ -x "$against/morlex/morlex" ] ||
+    { echo "run.sh: $against/morlex/morlex is not built" >&2; exit 1; }
+fi
 capture_gen="$build/bench/capture_gen"
 text_io_bench="$build/bench/text_io_bench"
 for program in "$morlex" "$capture_gen" "$text_io_bench"; do
@@ -74,6 +87,29 @@ capture_log() {
   echo "$file"
 }
 
+# The prose of the real-text corpus, made again when its package's version changes.
+prose="$scratch/prose-manpages-ja.sjis"
+make_prose() {
+  local installed
+  installed=$(dpkg-query -W -f '${Status} ${Version}\n' manpages-ja 2>/dev/null |
+    sed -n 's/^install ok installed /manpages-ja /p')
+  if [ ! -s "$prose" ] || [ ! -f "$prose.about" ] || [ "$(head -1 "$prose.about")" != "$installed" ] ||
+    [ "$repo/bench/real_text.sh" -nt "$prose" ]; then
+    "$repo/bench/real_text.sh" "$prose"
+  fi
+}
+
+# The real-text capture log of a size, made again when the generator or the prose changes.
+real_text_log() {
+  local file="$scratch/real-text-$1.log"
+  [ "$file" -nt "$capture_gen" ] && [ "$file" -nt "$prose" ] ||
+    "$capture_gen" capture "$(bytes_of "$1")" "$file" "$prose" 2>"$file.items"
+  echo "$file"
+}
+
+# The processor for the rows that run on one core: the last one this script may run on.
+one_core=$(taskset -pc $$ | sed 's/.*: //' | tr ',' '\n' | tail -1 | sed 's/.*-//')
+
 reply_dir() {
   local dir="$scratch/reply-$1"
   mkdir -p "$dir"
@@ -81,41 +117,64 @@ reply_dir() {
   echo "$dir"
 }
 
-# The rows of one table: a name, a directory to run in, a standard input and a command each.
-# add_row only takes a row down; run_rows runs them all, in turns, so that a change in the load
-# of the machine during the runs falls on every row alike.
-declare -a row_names row_dirs row_inputs row_us row_rss
+# The rows of one table: a name, a directory to run in, a standard input, where standard
+# output goes and a command each. A command that writes a file of its own names it as
+# $out; a filter's standard output goes there. add_row only takes a row down; run_rows runs
+# them all, in turns, so that a change in the load of the machine during the runs falls on
+# every row alike.
+out="$scratch/output"
+declare -a row_names row_dirs row_inputs row_outputs row_us row_spread row_rss
 row_count=0
 
-# add_row NAME DIR INPUT COMMAND...
+# add_row NAME DIR INPUT STDOUT COMMAND...
 add_row() {
   row_names+=("$1")
   row_dirs+=("$2")
   row_inputs+=("$3")
-  shift 3
+  row_outputs+=("$4")
+  shift 4
   local -n command="row_command_$row_count"
   command=("$@")
   row_count=$((row_count + 1))
 }
 
-# run_row I [WRAPPER...]: runs row I once, standard output to /dev/null, under WRAPPER when
-# given; answers with its exit status. Builtins only around the command, so that timing it
-# times no extra process.
+# run_row I [WRAPPER...]: runs row I once under WRAPPER when given, after the output file of the
+# run before is removed and every file system synced, so that no run pays for writing back what
+# another wrote; answers with its exit status. Builtins only around the command, so that timing
+# it times no extra process.
 run_row() {
   local -n command="row_command_$1"
   local i=$1 status=0
   shift
+  rm -f "$out"
+  sync
   cd "${row_dirs[$i]}"
-  "$@" "${command[@]}" <"${row_inputs[$i]}" >/dev/null 2>&1 || status=$?
+  "$@" "${command[@]}" <"${row_inputs[$i]}" >"${row_outputs[$i]}" 2>/dev/null || status=$?
   cd "$scratch"
+  return "$status"
+}
+
+# run_timed I: runs row I once and sets elapsed to its time in microseconds. The clock is read
+# after the output file is removed and synced.
+run_timed() {
+  local -n command="row_command_$1"
+  local i=$1 start end status=0
+  rm -f "$out"
+  sync
+  cd "${row_dirs[$i]}"
+  start=${EPOCHREALTIME/./}
+  "${command[@]}" <"${row_inputs[$i]}" >"${row_outputs[$i]}" 2>/dev/null || status=$?
+  end=${EPOCHREALTIME/./}
+  cd "$scratch"
+  elapsed=$((end - start))
   return "$status"
 }
 
 # Runs every row once untimed, then `runs` rounds of each row timed, then once under
 # /usr/bin/time for its peak memory; sets row_us to the median time in microseconds, or to
-# failed:STATUS, and row_rss to the peak in KiB.
+# failed:STATUS, row_spread to the lowest and highest time, and row_rss to the peak in KiB.
 run_rows() {
-  local i r start end status
+  local i r status elapsed
   local -a failed times
   for ((i = 0; i < row_count; i++)); do
     failed[i]=""
@@ -125,95 +184,140 @@ run_rows() {
   for ((r = 0; r < runs; r++)); do
     for ((i = 0; i < row_count; i++)); do
       [ -z "${failed[i]}" ] || continue
-      start=${EPOCHREALTIME/./}
       status=0
-      run_row "$i" || status=$?
-      end=${EPOCHREALTIME/./}
+      run_timed "$i" || status=$?
       [ "$status" = 0 ] || failed[i]=$status
-      times[i]+="$((end - start)) "
+      times[i]+="$elapsed "
     done
   done
   for ((i = 0; i < row_count; i++)); do
     [ -n "${failed[i]}" ] || run_row "$i" /usr/bin/time -f %M -o "$scratch/rss" || failed[i]=$?
     if [ -n "${failed[i]}" ]; then
       row_us[i]="failed:${failed[i]}"
+      row_spread[i]="-"
       row_rss[i]="-"
     else
       row_us[i]=$(printf '%s\n' ${times[i]} | sort -n |
         awk '{t[NR] = $1} END {print t[int((NR + 1) / 2)]}')
+      row_spread[i]=$(printf '%s\n' ${times[i]} | sort -n |
+        awk '{t[NR] = $1} END {printf "%.0f-%.0f", t[1] / 1000, t[NR] / 1000}')
       row_rss[i]=$(tail -1 "$scratch/rss")
     fi
   done
 }
 
-# print_table BYTES: the rows run, each relative to the rows of tr -d '\r' and wc -l.
+# print_table BYTES: the rows run, each relative to the rows of tr -d '\r' and wc -l; a row
+# that runs on one core relative to tr -d '\r' on one core.
 print_table() {
-  local bytes=$1 tr_us="" wc_us=""
+  local bytes=$1 tr_us="" wc_us="" tr_one_us=""
   for i in "${!row_names[@]}"; do
     [ "${row_names[$i]}" = "tr -d '\\r'" ] && tr_us=${row_us[$i]}
+    [ "${row_names[$i]}" = "tr -d '\\r', one core" ] && tr_one_us=${row_us[$i]}
     [ "${row_names[$i]}" = "wc -l" ] && wc_us=${row_us[$i]}
   done
-  printf '  %-26s %9s %10s %10s %9s\n' program MB/s "time/tr" "time/wc" "peak RSS"
+  printf '  %-26s %9s %13s %8s %8s %9s\n' program MB/s "spread ms" "time/tr" "time/wc" "peak RSS"
   for i in "${!row_names[@]}"; do
-    local us=${row_us[$i]}
+    local us=${row_us[$i]} tr=$tr_us
+    [[ ${row_names[$i]} == *", one core" ]] && tr=$tr_one_us
     if [[ $us == failed:* ]]; then
       printf '  %-26s failed with exit status %s\n' "${row_names[$i]}" "${us#failed:}"
       continue
     fi
     # The name goes through the environment: awk -v would turn its "\r" into a carriage return.
-    name="${row_names[$i]}" awk -v bytes="$bytes" -v us="$us" -v tr="$tr_us" -v wc="$wc_us" \
-        -v rss="${row_rss[$i]}" 'BEGIN {
+    name="${row_names[$i]}" awk -v bytes="$bytes" -v us="$us" -v tr="$tr" -v wc="$wc_us" \
+        -v spread="${row_spread[$i]}" -v rss="${row_rss[$i]}" 'BEGIN {
       if (us < 1) us = 1
-      printf "  %-26s %9.1f %10.2f %10.2f %5.2f MiB\n", ENVIRON["name"], bytes / us, us / tr,
-        us / wc, rss / 1024
+      printf "  %-26s %9.1f %13s %8.2f %8.2f %5.2f MiB\n", ENVIRON["name"], bytes / us, spread,
+        us / tr, us / wc, rss / 1024
     }'
   done
 }
 
 clear_rows() {
-  row_names=() row_dirs=() row_inputs=() row_us=() row_rss=()
+  row_names=() row_dirs=() row_inputs=() row_outputs=() row_us=() row_spread=() row_rss=()
   row_count=0
+}
+
+# ratio_of NAME [OVER]: the median time of row NAME over that of row OVER (tr -d '\r').
+ratio_of() {
+  local name=$1 over=${2:-"tr -d '\\r'"} a="" b=""
+  for i in "${!row_names[@]}"; do
+    [ "${row_names[$i]}" = "$name" ] && a=${row_us[$i]}
+    [ "${row_names[$i]}" = "$over" ] && b=${row_us[$i]}
+  done
+  if [[ -z $a || -z $b || $a == failed:* || $b == failed:* ]]; then
+    echo "-"
+  else
+    awk -v a="$a" -v b="$b" 'BEGIN { printf "%.2f", a / b }'
+  fi
+}
+
+# goal NAME RATIO LIMIT: says whether a ratio meets its goal.
+goal() {
+  awk -v name="$1" -v r="$2" -v limit="$3" 'BEGIN {
+    if (r == "-") { printf "  %s: no figure\n", name; exit }
+    printf "  %s: time/tr %.2f, goal <= %.2f: %s\n", name, r, limit, r <= limit ? "met" : "NOT MET"
+  }'
 }
 
 # Goal checks gathered over the sizes.
 declare -a morlex_rss_by_size
 
-time_size() {
-  local size=$1 log bytes dir reply_bytes
-  log=$(capture_log "$size")
+# time_capture_log NAME LOG: the table of one capture log. For the real-text corpus the goals
+# of its 256 MiB log are checked at every size.
+time_capture_log() {
+  local name=$1 log=$2 bytes
   bytes=$(stat -c %s "$log")
   cat "$log" >/dev/null
   echo
-  echo "capture log $size ($bytes bytes; $(cut -d';' -f2 "$log.items" | sed 's/^ //'))"
-  add_row "cat" "$scratch" "$log" cat
-  add_row "wc -l" "$scratch" "$log" wc -l
-  add_row "tr -d '\\r'" "$scratch" "$log" tr -d '\r'
-  add_row "iconv -f CP932 -t UTF-8" "$scratch" "$log" iconv -f CP932 -t UTF-8
-  add_row "text_io_bench" "$scratch" /dev/null "$text_io_bench" "$log" /dev/null
-  add_row "morlex" "$scratch" /dev/null "$morlex" "$log" /dev/null
-  add_row "morlex -c" "$scratch" /dev/null "$morlex" -c "$log" /dev/null
+  echo "$name ($bytes bytes; $(cut -d';' -f2 "$log.items" | sed 's/^ //'))"
+  add_row "cat" "$scratch" "$log" "$out" cat
+  add_row "wc -l" "$scratch" "$log" "$out" wc -l
+  add_row "tr -d '\\r'" "$scratch" "$log" "$out" tr -d '\r'
+  add_row "iconv -f CP932 -t UTF-8" "$scratch" "$log" "$out" iconv -f CP932 -t UTF-8
+  add_row "text_io_bench" "$scratch" /dev/null /dev/null "$text_io_bench" "$log" "$out"
+  add_row "morlex" "$scratch" /dev/null /dev/null "$morlex" "$log" "$out"
+  add_row "morlex -c" "$scratch" /dev/null /dev/null "$morlex" -c "$log" "$out"
+  add_row "tr -d '\\r', one core" "$scratch" "$log" "$out" taskset -c "$one_core" tr -d '\r'
+  add_row "morlex, one core" "$scratch" /dev/null /dev/null \
+    taskset -c "$one_core" "$morlex" "$log" "$out"
+  add_row "morlex -c, one core" "$scratch" /dev/null /dev/null \
+    taskset -c "$one_core" "$morlex" -c "$log" "$out"
+  if [ -n "$against" ]; then
+    local other="$against/morlex/morlex"
+    add_row "against: morlex" "$scratch" /dev/null /dev/null "$other" "$log" "$out"
+    add_row "against: morlex -c" "$scratch" /dev/null /dev/null "$other" -c "$log" "$out"
+    add_row "against: morlex, one core" "$scratch" /dev/null /dev/null \
+      taskset -c "$one_core" "$other" "$log" "$out"
+  fi
   run_rows
   print_table "$bytes"
-  morlex_rss_by_size+=("$size:${row_rss[5]}")
-  local morlex_us=${row_us[5]} wc_us=${row_us[1]} tr_us=${row_us[2]}
-  clear_rows
-  if [[ $morlex_us != failed:* ]]; then
-    awk -v m="$morlex_us" -v t="$tr_us" -v w="$wc_us" 'BEGIN {
-      printf "  morlex: %s tr -d (time/tr %.2f, goal <= 1.0), ",
-        m <= t ? "no slower than" : "SLOWER than", m / t
-      printf "%s 4 x wc -l (time/wc %.2f, goal <= 4.0)\n",
-        m <= 4 * w ? "within" : "NOT within", m / w
-    }'
+  morlex_rss_by_size+=("$name:${row_rss[5]}")
+  if [[ $name == real* ]]; then
+    goal "morlex" "$(ratio_of morlex)" 0.50
+    goal "morlex -c" "$(ratio_of "morlex -c")" 0.45
+    goal "morlex on one core" "$(ratio_of "morlex, one core" "tr -d '\\r', one core")" 0.60
   fi
+  clear_rows
+}
+
+time_size() {
+  local size=$1 dir reply_bytes
+  time_capture_log "capture log $size" "$(capture_log "$size")"
+  time_capture_log "real-text capture log $size" "$(real_text_log "$size")"
 
   dir=$(reply_dir "$size")
   reply_bytes=$(stat -c %s "$dir/BENCH1.TXT")
   cat "$dir/BENCH1.TXT" >/dev/null
   echo
   echo "reply file $size ($reply_bytes bytes)"
-  add_row "wc -l" "$dir" "$dir/BENCH1.TXT" wc -l
-  add_row "tr -d '\\r'" "$dir" "$dir/BENCH1.TXT" tr -d '\r'
-  [ ! -x "$quentar" ] || add_row "quentar" "$dir" /dev/null "$quentar" BENCH1.TXT /dev/null
+  add_row "wc -l" "$dir" "$dir/BENCH1.TXT" "$out" wc -l
+  add_row "tr -d '\\r'" "$dir" "$dir/BENCH1.TXT" "$out" tr -d '\r'
+  [ ! -x "$quentar" ] ||
+    add_row "quentar" "$dir" /dev/null /dev/null "$quentar" BENCH1.TXT "$out"
+  [ -z "$against" ] || [ ! -x "$against/quentar/quentar" ] ||
+    add_row "against: quentar" "$dir" /dev/null /dev/null "$against/quentar/quentar" BENCH1.TXT \
+      "$out"
   run_rows
   print_table "$reply_bytes"
   clear_rows
@@ -277,9 +381,16 @@ if [ $huge = 1 ]; then
   exit 0
 fi
 
-echo "medians of $runs runs; MB/s is 10^6 bytes a second of input; time/tr and time/wc are the"
-echo "program's time over that of tr -d '\\r' and wc -l on the same file; every output to /dev/null"
+make_prose
+echo "medians of $runs runs; MB/s is 10^6 bytes a second of input; spread is the fastest and the"
+echo "slowest run; time/tr and time/wc are the program's time over that of tr -d '\\r' and wc -l on"
+echo "the same file (a row on one core over tr -d '\\r' on that core, processor $one_core); every"
+echo "output to a real file in $scratch"
+echo "real text: $(head -1 "$prose.about"), prose SHA-256 $(tail -1 "$prose.about" | cut -c1-16)..."
+echo "load before: $(cut -d' ' -f1-3 /proc/loadavg)"
 for size in "${sizes[@]}"; do time_size "$size"; done
+echo
+echo "load after: $(cut -d' ' -f1-3 /proc/loadavg)"
 
 echo
 printf 'morlex peak RSS:'

@@ -76,11 +76,13 @@ Bytes16 marks_of(Compared compared) {
 }
 
 // Always inlined: the line tests run it on every line, and a call costs more than the look.
+// COMMON_ALWAYS_INLINE is the same for a lambda, after its parameters.
 #if defined(__GNUC__)
-#define COMMON_BYTE_SCAN_INLINE inline __attribute__((always_inline))
+#define COMMON_ALWAYS_INLINE __attribute__((always_inline))
 #else
-#define COMMON_BYTE_SCAN_INLINE inline
+#define COMMON_ALWAYS_INLINE
 #endif
+#define COMMON_BYTE_SCAN_INLINE inline COMMON_ALWAYS_INLINE
 
 // The marks of a comparison's result as bits: bit i set when byte i is marked. One instruction
 // where the machine has it.

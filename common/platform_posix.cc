@@ -1,5 +1,6 @@
 #include <fcntl.h>
 #include <langinfo.h>
+#include <sched.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -10,14 +11,15 @@
 #include <clocale>
 #include <csignal>
 #include <cstdio>
+#include <array>
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <condition_variable>
 #include <cstring>
-#include <deque>
 #include <mutex>
 #include <system_error>
 #include <thread>
-#include <vector>
 
 #include "common/ending_signals.h"
 #include "common/platform.h"
@@ -30,13 +32,18 @@ void enter_write();
 void leave_write();
 
 // An input file. A regular file is read with pread at an offset of its own; one that a TextReader
-// reads block by block is also read ahead on a thread, a few blocks beyond the reader, so that
-// the system's copy of the file into memory (about a quarter of a conversion's time) overlaps
-// the conversion of what came before. The reader never waits for the thread: a block that is
-// ready is handed over in exchange for the one the reader has used up, and one that is not is
-// read at once as without the thread, the thread's copy of it being dropped when it comes. So
-// every block holds what a read at its offset gave, and an error reaches the reader at the
-// block where it happened.
+// reads block by block is also read ahead on a thread, where the program may run on more than
+// one core, so that the system's copy of the file into memory overlaps the conversion of what
+// came before. The thread fills a ring of blocks ahead of the reader and sleeps only when the
+// ring is full, for about as long as the reader takes to use up half of it. Nobody wakes it: a
+// wake-up costs the waker a system call and, on a virtual machine, far more than the copy of a
+// block, and it would fall on the reader. The reader never waits for the thread either: a block
+// that is ready is taken from the ring in exchange for the one the reader has used up, and one
+// that is not is read at once as without the thread, which is then sent on past it and whose
+// copy is dropped when it comes.
+// So every block holds what a read at its offset gave, and an error reaches the reader at the
+// block where it happened. On one core the thread could only take turns with the reader, so
+// there the reader reads alone.
 class PosixInput final : public InputFile {
  public:
   PosixInput(int fd, bool regular) : fd_(fd), regular_(regular) {}
@@ -60,29 +67,26 @@ class PosixInput final : public InputFile {
       stop_reading_ahead();
       return read(block.get(), capacity);
     }
-    std::unique_lock lock(mutex_);
-    reader_offset_ = offset_;
-    // Blocks the reader has gone past, because it read them itself, are of no more use.
-    while (!ready_.empty() && ready_.front().offset < offset_) {
-      spare_.push_back(std::move(ready_.front().bytes));
-      ready_.pop_front();
+    const std::uint64_t filled = filled_.load(std::memory_order_acquire);
+    while (taken_ != filled) {
+      Slot& slot = ring_[taken_ % ring_blocks];
+      if (slot.offset > offset_) break;
+      // A block before the reader's offset is one the reader read itself meanwhile.
+      const bool wanted = slot.offset == offset_;
+      if (wanted) std::swap(block, slot.bytes);
+      const std::size_t size = slot.size;
+      const bool failed = slot.failed;
+      release_slot();
+      if (wanted) {
+        if (failed) throw ReadError{};
+        offset_ += size;
+        return size;
+      }
     }
-    if (ready_.empty() || ready_.front().offset != offset_) {
-      // Not read yet: read it now, and send the thread on past it.
-      next_ahead_ = std::max(next_ahead_, offset_ + capacity);
-      wake_if_waiting();
-      lock.unlock();
-      return read(block.get(), capacity);
-    }
-    Block next = std::move(ready_.front());
-    ready_.pop_front();
-    spare_.push_back(std::move(block));
-    wake_if_waiting();
-    lock.unlock();
-    block = std::move(next.bytes);
-    if (next.failed) throw ReadError{};
-    offset_ += next.size;
-    return next.size;
+    // Not read yet: read it now, and send the thread on past it.
+    const std::size_t n = read(block.get(), capacity);
+    skip_to_.store(offset_, std::memory_order_relaxed);
+    return n;
   }
 
   void seek(std::uint64_t offset) override {
@@ -102,22 +106,26 @@ class PosixInput final : public InputFile {
   int fd() const { return fd_; }
 
  private:
-  // A block the thread read: where it starts, its bytes, how many, or that the read failed.
-  struct Block {
+  // A block of the ring: where it starts in the file, its bytes, how many, or that the read
+  // failed. The thread fills the slots in turn, the reader takes them in the same order.
+  struct Slot {
     std::uint64_t offset = 0;
     std::unique_ptr<char[]> bytes;
     std::size_t size = 0;
     bool failed = false;
   };
-  // Blocks read ahead of the one the reader holds, and how many must be free before the
-  // thread is woken to read again.
-  static constexpr std::size_t blocks_ahead = 4;
-  static constexpr std::size_t wake_at = 2;
+  static constexpr std::size_t ring_blocks = 8;
+  // The thread's sleep when the ring is full: at first, and at least and at most. The longest
+  // is about the time a slow reader (100 MB/s) takes to use half the ring: a reader that stopped
+  // for a while, and then goes on at its pace, must not find the thread asleep for long.
+  static constexpr std::chrono::microseconds first_pause{200};
+  static constexpr std::chrono::microseconds shortest_pause{25};
+  static constexpr std::chrono::microseconds longest_pause{2000};
 
-  // Under mutex_: wakes the thread when it waits for spare blocks and enough are free, so that
-  // it reads a few in a row.
-  void wake_if_waiting() {
-    if (thread_waits_ && spare_.size() >= wake_at) changed_.notify_one();
+  // Gives the reader's oldest slot back to the thread.
+  void release_slot() {
+    ++taken_;
+    taken_shared_.store(taken_, std::memory_order_release);
   }
 
   // A regular file is read at the offset given; anything else (a pipe, a terminal) where it
@@ -131,16 +139,23 @@ class PosixInput final : public InputFile {
     }
   }
 
-  // False when no thread could be had; the reader then reads without one.
+  // False on one core, or when no thread could be had; the reader then reads without one. The
+  // reader reads the block at its offset itself, so the thread starts after it.
   bool start_reading_ahead(std::size_t capacity, std::size_t room) {
-    if (room != room_) spare_.clear();
+    if (!program_has_several_cores()) return false;
+    if (room != room_) {
+      for (Slot& slot : ring_) slot.bytes.reset();
+    }
     capacity_ = capacity;
     room_ = room;
-    while (spare_.size() < blocks_ahead) spare_.push_back(std::make_unique<char[]>(room));
-    next_ahead_ = offset_;
-    reader_offset_ = offset_;
-    stopping_ = false;
-    thread_done_ = false;
+    for (Slot& slot : ring_) {
+      if (!slot.bytes) slot.bytes = std::make_unique<char[]>(room);
+    }
+    taken_ = 0;
+    filled_.store(0, std::memory_order_relaxed);
+    taken_shared_.store(0, std::memory_order_relaxed);
+    skip_to_.store(offset_ + capacity, std::memory_order_relaxed);
+    stopping_.store(false, std::memory_order_relaxed);
     try {
       ahead_ = std::thread([this] { read_ahead(); });
     } catch (const std::system_error&) {
@@ -149,33 +164,47 @@ class PosixInput final : public InputFile {
     return true;
   }
 
-  // The thread: reads the blocks after the reader's into the spare blocks, in order, until the
-  // end of the file, an error or a stop.
+  // The thread: reads the blocks after the reader's into the ring, in order, until the end of
+  // the file, an error or a stop. Its sleep when the ring is full follows the reader's pace: it
+  // grows by half when the thread wakes to find most of the ring still full, is halved when it
+  // finds most of it used, and quartered when it finds all of it used, the reader then reading
+  // blocks itself, which costs the reader the most.
   void read_ahead() {
-    std::unique_lock lock(mutex_);
-    while (!thread_done_) {
-      thread_waits_ = true;
-      changed_.wait(lock, [this] { return stopping_ || !spare_.empty(); });
-      thread_waits_ = false;
-      if (stopping_) break;
-      Block block;
-      block.offset = next_ahead_;
-      block.bytes = std::move(spare_.back());
-      spare_.pop_back();
-      next_ahead_ += capacity_;
-      lock.unlock();
-      try {
-        block.size = read_at(block.bytes.get(), capacity_, block.offset);
-      } catch (const ReadError&) {
-        block.failed = true;
-      }
-      lock.lock();
-      if (block.offset < reader_offset_) {
-        spare_.push_back(std::move(block.bytes));  // the reader read it meanwhile
+    std::uint64_t filled = 0;
+    std::uint64_t next = 0;
+    std::chrono::microseconds pause = first_pause;
+    for (;;) {
+      if (filled - taken_shared_.load(std::memory_order_acquire) == ring_blocks) {
+        std::unique_lock lock(mutex_);
+        if (changed_.wait_for(lock, pause,
+                              [&] { return stopping_.load(std::memory_order_relaxed); })) {
+          return;
+        }
+        lock.unlock();
+        const std::uint64_t held = filled - taken_shared_.load(std::memory_order_acquire);
+        if (held > ring_blocks * 3 / 4) {
+          pause = std::min(pause * 3 / 2, longest_pause);
+        } else if (held == 0) {
+          pause = std::max(pause / 4, shortest_pause);
+        } else if (held <= ring_blocks / 4) {
+          pause = std::max(pause / 2, shortest_pause);
+        }
         continue;
       }
-      thread_done_ = block.failed || block.size < capacity_;
-      ready_.push_back(std::move(block));
+      if (stopping_.load(std::memory_order_relaxed)) return;
+      Slot& slot = ring_[filled % ring_blocks];
+      next = std::max(next, skip_to_.load(std::memory_order_relaxed));
+      slot.offset = next;
+      slot.failed = false;
+      try {
+        slot.size = read_at(slot.bytes.get(), capacity_, next);
+      } catch (const ReadError&) {
+        slot.size = 0;
+        slot.failed = true;
+      }
+      filled_.store(++filled, std::memory_order_release);
+      if (slot.failed || slot.size < capacity_) return;  // the end of the file, or an error
+      next += capacity_;
     }
   }
 
@@ -184,12 +213,17 @@ class PosixInput final : public InputFile {
     if (!ahead_.joinable()) return;
     {
       std::lock_guard lock(mutex_);
-      stopping_ = true;
+      stopping_.store(true, std::memory_order_relaxed);
     }
     changed_.notify_one();
     ahead_.join();
-    for (Block& block : ready_) spare_.push_back(std::move(block.bytes));
-    ready_.clear();
+  }
+
+  // Whether the reader may run on more than one core at once, asked each time a thread would
+  // start, as the answer can change while the program runs.
+  static bool program_has_several_cores() {
+    cpu_set_t cores;
+    return ::sched_getaffinity(0, sizeof cores, &cores) == 0 && CPU_COUNT(&cores) > 1;
   }
 
   int fd_;
@@ -197,19 +231,18 @@ class PosixInput final : public InputFile {
   // Offset in the file of the next byte the reader gets.
   std::uint64_t offset_ = 0;
   std::thread ahead_;
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  // Shared with the thread, under mutex_ once it runs.
-  std::vector<std::unique_ptr<char[]>> spare_;
-  std::deque<Block> ready_;
-  // Where the reader stood when it last asked for a block, and where the thread reads next.
-  std::uint64_t reader_offset_ = 0;
-  std::uint64_t next_ahead_ = 0;
+  std::array<Slot, ring_blocks> ring_;
   std::size_t capacity_ = 0;
   std::size_t room_ = 0;
-  bool stopping_ = false;
-  bool thread_done_ = false;
-  bool thread_waits_ = false;
+  // Slots the reader has taken, its own count and the one the thread sees; slots the thread
+  // has filled; where the thread is to read next at the earliest.
+  std::uint64_t taken_ = 0;
+  std::atomic<std::uint64_t> taken_shared_{0};
+  std::atomic<std::uint64_t> filled_{0};
+  std::atomic<std::uint64_t> skip_to_{0};
+  std::atomic<bool> stopping_{false};
+  std::mutex mutex_;
+  std::condition_variable changed_;
 };
 
 // The PC-VAN log or command script. A regular file is locked for each write of whole items with

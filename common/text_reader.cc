@@ -1,5 +1,6 @@
 #include "common/text_reader.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "common/byte_map.h"
@@ -16,15 +17,46 @@ std::size_t copy_to_line_end(char* to, const char* p, std::size_t n);
 
 }  // namespace
 
-TextReader::TextReader(ByteSource& source, std::string_view marked)
+TextReader::TextReader(ByteSource& source, std::span<const KeyText> key_texts)
     : source_(source),
       buffer_(std::make_unique<char[]>(buffer_room)),
       breaks_(std::make_unique<std::uint64_t[]>(map_words)) {
-  if (marked.size() > marked_values_.size()) marked = marked.substr(0, marked_values_.size());
-  marked_count_ = marked.size();
-  // The places left over repeat the first value, so every look compares all six.
-  for (std::size_t i = 0; i < marked_values_.size() && marked_count_ != 0; ++i) {
-    marked_values_[i] = static_cast<unsigned char>(i < marked_count_ ? marked[i] : marked[0]);
+  if (key_texts.size() > keys_.size()) {
+    runs_allowed_ = false;  // a key text that could not be looked for would pass unseen
+    return;
+  }
+  for (std::size_t k = 0; k < key_texts.size(); ++k) {
+    const std::string_view text = key_texts[k].text;
+    Key& key = keys_[k];
+    key.text = text.data();
+    key.size = text.size();
+    key.anchor = key_texts[k].anchor;
+    std::array<char, byte_scan::word_bytes> head{};
+    text.substr(0, head.size()).copy(head.data(), head.size());
+    key.head = byte_scan::load_word(head.data());
+    key.head_mask = text.size() >= head.size() ? ~std::uint64_t{0}
+                                               : (std::uint64_t{1} << (8 * text.size())) - 1;
+    if (text.size() > head.size()) key.tail = byte_scan::load_word(text.end() - head.size());
+    byte_map::Anchor anchor;
+    anchor.value = static_cast<unsigned char>(text[key.anchor]);
+    anchor.with_next = key.anchor + 1 < text.size();
+    if (anchor.with_next) anchor.next = static_cast<unsigned char>(text[key.anchor + 1]);
+    const auto same = [&](const byte_map::Anchor& a) {
+      return a.value == anchor.value && a.with_next == anchor.with_next && a.next == anchor.next;
+    };
+    const auto known = anchors_.begin() + static_cast<std::ptrdiff_t>(marked_count_);
+    if (std::find_if(anchors_.begin(), known, same) == known) {
+      if (marked_count_ == anchors_.size()) {
+        runs_allowed_ = false;
+        return;
+      }
+      anchors_[marked_count_++] = anchor;
+    }
+    keys_of_byte_[anchor.value] = static_cast<std::uint8_t>(keys_of_byte_[anchor.value] | (1u << k));
+  }
+  // The places left over repeat the first anchor, so every look compares all six.
+  for (std::size_t i = marked_count_; i < anchors_.size() && marked_count_ != 0; ++i) {
+    anchors_[i] = anchors_[0];
   }
   if (marked_count_ != 0) marked_ = std::make_unique<std::uint64_t[]>(map_words);
 }
@@ -97,6 +129,8 @@ void TextReader::reset(const Mark& mark) {
     source_.seek(mark.offset);
     buffer_offset_ = mark.offset;
     pos_ = end_ = stop_ = 0;
+    marked_searched_from_ = SIZE_MAX;
+    break_searched_from_ = SIZE_MAX;
   }
   // The end lies after the mark and is met again by a later read.
   source_done_ = false;
@@ -120,7 +154,65 @@ bool TextReader::fill() {
     if (z != nullptr) stop_ = static_cast<std::size_t>(z - buffer_.get());
   }
   marked_searched_from_ = SIZE_MAX;
+  break_searched_from_ = SIZE_MAX;
   return true;
+}
+
+// Most marked bytes are bytes of other text: an anchor byte of a key text is common as the
+// second byte of other characters. Each is looked at once.
+std::size_t TextReader::next_key_text_from(std::size_t at) {
+  const std::size_t words = (end_ + 63) / 64;
+  std::size_t word = at / 64;
+  std::uint64_t bits = word < words ? marked_[word] & (~std::uint64_t{0} << (at % 64)) : 0;
+  std::size_t found = SIZE_MAX;
+  for (;;) {
+    while (bits == 0 && ++word < words) bits = marked_[word];
+    if (bits == 0) break;
+    const std::size_t candidate = word * 64 + static_cast<std::size_t>(std::countr_zero(bits));
+    if (key_text_at(candidate)) {
+      found = candidate;
+      break;
+    }
+    bits &= bits - 1;
+    marked_[word] &= ~(std::uint64_t{1} << (candidate % 64));
+  }
+  marked_searched_from_ = at;
+  marked_next_ = found;
+  return found;
+}
+
+// The first and last eight bytes are compared in one go each, which settles a text of up to
+// 16 bytes; the buffer's spare bytes let the first word be read near its end.
+inline bool TextReader::key_text_at(std::size_t at) const {
+  constexpr std::size_t word = byte_scan::word_bytes;
+  for (unsigned keys = keys_of_byte_[static_cast<unsigned char>(buffer_[at])]; keys != 0;
+       keys &= keys - 1) {
+    const Key& key = keys_[static_cast<std::size_t>(std::countr_zero(keys))];
+    if (key.anchor > at) continue;
+    const std::size_t start = at - key.anchor;
+    if (start > stop_ || key.size > stop_ - start) continue;
+    const char* const p = buffer_.get() + start;
+    if ((byte_scan::load_word(p) & key.head_mask) != key.head) continue;
+    if (key.size <= word) return true;
+    if (byte_scan::load_word(p + key.size - word) != key.tail) continue;
+    if (key.size <= 2 * word ||
+        std::memcmp(p + word, key.text + word, key.size - 2 * word) == 0) {
+      return true;
+    }
+  }
+  return false;
+}
+
+std::size_t TextReader::next_break_far(std::size_t at) {
+  if (break_searched_from_ <= at && at <= break_next_) return break_next_;
+  const std::size_t words = (end_ + 63) / 64;
+  std::size_t word = at / 64;
+  std::uint64_t bits = word < words ? breaks_[word] & (~std::uint64_t{0} << (at % 64)) : 0;
+  while (bits == 0 && ++word < words) bits = breaks_[word];
+  break_searched_from_ = at;
+  break_next_ =
+      bits != 0 ? word * 64 + static_cast<std::size_t>(std::countr_zero(bits)) : SIZE_MAX;
+  return break_next_;
 }
 
 // The bits of the bytes past the end of what was read are cleared, and so is every word after
@@ -128,7 +220,7 @@ bool TextReader::fill() {
 // answer is only a reason to look.
 bool TextReader::map_buffer() {
   const std::size_t words = (end_ + 63) / 64;
-  const bool ctrl_z_seen = byte_map::map_words(buffer_.get(), words, marked_values_, breaks_.get(),
+  const bool ctrl_z_seen = byte_map::map_words(buffer_.get(), words, anchors_, breaks_.get(),
                                                marked_count_ != 0 ? marked_.get() : nullptr);
   if (end_ % 64 != 0) {
     const std::uint64_t held = (std::uint64_t{1} << (end_ % 64)) - 1;

@@ -8,9 +8,11 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <span>
 #include <string_view>
 
 #include "common/byte_io.h"
+#include "common/byte_map.h"
 #include "common/byte_scan.h"
 #include "common/line.h"
 
@@ -28,9 +30,21 @@ class TextReader {
     Line pushback;
   };
 
-  // `marked` names up to six byte values, none of them a CR or newline, that take_crlf_run()
-  // keeps out of its runs.
-  explicit TextReader(ByteSource& source, std::string_view marked = {});
+  // A text that keeps every line that holds it out of take_crlf_run()'s runs, wherever it
+  // stands in the line. It is found by its byte `anchor` bytes from its start and the byte
+  // after that one (the anchor alone when it is the text's last byte), which the reader marks
+  // in its bit maps as it fills its buffer: bytes that are common in other text make a poor
+  // anchor, as every place they stand is a look at the bytes around it. The text holds no
+  // carriage return, newline or Ctrl-Z, and must outlive the reader.
+  struct KeyText {
+    std::string_view text;
+    std::size_t anchor = 0;
+  };
+  // Up to eight key texts with up to six different anchors can be looked for; with more, no run
+  // is ever taken.
+  static constexpr std::size_t max_key_texts = 8;
+
+  explicit TextReader(ByteSource& source, std::span<const KeyText> key_texts = {});
 
   // Reads the next line into `line`: bytes up to and including a newline, or 80 bytes,
   // whichever comes first. Answers false when the end came before any byte; `line` is then
@@ -43,13 +57,15 @@ class TextReader {
   }
 
   // Lines of the usual kind taken in one go: each lies whole in the buffer, holds none of the
-  // marked bytes, no carriage return and no Ctrl-Z, and ends in CR LF; and `plain(piece)`
-  // accepts the text of each piece that read_line would deliver of it (a line of 80 bytes of
-  // text or more arrives as pieces of 80 bytes and a last piece). `bytes` are the lines as they
-  // stand in the file, which is what read_line would deliver with each newline stored as CR LF;
-  // `pieces` counts the reads they make, at most `max_pieces`, and `lines` the lines. None when
-  // a line was pushed back or the next line is of another kind, which is then read with
-  // read_line. The view lasts until the next call of the reader.
+  // key texts, no carriage return and no Ctrl-Z, and ends in CR LF; and `plain(piece)` accepts
+  // the text of each piece that read_line would deliver of it (a line of 80 bytes of text or
+  // more arrives as pieces of 80 bytes and a last piece). A line whose end is not in reach
+  // gives the pieces of 80 bytes of it that are, and the run ends there, inside the line.
+  // `bytes` are the lines as they stand in the file, which is what read_line would deliver with
+  // each newline stored as CR LF; `pieces` counts the reads they make, at most `max_pieces`,
+  // and `lines` the line ends among them. None when a line was pushed back or the next line is
+  // of another kind, which is then read with read_line. The view lasts until the next call of
+  // the reader.
   struct CrlfRun {
     std::string_view bytes;
     std::size_t pieces = 0;
@@ -80,6 +96,8 @@ class TextReader {
   // Sets the bits of breaks_ and marked_ for the bytes read into the buffer; answers whether a
   // Ctrl-Z may be among them.
   bool map_buffer();
+  // Whether a key text anchored on the byte at `at` stands whole there, before stop_.
+  bool key_text_at(std::size_t at) const;
   // The bits of `map` for at least the `window_bytes` bytes from `at`, and zeros or the bits of
   // the bytes that follow them above. Where a word's first byte is its lowest, the eight bytes
   // of the map from the one that holds the bit of `at`, shifted down to it: one load.
@@ -96,12 +114,20 @@ class TextReader {
       return (map[at / 64] >> shift) | ((next << 1) << (63 - shift));
     }
   }
-  // Where the first marked byte at or after `at` stands; SIZE_MAX when none is held. The
-  // answer is kept, so the marked_ bits of a buffer are walked once, not once for each run.
+  // Where the anchor of the first key text at or after `at` stands; SIZE_MAX when none is
+  // held. A marked byte where no key text stands loses its mark. The answer is kept, so the
+  // marked_ bits of a buffer are walked once, not once for each run.
   std::size_t next_marked_from(std::size_t at);
-  // Where the first newline or carriage return at or after `at` stands, before stop_; else
-  // SIZE_MAX.
-  std::size_t next_break_from(std::size_t at) const;
+  std::size_t next_key_text_from(std::size_t at);
+  // Where the first newline or carriage return at or after `at` stands; SIZE_MAX when the
+  // buffer holds none.
+  std::size_t next_break_from(std::size_t at);
+  // The same, from the two windows at `at` alone: SIZE_MAX when none is within window_bytes * 2
+  // bytes, which is all that a line of 80 bytes needs.
+  std::size_t next_break_near(std::size_t at) const;
+  // The same beyond the windows: walks the words of the map, and keeps its answer, so that
+  // a stretch of the buffer without line ends is walked once, not once for each of its pieces.
+  std::size_t next_break_far(std::size_t at);
   // Whether `plain` accepts every piece of a line of `text` bytes (80 or more) at `start`.
   template <typename Plain>
   bool plain_pieces(std::size_t start, std::size_t text, const Plain& plain) const;
@@ -120,11 +146,29 @@ class TextReader {
   // a marked byte does; words of zeros after the last.
   std::unique_ptr<std::uint64_t[]> breaks_;
   std::unique_ptr<std::uint64_t[]> marked_;
-  std::array<unsigned char, 6> marked_values_{};
+  // A key text, and its first and last eight bytes as words (the first fewer when it is
+  // shorter), so that a look at most candidates is one or two compares.
+  struct Key {
+    const char* text = nullptr;
+    std::size_t size = 0;
+    std::size_t anchor = 0;
+    std::uint64_t head = 0;
+    std::uint64_t head_mask = 0;
+    std::uint64_t tail = 0;
+  };
+  std::array<Key, max_key_texts> keys_{};
+  // For each byte value, a bit for each key text anchored on it.
+  std::array<std::uint8_t, 256> keys_of_byte_{};
+  byte_map::Anchors anchors_{};
   std::size_t marked_count_ = 0;
-  // The last answer of next_marked_from: the first marked byte from marked_searched_from_ on.
+  bool runs_allowed_ = true;
+  // The last answer of next_marked_from: the first key text's anchor from
+  // marked_searched_from_ on.
   std::size_t marked_searched_from_ = SIZE_MAX;
   std::size_t marked_next_ = 0;
+  // The last answer of next_break_far: the first break from break_searched_from_ on.
+  std::size_t break_searched_from_ = SIZE_MAX;
+  std::size_t break_next_ = 0;
   std::size_t pos_ = 0;
   std::size_t end_ = 0;
   std::size_t stop_ = 0;             // where reading stops: the first Ctrl-Z held, else end_
@@ -138,33 +182,24 @@ class TextReader {
 inline std::size_t TextReader::next_marked_from(std::size_t at) {
   if (marked_count_ == 0) return SIZE_MAX;
   if (marked_searched_from_ <= at && at <= marked_next_) return marked_next_;
-  std::size_t word = at / 64;
-  std::uint64_t bits = marked_[word] & (~std::uint64_t{0} << (at % 64));
-  const std::size_t words = (end_ + 63) / 64;
-  while (bits == 0 && ++word < words) bits = marked_[word];
-  marked_next_ =
-      bits != 0 ? word * 64 + static_cast<std::size_t>(std::countr_zero(bits)) : SIZE_MAX;
-  marked_searched_from_ = at;
-  return marked_next_;
+  return next_key_text_from(at);
 }
 
 // Two windows of the bits cover the 114 bytes from `at`, which hold the end of nearly every
 // line; both are taken at once, so the length of the line costs no guess. A window's bits are
 // exact as far as it reaches, so a bit of the first comes before any of the second.
-inline std::size_t TextReader::next_break_from(std::size_t at) const {
+inline std::size_t TextReader::next_break_near(std::size_t at) const {
   const std::uint64_t near = window_at(breaks_.get(), at);
   const std::uint64_t far = window_at(breaks_.get(), at + window_bytes);
-  if ((near | far) != 0) {
-    const std::size_t in_near = at + static_cast<std::size_t>(std::countr_zero(near));
-    const std::size_t in_far =
-        at + window_bytes + static_cast<std::size_t>(std::countr_zero(far));
-    return near != 0 ? in_near : in_far;
-  }
-  for (at += 2 * window_bytes; at < stop_; at += window_bytes) {
-    const std::uint64_t bits = window_at(breaks_.get(), at);
-    if (bits != 0) return at + static_cast<std::size_t>(std::countr_zero(bits));
-  }
-  return SIZE_MAX;
+  if ((near | far) == 0) return SIZE_MAX;
+  const std::size_t in_near = at + static_cast<std::size_t>(std::countr_zero(near));
+  const std::size_t in_far = at + window_bytes + static_cast<std::size_t>(std::countr_zero(far));
+  return near != 0 ? in_near : in_far;
+}
+
+inline std::size_t TextReader::next_break_from(std::size_t at) {
+  const std::size_t near = next_break_near(at);
+  return near != SIZE_MAX ? near : next_break_far(at + 2 * window_bytes);
 }
 
 template <typename Plain>
@@ -179,35 +214,52 @@ bool TextReader::plain_pieces(std::size_t start, std::size_t text, const Plain& 
 
 // Each line's CR is the first break after its start, found in the bits of breaks_; its LF
 // follows. The run stops at the first line of another kind, and before a line whose CR LF does
-// not lie wholly before the end of the buffer or a Ctrl-Z.
+// not lie wholly before the end of the buffer or a Ctrl-Z. Of a line whose end lies beyond
+// those or beyond the pieces the run may still take, or is no CR LF, it takes the pieces of 80
+// bytes that lie before that end and before the next key text: a read delivers each as it
+// stands, as the line has no break there.
 template <typename Plain>
 TextReader::CrlfRun TextReader::take_crlf_run(std::size_t max_pieces, const Plain& plain) {
   CrlfRun run;
-  if (pushed_) return run;
+  if (pushed_ || !runs_allowed_) return run;
   const char* const bytes = buffer_.get();
   const std::size_t first = pos_;
   std::size_t start = pos_;
-  // No marked byte stands before this one; none is a CR or newline, so a line whose CR comes
-  // before it holds none, and the next line starts before it too.
+  // No key text's anchor stands before this one, and none is a CR or newline, so a line whose
+  // CR comes before it holds no key text, and the next line starts before it too.
   const std::size_t marked = next_marked_from(start);
-  // A line's CR must come before this: before a marked byte, and before the last byte held, so
+  // A line's CR must come before this: before a key text, and before the last byte held, so
   // that its LF is held too. At the last byte, or after it, the line waits for read_line.
   const std::size_t cr_limit = std::min(marked, stop_ != 0 ? stop_ - 1 : 0);
   while (run.pieces < max_pieces) {
     const std::size_t cr = next_break_from(start);
-    if (cr >= cr_limit) break;
-    if (std::memcmp(bytes + cr, "\r\n", 2) != 0) break;
-    const std::size_t text = cr - start;
-    if (text < max_line_bytes) {
-      if (!plain(std::string_view(bytes + start, text))) break;
-      ++run.pieces;
-    } else {
-      const std::size_t pieces = text / max_line_bytes + 1;
-      if (pieces > max_pieces - run.pieces || !plain_pieces(start, text, plain)) break;
-      run.pieces += pieces;
+    if (cr < cr_limit && std::memcmp(bytes + cr, "\r\n", 2) == 0) {
+      const std::size_t text = cr - start;
+      if (text < max_line_bytes) {
+        if (!plain(std::string_view(bytes + start, text))) break;
+        ++run.pieces;
+        start = cr + 2;
+        ++run.lines;
+        continue;
+      }
+      if (text < (max_pieces - run.pieces) * max_line_bytes) {
+        if (!plain_pieces(start, text, plain)) break;
+        run.pieces += text / max_line_bytes + 1;
+        start = cr + 2;
+        ++run.lines;
+        continue;
+      }
     }
-    start = cr + 2;
-    ++run.lines;
+    // The line's end is out of reach, or is no CR LF: its pieces up to the next break, key
+    // text or the end of what is held, as many as there is room for.
+    const std::size_t limit = std::min({cr, marked, stop_});
+    std::size_t pieces = std::min(max_pieces - run.pieces, (limit - start) / max_line_bytes);
+    for (; pieces != 0; --pieces) {
+      if (!plain(std::string_view(bytes + start, max_line_bytes))) break;
+      start += max_line_bytes;
+      ++run.pieces;
+    }
+    break;
   }
   run.bytes = std::string_view(bytes + first, start - first);
   pos_ = start;
@@ -222,7 +274,7 @@ TextReader::CrlfRun TextReader::take_crlf_run(std::size_t max_pieces, const Plai
 inline bool TextReader::take_held_line(Line& line) {
   const char* const p = buffer_.get() + pos_;
   std::memcpy(line.bytes.data(), p, max_line_bytes);
-  const std::size_t k = std::min(next_break_from(pos_) - pos_, max_line_bytes);
+  const std::size_t k = std::min(next_break_near(pos_) - pos_, max_line_bytes);
   if (k == max_line_bytes) {
     line.size = max_line_bytes;
     pos_ += max_line_bytes;

@@ -4,10 +4,20 @@
 
 namespace morlex {
 
+namespace {
+
+// The PC-VAN log is handed out in groups of whole items of about this size. Each write to a
+// file costs the system more than its bytes (it changes the file's times, which a journalling
+// file system writes down): groups of 256 KiB took a third less of the system's time than groups
+// of 64 KiB, for 192 KiB more memory.
+constexpr std::size_t write_group_bytes = 1 << 18;
+
+}  // namespace
+
 Conversion::Conversion(common::ByteSource& capture_log, common::ByteSink& pcvan_log,
                        Console& console, bool with_headlines, LineAllocator& allocator)
-    : reader_(capture_log, body_test_bytes),
-      writer_(pcvan_log),
+    : reader_(capture_log, body_key_texts),
+      writer_(pcvan_log, write_group_bytes),
       console_(console),
       with_headlines_(with_headlines),
       body_(allocator) {}

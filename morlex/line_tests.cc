@@ -14,9 +14,7 @@ namespace {
 using namespace std::string_view_literals;
 
 constexpr auto pager_prompt = "[RET]:next  P:prev  R:reply  +:frwd  -:back  0:end >"sv;
-constexpr auto rule = "============================================================"sv;
-static_assert(rule.size() == 60);
-static_assert(pager_prompt.size() == 52);
+static_assert(pager_prompt.size() == 52 && pager_prompt.starts_with(pager_line_start));
 
 bool begins(std::string_view line, std::string_view text) { return line.starts_with(text); }
 bool holds(std::string_view line, std::string_view text) {
@@ -28,7 +26,6 @@ template <unsigned char... Values>
 bool holds_any(const char* bytes, std::size_t size);
 template <unsigned char... Values>
 unsigned bytes_held(const common::Line& line);
-bool may_be_rule_line(std::string_view line);
 BoardLine board_line_in_order(std::string_view line, unsigned held);
 bool begins_a_board_test(char c);
 
@@ -50,7 +47,7 @@ bool is_blank_line(std::string_view line) { return begins(line, "\n"); }
 bool is_menu_return(std::string_view line) { return holds(line, "/ main menu"); }
 bool is_read_prompt(std::string_view line) { return holds(line, texts::read_prompt); }
 bool is_pager_prompt(std::string_view line) { return holds(line, pager_prompt); }
-bool is_rule_line(std::string_view line) { return holds(line, rule); }
+bool is_rule_line(std::string_view line) { return holds(line, rule_text); }
 bool is_telegram_done(std::string_view line) { return holds(line, texts::telegram_done); }
 bool is_telegram_notice_text(std::string_view line) { return holds(line, texts::telegram_notice); }
 bool is_delete_prompt(std::string_view line) { return holds(line, texts::delete_prompt); }
@@ -178,12 +175,6 @@ BoardLine board_line_in_order(std::string_view line, unsigned held) {
 // Whether a line beginning with c may pass a start-of-line test of the board message loop.
 bool begins_a_board_test(char c) {
   return c == 'T' || c == 'S' || c == '*' || c == 'E' || c == 'M' || is_digit(c);
-}
-
-// 60 "=" in a line of at most 80 bytes start at one of bytes 0 to 20, so they cover bytes 20 to 59.
-bool may_be_rule_line(std::string_view line) {
-  static_assert(common::max_line_bytes <= 80);
-  return line.size() >= 60 && line[20] == '=' && line[59] == '=';
 }
 
 }  // namespace

@@ -49,8 +49,8 @@ int Conversion::convert_private_mail() {
   // line, the delete prompt, EDIT, the telegram-read note, a rule line; any other line is text.
   for (;;) {
     // Most lines are plain text: they go into the body in runs, straight from the reader.
-    const PlainRun run =
-        store_plain_run([](std::string_view text) { return is_plain_mail_text(text); });
+    const PlainRun run = store_plain_run(
+        [](std::string_view text) COMMON_ALWAYS_INLINE { return is_plain_mail_text(text); });
     if (run == PlainRun::table_full) {
       write_item();
       line_buf_.clear();

@@ -112,8 +112,9 @@ char* ItemBody::next_line_room() {
   return block_bytes(b) + block_used_[b];
 }
 
-bool ItemBody::count_stored(std::size_t size, std::size_t pieces, std::size_t complete) {
-  last_has_newline_ = complete != 0;
+bool ItemBody::count_stored(std::size_t size, std::size_t pieces, std::size_t complete,
+                            bool ends_line) {
+  last_has_newline_ = ends_line;
   complete_lines_ += static_cast<int>(complete);
   block_used_[stored_count_ / block_lines] += size;
   stored_count_ += pieces;
@@ -133,12 +134,12 @@ bool ItemBody::store_line(const common::Line& line) {
     to[size] = '\n';
     ++size;
   }
-  return count_stored(size, 1, complete ? 1 : 0);
+  return count_stored(size, 1, complete ? 1 : 0, complete);
 }
 
 bool ItemBody::store_file_form_run(std::string_view bytes, std::size_t pieces, std::size_t lines) {
   std::memcpy(next_line_room(), bytes.data(), bytes.size());
-  return count_stored(bytes.size(), pieces, lines);
+  return count_stored(bytes.size(), pieces, lines, bytes.ends_with('\n'));
 }
 
 void ItemBody::write_item_body(common::TextWriter& writer) {

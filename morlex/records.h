@@ -67,11 +67,11 @@ class ItemBody {
   // Holds a copy of `line`; a line that begins "[RET]:" marks the body as paged. True when the
   // table is now full. Throws common::Fatal{out_of_memory} when no memory can be had.
   bool store_line(const common::Line& line);
-  // Holds a run of whole lines as they stand in the capture log, each ending in CR LF and no
-  // piece of them beginning "[RET]:": `pieces` stored lines as reads deliver them (a line of
-  // 80 bytes of text or more is several), at most lines_before_boundary(), of which `lines`
-  // end with a newline. True when the table is now full. Throws common::Fatal{out_of_memory}
-  // when no memory can be had.
+  // Holds a run of lines as they stand in the capture log, each ending in CR LF and no piece of
+  // them beginning "[RET]:", the last maybe only the first pieces of 80 bytes of a line:
+  // `pieces` stored lines as reads deliver them (a line of 80 bytes of text or more is
+  // several), at most lines_before_boundary(), of which `lines` end with a newline. True when
+  // the table is now full. Throws common::Fatal{out_of_memory} when no memory can be had.
   bool store_file_form_run(std::string_view bytes, std::size_t pieces, std::size_t lines);
   // How many lines can go in one run: up to the end of the block, and up to the first three
   // of a paged body, which are left out when it is written.
@@ -106,8 +106,8 @@ class ItemBody {
   // is the block's first.
   char* next_line_room();
   // Counts `pieces` stored lines that took `size` bytes, `complete` of them ending with CR LF,
-  // the last of them among those. True when the table is now full.
-  bool count_stored(std::size_t size, std::size_t pieces, std::size_t complete);
+  // and whether the last of them does. True when the table is now full.
+  bool count_stored(std::size_t size, std::size_t pieces, std::size_t complete, bool ends_line);
 
   // The block of lines taken from the allocator, used as room for bytes.
   char* block_bytes(std::size_t b) { return reinterpret_cast<char*>(blocks_[b].get()); }

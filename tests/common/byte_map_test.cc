@@ -8,35 +8,52 @@
 
 namespace {
 
-// The maps of random text, both ways they can be made, bit for bit against a look at each byte.
+// Anchors alone and in pairs, one of them twice.
+const common::byte_map::Anchors anchors{{{'/', true, ' '},
+                                         {'[', false, 0},
+                                         {0x93, true, 0xc7},
+                                         {0xed, false, 0},
+                                         {'=', true, '='},
+                                         {'/', true, ' '}}};
+
+// The maps of random text, every way this machine can make them, bit for bit against a look at
+// each byte and the one after it, the byte after the last word too.
 TEST(ByteMap, EveryBitStandsForItsByte) {
-  const std::array<unsigned char, 6> values{'/', '[', 0xc7, 0xed, '=', '/'};
   std::mt19937 random(64);
-  const std::string common_bytes = std::string("\r\n/[=\xc7\xed\x1a\0 a", 11);
-  std::string text(64 * 40, ' ');
+  const std::string common_bytes = std::string("\r\n/[=\x93\xc7\xed\x1a\0 a", 12);
+  std::string text(64 * 40 + 1, ' ');
   for (char& c : text) {
     c = random() % 3 == 0 ? common_bytes[random() % common_bytes.size()]
                           : static_cast<char>(random());
   }
+  text[64 * 40 - 1] = '/';
+  text[64 * 40] = ' ';
   std::vector<std::uint64_t> want_breaks(40);
   std::vector<std::uint64_t> want_marked(40);
-  for (std::size_t i = 0; i < text.size(); ++i) {
+  for (std::size_t i = 0; i < 64 * 40; ++i) {
     const auto b = static_cast<unsigned char>(text[i]);
+    const auto next = static_cast<unsigned char>(text[i + 1]);
     const std::uint64_t bit = std::uint64_t{1} << (i % 64);
     if (b == '\n' || b == '\r') want_breaks[i / 64] |= bit;
-    if (b == '/' || b == '[' || b == 0xc7 || b == 0xed || b == '=') want_marked[i / 64] |= bit;
+    if ((b == '/' && next == ' ') || b == '[' || (b == 0x93 && next == 0xc7) || b == 0xed ||
+        (b == '=' && next == '=')) {
+      want_marked[i / 64] |= bit;
+    }
   }
+  ASSERT_NE(want_marked[39] >> 63, 0u);
   // Every byte value turns up in the text, a Ctrl-Z among them.
   ASSERT_NE(text.find('\x1a'), std::string::npos);
-  for (const auto map : {common::byte_map::map_words, common::byte_map::map_words_portable}) {
+  std::vector<common::byte_map::MapWords> ways = common::byte_map::map_words_ways();
+  ways.push_back(common::byte_map::map_words);
+  for (const auto map : ways) {
     std::vector<std::uint64_t> breaks(40);
     std::vector<std::uint64_t> marked(40);
-    EXPECT_TRUE(map(text.data(), 40, values, breaks.data(), marked.data()));
+    EXPECT_TRUE(map(text.data(), 40, anchors, breaks.data(), marked.data()));
     EXPECT_EQ(breaks, want_breaks);
     EXPECT_EQ(marked, want_marked);
     // Without a marked map only the breaks are made.
     std::vector<std::uint64_t> breaks_alone(40);
-    EXPECT_TRUE(map(text.data(), 40, values, breaks_alone.data(), nullptr));
+    EXPECT_TRUE(map(text.data(), 40, anchors, breaks_alone.data(), nullptr));
     EXPECT_EQ(breaks_alone, want_breaks);
   }
 }
@@ -44,20 +61,21 @@ TEST(ByteMap, EveryBitStandsForItsByte) {
 // The answer to whether a Ctrl-Z is among the bytes: only the bytes mapped count, and one in
 // the last of them, or in the second half of a word, counts as much as one anywhere else.
 TEST(ByteMap, TellsWhetherACtrlZIsAmongTheBytes) {
-  const std::array<unsigned char, 6> values{'/', '[', 0xc7, 0xed, '=', '/'};
   std::string text(64 * 3 + 64, '\x1b');
   text[64 * 3] = '\x1a';  // past the words that are mapped
   std::vector<std::uint64_t> breaks(3);
   std::vector<std::uint64_t> marked(3);
-  for (const auto map : {common::byte_map::map_words, common::byte_map::map_words_portable}) {
+  std::vector<common::byte_map::MapWords> ways = common::byte_map::map_words_ways();
+  ways.push_back(common::byte_map::map_words);
+  for (const auto map : ways) {
     for (const std::size_t at : {std::size_t{0}, std::size_t{40}, std::size_t{64 * 3 - 1}}) {
       std::string with = text;
       with[at] = '\x1a';
-      EXPECT_TRUE(map(with.data(), 3, values, breaks.data(), marked.data())) << at;
-      EXPECT_TRUE(map(with.data(), 3, values, breaks.data(), nullptr)) << at;
+      EXPECT_TRUE(map(with.data(), 3, anchors, breaks.data(), marked.data())) << at;
+      EXPECT_TRUE(map(with.data(), 3, anchors, breaks.data(), nullptr)) << at;
     }
-    EXPECT_FALSE(map(text.data(), 3, values, breaks.data(), marked.data()));
-    EXPECT_FALSE(map(text.data(), 3, values, breaks.data(), nullptr));
+    EXPECT_FALSE(map(text.data(), 3, anchors, breaks.data(), marked.data()));
+    EXPECT_FALSE(map(text.data(), 3, anchors, breaks.data(), nullptr));
   }
 }
 

@@ -1,10 +1,12 @@
 #include "common/platform.h"
 
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <memory>
 #include <random>
 #include <string>
@@ -77,6 +79,56 @@ TEST(Platform, BlocksOfAFileAreItsBytesInOrder) {
   mixed.append(block.get(), n);
   mixed += read_blocks(*in, block);
   EXPECT_EQ(mixed, bytes);
+}
+
+// The threads of this process.
+std::size_t thread_count() {
+  std::size_t n = 0;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) {
+    (void)entry;
+    ++n;
+  }
+  return n;
+}
+
+// A file is read ahead on a thread of its own only where the reader can run on more than one
+// core; on one, the reader reads alone, and the blocks are the same.
+TEST(Platform, OnOneCoreTheFileIsReadWithoutAThread) {
+  cpu_set_t all;
+  ASSERT_EQ(::sched_getaffinity(0, sizeof all, &all), 0);
+  if (CPU_COUNT(&all) < 2) GTEST_SKIP() << "this machine lets the test run on one core only";
+  test::TempDir dir;
+  const std::string bytes = random_bytes(20 * block_bytes + 5, 6);
+  test::write_file(dir.file("in"), bytes);
+  for (const bool one_core : {false, true}) {
+    SCOPED_TRACE(one_core ? "one core" : "all cores");
+    cpu_set_t first;
+    CPU_ZERO(&first);
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+      if (CPU_ISSET(cpu, &all)) {
+        CPU_SET(cpu, &first);
+        break;
+      }
+    }
+    if (one_core) {
+      ASSERT_EQ(::sched_setaffinity(0, sizeof first, &first), 0);
+    }
+    auto in = common::open_input(dir.file("in"));
+    ASSERT_TRUE(in);
+    auto block = std::make_unique<char[]>(block_room);
+    const std::size_t before = thread_count();
+    std::string got(block.get(), in->read_block(block, block_bytes, block_room));
+    // A sanitizer may start a thread of its own with the first one.
+    if (one_core) {
+      EXPECT_EQ(thread_count(), before);
+    } else {
+      EXPECT_GT(thread_count(), before);
+    }
+    got += read_blocks(*in, block);
+    in.reset();
+    ASSERT_EQ(::sched_setaffinity(0, sizeof all, &all), 0);
+    EXPECT_EQ(got, bytes);
+  }
 }
 
 // The lines of a capture log come out of a file as they come out of memory.

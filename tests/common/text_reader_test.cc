@@ -216,11 +216,14 @@ TEST(TextReader, ReadErrorIsNeverTakenForTheEnd) {
   EXPECT_FALSE(reader.at_end());
 }
 
+// "#" alone, and "<key>" found by its ">".
+constexpr TextReader::KeyText test_keys[] = {{"#", 0}, {"<key>", 4}};
+
 // Reads the whole input, the first line with read_line and then, after every read, as many
 // runs as the reader gives: each run as "{bytes|pieces/lines}", each read as "[line]".
 std::string runs_and_reads(std::string_view input, std::size_t max_pieces = 100) {
   MemorySource source(input);
-  TextReader reader(source, "#");
+  TextReader reader(source, test_keys);
   const auto plain = [](std::string_view text) { return !text.starts_with('X'); };
   std::string out;
   Line line;
@@ -266,11 +269,43 @@ TEST(TextReader, RunsTakeUsualLinesAsReadsWouldDeliverThem) {
     EXPECT_BYTES(runs_and_reads(c.input), c.lines);
   }
   EXPECT_BYTES(runs_and_reads("h\r\nab\r\ncd\r\n", 1), "[h\n]{ab\r\n|1/1}{cd\r\n|1/1}");
-  // An over-long line whose pieces would pass the limit is left to reads.
+  // Of an over-long line whose pieces would pass the limit, a run takes the pieces of 80 bytes
+  // that fit.
+  const std::string a20(20, 'a');
   EXPECT_BYTES(runs_and_reads("h\r\nab\r\n" + a100 + "\r\n", 2),
-               "[h\n]{ab\r\n|1/1}{" + a100 + "\r\n|2/1}");
+               "[h\n]{ab\r\n" + a80 + "|2/1}{" + a20 + "\r\n|1/1}");
   EXPECT_BYTES(runs_and_reads("h\r\nab\r\n" + a100 + "\r\n", 1),
-               "[h\n]{ab\r\n|1/1}[" + a80 + "]{" + std::string(20, 'a') + "\r\n|1/1}");
+               "[h\n]{ab\r\n|1/1}{" + a80 + "|1/0}{" + a20 + "\r\n|1/1}");
+}
+
+// A key text keeps its line out of the runs wherever it stands; its anchor byte alone does not.
+// A line without its end in the buffer gives its pieces of 80 bytes up to a key text, a break
+// or the end of what is held.
+TEST(TextReader, RunsStopAtKeyTextsAndTakePiecesOfLinesWithoutEnd) {
+  const std::string a78(78, 'a');
+  const std::string a80(80, 'a');
+  const std::string a100(100, 'a');
+  const std::vector<ReadCase> cases = {
+      {"anchor alone", "h\r\nab>\r\ncd\r\n", "[h\n]{ab>\r\ncd\r\n|2/2}"},
+      {"part of the key text", "h\r\nkey>\r\n<ke>\r\n", "[h\n]{key>\r\n<ke>\r\n|2/2}"},
+      {"key text", "h\r\nab\r\nx<key>y\r\nde\r\n", "[h\n]{ab\r\n|1/1}[x<key>y\n]{de\r\n|1/1}"},
+      {"key text first", "h\r\n<key>\r\nde\r\n", "[h\n][<key>\n]{de\r\n|1/1}"},
+      {"key text cut by the piece's end", "h\r\n" + a78 + "<key>\r\nde\r\n",
+       "[h\n]{" + a78 + "<k|1/0}[ey>\n]{de\r\n|1/1}"},
+      {"no end at all", "h\r\n" + a100 + a100, "[h\n]{" + a80 + a80 + "|2/0}[" + a100.substr(60) + "]"},
+      {"pieces up to a key text", "h\r\n" + a100 + "#b\r\n",
+       "[h\n]{" + a80 + "|1/0}[" + a100.substr(80) + "#b\n]"},
+      {"pieces up to a refused one", "h\r\n" + a80 + "X" + a100,
+       "[h\n]{" + a80 + "|1/0}[X" + a100.substr(0, 79) + "][" + a100.substr(79) + "]"},
+      {"pieces up to a lone newline", "h\r\n" + a100 + a80 + "\ncd\r\n",
+       "[h\n]{" + a80 + a80 + "|2/0}[" + a100.substr(80) + "\n]{cd\r\n|1/1}"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_BYTES(runs_and_reads(c.input), c.lines);
+  }
+  EXPECT_BYTES(runs_and_reads("h\r\n" + a100 + a100 + "\r\n", 2),
+               "[h\n]{" + a80 + a80 + "|2/0}{" + a100.substr(60) + "\r\n|1/1}");
 }
 
 // Hands out its chunks one a read, as a pipe may.
@@ -361,7 +396,8 @@ TEST(TextReader, RunsBetweenReadsDeliverWhatReadsAloneDeliver) {
   std::size_t runs = 0;
   {
     MemorySource source(input);
-    TextReader reader(source, "#");
+    constexpr TextReader::KeyText keys[] = {{"#", 0}, {"b\x82\xa0", 2}, {"X\0", 0}};
+    TextReader reader(source, keys);
     const auto plain = [](std::string_view text) { return !text.starts_with('X'); };
     Line line;
     while (reader.read_line(line)) {

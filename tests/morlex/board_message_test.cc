@@ -16,6 +16,7 @@ using namespace std::string_literals;
 using namespace test;
 
 const std::string a_hiragana = "\x82\xa0";  // あ
+const std::string pager_prompt = "[RET]:next  P:prev  R:reply  +:frwd  -:back  0:end >";
 
 // The message most cases start with, and the head of its item.
 const std::string head =
@@ -59,6 +60,73 @@ TEST(BoardMessage, EndsAtEachPromptOrTheEndOfTheLog) {
     EXPECT_EQ(result.console, ".");
     EXPECT_EQ(result.count, 1);
   }
+}
+
+// Japanese text is full of the bytes of the host's prompts: the second byte of ど is that of
+// 読, of ー is "[", of わ is that of 削, and paths hold "/". Such lines are text; a prompt is
+// found wherever it stands whole in a line, after any byte, and in no line that a read cuts it
+// across.
+TEST(BoardMessage, PromptsAmongJapaneseTextAreFoundOnlyWhole) {
+  const std::string dowa = "\x82\xc7\x82\xa4\x82\xed\x81\x5b";  // どうわー
+  const std::string yomu = "\x82\xf0\x93\xc7\x82\xde";           // を読む
+  const std::string a70(70, 'a');
+  struct Row {
+    const char* name;
+    std::string text;  // after the head, before "0012: next"
+    std::string body;
+    std::string count;
+  };
+  const Row rows[] = {
+      {"bytes of the prompts in other characters",
+       dowa + "\r\n[" + dowa + "] /usr/bin/morlex\r\n" + yomu + " " + read_prompt.substr(0, 16) +
+           "\r\n",
+       dowa + "\r\n[" + dowa + "] /usr/bin/morlex\r\n" + yomu + " " + read_prompt.substr(0, 16) +
+           "\r\n",
+       "  1"},
+      {"read prompt after a stray lead byte", dowa + "\r\n\x82" + read_prompt + "\r\nafter\r\n",
+       dowa + "\r\n", " -1"},
+      {"menu return after a path", "a\r\n" + dowa + "/usr/bin / main menu\r\nafter\r\n", "a\r\n",
+       " -1"},
+      {"pager prompt after ー", "a\r\n" + dowa + pager_prompt + "\r\nafter\r\n", "a\r\n", " -1"},
+      {"telegram note after ど", "a\r\n" + dowa + telegram_done + "\r\nb\r\n", "a\r\nb\r\n", "  0"},
+      {"read prompt cut by the end of a read", "a\r\n" + a70 + read_prompt + "\r\n",
+       "a\r\n" + a70 + read_prompt + "\r\n", "  0"},
+      {"read prompt in the second read of a line",
+       "a\r\n" + a70 + dowa + "xy" + read_prompt + "\r\nb\r\n", "a\r\n" + a70 + dowa + "xy\r\n",
+       " -1"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    EXPECT_BYTES(chat_item(row.count, row.body), convert(head + row.text + "0012: next\r\n").pcvan_log);
+  }
+}
+
+// Only a line that begins "[RET]:" pages the body, also the second read of a longer line.
+TEST(BoardMessage, PagerTextInsideALineDoesNotPage) {
+  const std::string a80(80, 'a');
+  EXPECT_BYTES(chat_item("  2", "1\r\n2\r\n3\r\nx[RET]:\r\n"),
+               convert(head + "1\r\n2\r\n3\r\nx[RET]:\r\n0012: next\r\n").pcvan_log);
+  EXPECT_BYTES(chat_item(" -1", "[RET]:x\r\n4\r\n"),
+               convert(head + "1\r\n2\r\n" + a80 + "[RET]:x\r\n4\r\n0012: next\r\n").pcvan_log);
+}
+
+// The reader holds 64 KiB of the log at a time; a prompt that the end of that stretch cuts is
+// still found, and text without any line end is stored as the reads cut it.
+TEST(BoardMessage, PromptAcrossTheReadersBufferAndTextWithoutLineEnds) {
+  const std::string dowa = "\x82\xc7\x82\xa4\x82\xed\x81\x5b";  // どうわー
+  const std::string line = dowa + dowa + dowa + dowa + " abc def\r\n";
+  std::string text;
+  int lines = 0;
+  for (; head.size() + text.size() + 2 * line.size() < 65536; ++lines) text += line;
+  // The prompt starts 9 bytes before the end of the first 64 KiB.
+  text += std::string(65536 - 9 - 2 - head.size() - text.size(), 'x') + "\r\n";
+  ++lines;
+  ASSERT_EQ(head.size() + text.size(), 65536u - 9);
+  EXPECT_BYTES(chat_item(std::to_string(lines - 2), text),
+               convert(head + text + read_prompt + "\r\n" + line).pcvan_log);
+
+  const std::string no_ends(1000, 'a');
+  EXPECT_BYTES(chat_item(" -2", no_ends + "\r\n"), convert(head + no_ends).pcvan_log);
 }
 
 TEST(BoardMessage, TwoInARowSecondKeepsTheBoard) {

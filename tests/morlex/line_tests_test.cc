@@ -126,17 +126,22 @@ morlex::MailLine mail_line_by_table(std::string_view l) {
 }
 
 // A line that the runs of plain text may take (a whole line, or an 80-byte piece, holding none
-// of the bytes that keep a line out of them) must be text to the loop that takes it.
+// of the texts that keep a line out of them) must be text to the loop that takes it, and no
+// pager line, which would mark the body as paged.
 void expect_plain_only_when_text(const common::Line& line) {
   if (!line.has_newline() && line.size != common::max_line_bytes) return;
   std::string_view text = line.view();
   if (line.has_newline()) text.remove_suffix(1);
-  if (text.find_first_of(morlex::body_test_bytes) != std::string_view::npos) return;
+  for (const auto& key : morlex::body_key_texts) {
+    if (text.find(key.text) != std::string_view::npos) return;
+  }
   if (morlex::is_plain_board_text(text)) {
     ASSERT_EQ(board_line_by_table(line.view()), morlex::BoardLine::text);
+    ASSERT_FALSE(morlex::is_pager_line(line.view()));
   }
   if (morlex::is_plain_mail_text(text)) {
     ASSERT_EQ(mail_line_by_table(line.view()), morlex::MailLine::text);
+    ASSERT_FALSE(morlex::is_pager_line(line.view()));
   }
 }
 

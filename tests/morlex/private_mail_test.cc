@@ -108,6 +108,18 @@ TEST(PrivateMail, WrittenAtTheDeletePromptOrTheEndOfTheLog) {
   }
 }
 
+// The second byte of 削 is also that of わ: the delete prompt ends a mail only where it stands
+// whole, after any byte.
+TEST(PrivateMail, DeletePromptAmongJapaneseTextIsFoundOnlyWhole) {
+  const std::string wa = "\x82\xed";                  // わ
+  const std::string sakujo = "\x8d\xed\x8f\x9c";      // 削除
+  const std::string shimasu = "\x82\xb5\x82\xdc\x82\xb7";  // します
+  const std::string text = wa + sakujo + shimasu + "\r\n" + wa + wa + "\r\n";
+  EXPECT_BYTES(hello_item(text), convert(head + text + wa + delete_line + "after\r\n").pcvan_log);
+  EXPECT_BYTES(hello_item(text + wa + delete_prompt.substr(0, 12) + "\r\n"),
+               convert(head + text + wa + delete_prompt.substr(0, 12) + "\r\n").pcvan_log);
+}
+
 TEST(PrivateMail, BinarySubjectOrEditDropsTheMail) {
   const std::string board_message = "Message #0101 from: AB X\r\nText\r\n";
   const std::string board =
