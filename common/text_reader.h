@@ -13,7 +13,6 @@
 
 #include "common/byte_io.h"
 #include "common/byte_map.h"
-#include "common/byte_scan.h"
 #include "common/line.h"
 
 namespace common {
