@@ -268,12 +268,14 @@ TextReader::CrlfRun TextReader::take_crlf_run(std::size_t max_pieces, const Plai
 // The usual line: more than 80 bytes are held before the end of the buffer or a Ctrl-Z, so the
 // whole line lies in the buffer, and it ends in CR LF or LF, or runs on past 80 bytes. Its end
 // is the first break the buffer's bits show, and its bytes go in one copy of 80. False, with the
-// reader where it was, at a carriage return without a newline after it, which the careful way
-// drops.
+// reader and `line` as they were, at a carriage return without a newline after it, which
+// read_line_in_parts drops.
 inline bool TextReader::take_held_line(Line& line) {
   const char* const p = buffer_.get() + pos_;
-  std::memcpy(line.bytes.data(), p, max_line_bytes);
   const std::size_t k = std::min(next_break_near(pos_) - pos_, max_line_bytes);
+  // Held: k is at most 79 here, so p[k + 1] is in the buffer.
+  if (k != max_line_bytes && p[k] == '\r' && p[k + 1] != '\n') return false;
+  std::memcpy(line.bytes.data(), p, max_line_bytes);
   if (k == max_line_bytes) {
     line.size = max_line_bytes;
     pos_ += max_line_bytes;
@@ -281,7 +283,6 @@ inline bool TextReader::take_held_line(Line& line) {
   }
   std::size_t used = k + 1;
   if (p[k] == '\r') {
-    if (p[k + 1] != '\n') return false;  // held: k is at most 79
     line.bytes[k] = '\n';
     ++used;
   }

@@ -110,9 +110,14 @@ TEST(TextReader, EndIsSetOnlyByAReadThatMeetsIt) {
   EXPECT_EQ(line.view(), "kept") << "a read that delivers nothing leaves the buffer as it was";
 }
 
+// Also where more than a line's 80 bytes are left, which a read takes in one look: a mail's
+// title in quentar is the line read last when its reply file ends first.
 TEST(TextReader, ReadOfNothingButCarriageReturnsLeavesTheLineAsItWas) {
   const std::string crs(20, '\r');
-  for (const std::string& rest : {crs, crs + "\x1a" "after\n"}) {
+  const std::string many_crs(100, '\r');
+  for (const std::string& rest :
+       {crs, crs + "\x1a" "after\n", many_crs, many_crs + "\x1a" "after\n"}) {
+    SCOPED_TRACE(rest.size());
     const std::string input = "last\n" + rest;
     MemorySource source(input);
     TextReader reader(source);
