@@ -140,6 +140,9 @@ bool TextReader::fill() {
     return false;
   }
   stop_ = end_;
+  // The map pass only tells whether a Ctrl-Z may be here, and memchr finds where. Nothing after
+  // a Ctrl-Z is read, so that search comes about once in a file; a place of its own in the map
+  // pass would cost every buffer.
   if (map_buffer()) {
     const auto* const z = static_cast<const char*>(std::memchr(buffer_.get(), ctrl_z, end_));
     if (z != nullptr) stop_ = static_cast<std::size_t>(z - buffer_.get());
@@ -172,8 +175,9 @@ std::size_t TextReader::next_key_text_from(std::size_t at) {
   return found;
 }
 
-// The first and last eight bytes are compared in one go each, which settles a text of up to
-// 16 bytes; the buffer's spare bytes let the first word be read near its end.
+// The first and last eight bytes are compared in one go each, as 64-bit words (SWAR), which
+// settles a text of up to 16 bytes; the buffer's spare bytes let the first word be read near its
+// end.
 inline bool TextReader::key_text_at(std::size_t at) const {
   constexpr std::size_t word = byte_scan::word_bytes;
   for (unsigned keys = keys_of_byte_[static_cast<unsigned char>(buffer_[at])]; keys != 0;
@@ -218,7 +222,7 @@ bool TextReader::map_buffer() {
     breaks_[words - 1] &= held;
     if (marked_count_ != 0) marked_[words - 1] &= held;
   }
-  for (std::size_t w = words; w < words + 4 && w < map_words; ++w) {
+  for (std::size_t w = words; w < words + map_zero_words && w < map_words; ++w) {
     breaks_[w] = 0;
     if (marked_count_ != 0) marked_[w] = 0;
   }
