@@ -51,7 +51,7 @@ class TextReader {
   // delivers them as a last line without a newline and also leaves the reader at its end.
   // Throws ReadError.
   bool read_line(Line& line) {
-    if (!pushed_ && stop_ - pos_ > max_line_bytes && take_held_line(line)) return true;
+    if (holds_next_line() && take_held_line(line)) return true;
     return read_line_in_parts(line);
   }
 
@@ -89,6 +89,13 @@ class TextReader {
   void release_marks() { source_.stop_keeping(); }
 
  private:
+  // The reader's tests take each way of reading a line on their own through this, to show that
+  // both deliver the same lines.
+  friend struct TextReaderPaths;
+
+  // Whether the next line lies whole in the buffer, for take_held_line: more than a line's 80
+  // bytes are held before the end of what was read or a Ctrl-Z, and no line was pushed back.
+  bool holds_next_line() const { return !pushed_ && stop_ - pos_ > max_line_bytes; }
   bool take_held_line(Line& line);
   bool read_line_in_parts(Line& line);
   bool fill();
@@ -272,11 +279,10 @@ TextReader::CrlfRun TextReader::take_crlf_run(std::size_t max_pieces, const Plai
   return run;
 }
 
-// The usual line: more than 80 bytes are held before the end of the buffer or a Ctrl-Z, so the
-// whole line lies in the buffer, and it ends in CR LF or LF, or runs on past 80 bytes. Its end
-// is the first break the buffer's bits show, and its bytes go in one copy of 80. False, with the
-// reader and `line` as they were, at a carriage return without a newline after it, which
-// read_line_in_parts drops.
+// The usual line, where holds_next_line(): it ends in CR LF or LF, or runs on past 80 bytes.
+// Its end is the first break the buffer's bits show, and its bytes go in one copy of 80. False,
+// with the reader and `line` as they were, at a carriage return without a newline after it,
+// which read_line_in_parts drops.
 inline bool TextReader::take_held_line(Line& line) {
   const char* const p = buffer_.get() + pos_;
   const std::size_t k = std::min(next_break_near(pos_) - pos_, max_line_bytes);
