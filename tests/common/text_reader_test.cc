@@ -15,18 +15,27 @@ using common::Line;
 using common::MemorySource;
 using common::TextReader;
 
-// Every line one reader delivers, each followed by "|" when the reader was at its end after it.
-std::string read_all(std::string_view input) {
-  MemorySource source(input);
-  TextReader reader(source);
+// Every line that `reader` delivers as "[line]", each followed by what `after_read` adds.
+template <typename AfterRead>
+std::string reads_of(TextReader& reader, const AfterRead& after_read) {
   std::string out;
   Line line;
   while (reader.read_line(line)) {
     out += "[";
     out += line.view();
     out += "]";
-    if (reader.at_end()) out += "|";
+    after_read(out);
   }
+  return out;
+}
+
+// Every line one reader delivers, each followed by "|" when the reader was at its end after it.
+std::string read_all(std::string_view input) {
+  MemorySource source(input);
+  TextReader reader(source);
+  const std::string out = reads_of(reader, [&](std::string& to) {
+    if (reader.at_end()) to += "|";
+  });
   EXPECT_TRUE(reader.at_end());
   return out;
 }
@@ -262,20 +271,14 @@ std::string runs_and_reads(std::string_view input, std::size_t max_pieces = 100)
   MemorySource source(input);
   TextReader reader(source, test_keys);
   const auto plain = [](std::string_view text) { return !text.starts_with('X'); };
-  std::string out;
-  Line line;
-  while (reader.read_line(line)) {
-    out += "[";
-    out += line.view();
-    out += "]";
+  return reads_of(reader, [&](std::string& to) {
     for (;;) {
       const TextReader::CrlfRun run = reader.take_crlf_run(max_pieces, plain);
       if (run.pieces == 0) break;
-      out += "{" + std::string(run.bytes) + "|" + std::to_string(run.pieces) + "/" +
-             std::to_string(run.lines) + "}";
+      to += "{" + std::string(run.bytes) + "|" + std::to_string(run.pieces) + "/" +
+            std::to_string(run.lines) + "}";
     }
-  }
-  return out;
+  });
 }
 
 // A run takes whole CR LF lines straight from the buffer, an over-long line as the pieces a read
@@ -553,12 +556,10 @@ TEST(TextReader, CarriageReturnThatEndsTheBufferWaitsForTheNextRead) {
   const std::string x79(79, 'x');
   ChunkSource source({"h\r\n" + std::string(200, '\n'), "ab\r\n" + x79 + "\r", "y\r\n"});
   TextReader reader(source);
-  std::string out;
-  Line line;
-  while (reader.read_line(line)) out += "[" + std::string(line.view()) + "]";
   std::string newlines;
   for (int i = 0; i < 200; ++i) newlines += "[\n]";
-  EXPECT_BYTES("[h\n]" + newlines + "[ab\n][" + x79 + "y][\n]", out);
+  EXPECT_BYTES("[h\n]" + newlines + "[ab\n][" + x79 + "y][\n]",
+               reads_of(reader, [](std::string&) {}));
 }
 
 }  // namespace
