@@ -286,21 +286,19 @@ TextReader::CrlfRun TextReader::take_crlf_run(std::size_t max_pieces, const Plai
 inline bool TextReader::take_held_line(Line& line) {
   const char* const p = buffer_.get() + pos_;
   const std::size_t k = std::min(next_break_near(pos_) - pos_, max_line_bytes);
-  // Held: k is at most 79 here, so p[k + 1] is in the buffer.
-  if (k != max_line_bytes && p[k] == '\r' && p[k + 1] != '\n') return false;
-  std::memcpy(line.bytes.data(), p, max_line_bytes);
   if (k == max_line_bytes) {
+    std::memcpy(line.bytes.data(), p, max_line_bytes);
     line.size = max_line_bytes;
     pos_ += max_line_bytes;
     return true;
   }
-  std::size_t used = k + 1;
-  if (p[k] == '\r') {
-    line.bytes[k] = '\n';
-    ++used;
-  }
+  // p[k] is a break. Held: k is at most 79, so p[k + 1] is in the buffer.
+  const bool crlf = p[k] == '\r';
+  if (crlf && p[k + 1] != '\n') return false;
+  std::memcpy(line.bytes.data(), p, max_line_bytes);
+  line.bytes[k] = '\n';
   line.size = k + 1;
-  pos_ += used;
+  pos_ += k + 1 + (crlf ? 1 : 0);
   return true;
 }
 
