@@ -530,7 +530,8 @@ TEST(TextReader, LineTakenInOneLookIsTheLineReadInParts) {
                                 "\r" + std::string(89, 'x')};
   std::vector<std::size_t> befores;
   for (std::size_t n = 1; n <= 64; ++n) befores.push_back(n);
-  for (const std::size_t n : {90, 81, 80, 79, 40, 1}) befores.push_back((1 << 16) - n);
+  constexpr std::size_t before_buffer_end[] = {90, 81, 80, 79, 40, 1};
+  for (const std::size_t n : before_buffer_end) befores.push_back((std::size_t{1} << 16) - n);
   for (const ReadCase& c : cases) {
     SCOPED_TRACE(c.name);
     std::size_t looked = 0;
