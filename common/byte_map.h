@@ -1,7 +1,9 @@
-// Bit maps of a buffer of text, one bit for each byte: where its newlines and carriage returns
-// stand, and where a few bytes of other values do, each one alone or followed by a given byte.
-// The reader finds its lines by walking them. The same pass tells whether the buffer holds a
-// Ctrl-Z, which ends a DOS text file.
+// Bit maps of a buffer of text, one bit for each byte, in 64-bit words (bit i of word w for byte
+// 64 * w + i): where its newlines and carriage returns stand, and where a few bytes of other
+// values do, each one alone or followed by a given byte. The reader finds its lines and key
+// texts by walking them. The same pass tells whether the buffer holds a Ctrl-Z, which ends a
+// DOS text file. byte_map.cc makes them on every machine; byte_map_x86_64.cc, or
+// byte_map_other.cc elsewhere, chooses the way this machine makes them fastest.
 #pragma once
 
 #include <array>
@@ -19,12 +21,15 @@ struct Anchor {
   bool with_next = false;
   unsigned char next = 0;
 };
-using Anchors = std::array<Anchor, 6>;
+// Six: the ways of x86-64 give each byte a class byte of eight bits, one for each anchor, one
+// for Ctrl-Z and one for newline and carriage return.
+inline constexpr std::size_t max_anchors = 6;
+using Anchors = std::array<Anchor, max_anchors>;
 
 // Sets breaks[w] and, when `marked` is given, marked[w] for each 64 bytes w of the first
-// 64 * words bytes at `bytes`, reading the byte after them too: bit i of a word for byte
-// 64 * w + i. A newline or carriage return sets its bit in breaks, a byte where one of the six
-// `anchors` stands its bit in marked. Answers whether any of the bytes is a Ctrl-Z.
+// 64 * words bytes at `bytes`, reading the byte after them too. A newline or carriage return
+// sets its bit in breaks, a byte where one of the `anchors` stands its bit in marked. Answers
+// whether any of the bytes is a Ctrl-Z.
 bool map_words(const char* bytes, std::size_t words, const Anchors& anchors,
                std::uint64_t* breaks, std::uint64_t* marked);
 

@@ -13,8 +13,6 @@ namespace {
 constexpr char carriage_return = '\x0d';
 constexpr char ctrl_z = '\x1a';
 
-std::size_t copy_to_line_end(char* to, const char* p, std::size_t n);
-
 }  // namespace
 
 TextReader::TextReader(ByteSource& source, std::span<const KeyText> key_texts)
@@ -61,9 +59,11 @@ TextReader::TextReader(ByteSource& source, std::span<const KeyText> key_texts)
   if (marked_count_ != 0) marked_ = std::make_unique<std::uint64_t[]>(map_words);
 }
 
-// Copies the bytes up to the next newline or carriage return in one go, at most as many as the
-// line still has room for. A Ctrl-Z was looked for once when the buffer was filled, so reading
-// simply stops there.
+// The way for every line that take_held_line leaves: one that may reach past the end of the
+// buffer or a Ctrl-Z, one with a lone carriage return, a pushed-back line. Its bytes are
+// copied up to the next break that the map shows, at most as many as the line still has room
+// for; a carriage return is dropped and the copy goes on after it, a newline ends the line. A
+// Ctrl-Z was looked for once when the buffer was filled, so reading simply stops there.
 bool TextReader::read_line_in_parts(Line& line) {
   if (pushed_) {
     pushed_ = false;
@@ -78,26 +78,17 @@ bool TextReader::read_line_in_parts(Line& line) {
       if (stop_ != end_ || !fill()) break;
       continue;
     }
-    const char* const p = buffer_.get() + pos_;
-    const std::size_t room = max_line_bytes - stored;
-    const std::size_t held = stop_ - pos_;
-    const std::size_t n = held < room ? held : room;
-    const std::size_t k = copy_to_line_end(line.bytes.data() + stored, p, n);
-    stored += k;
-    pos_ += k;
-    if (k == n) {
-      if (stored == max_line_bytes) {
-        line.size = stored;
-        return true;
-      }
-      continue;  // the buffer is used up, or a Ctrl-Z is next
+    const std::size_t until =
+        std::min({next_break_from(pos_), stop_, pos_ + (max_line_bytes - stored)});
+    std::memcpy(line.bytes.data() + stored, buffer_.get() + pos_, until - pos_);
+    stored += until - pos_;
+    pos_ = until;
+    if (stored == max_line_bytes) {
+      line.size = stored;
+      return true;
     }
-    ++pos_;
-    if (p[k] == carriage_return) {
-      // The usual CR LF: take the newline at once. There is room, as k < n.
-      if (pos_ == stop_ || buffer_[pos_] != '\n') continue;
-      ++pos_;
-    }
+    if (pos_ == stop_) continue;  // the buffer is used up, or a Ctrl-Z is next
+    if (buffer_[pos_++] == carriage_return) continue;
     line.bytes[stored++] = '\n';
     line.size = stored;
     return true;
@@ -149,6 +140,9 @@ bool TextReader::fill() {
     return false;
   }
   stop_ = end_;
+  // The map pass only tells whether a Ctrl-Z may be here, and memchr finds where. Nothing after
+  // a Ctrl-Z is read, so that search comes about once in a file; a place of its own in the map
+  // pass would cost every buffer.
   if (map_buffer()) {
     const auto* const z = static_cast<const char*>(std::memchr(buffer_.get(), ctrl_z, end_));
     if (z != nullptr) stop_ = static_cast<std::size_t>(z - buffer_.get());
@@ -181,8 +175,9 @@ std::size_t TextReader::next_key_text_from(std::size_t at) {
   return found;
 }
 
-// The first and last eight bytes are compared in one go each, which settles a text of up to
-// 16 bytes; the buffer's spare bytes let the first word be read near its end.
+// The first and last eight bytes are compared in one go each, as 64-bit words (SWAR), which
+// settles a text of up to 16 bytes; the buffer's spare bytes let the first word be read near its
+// end.
 inline bool TextReader::key_text_at(std::size_t at) const {
   constexpr std::size_t word = byte_scan::word_bytes;
   for (unsigned keys = keys_of_byte_[static_cast<unsigned char>(buffer_[at])]; keys != 0;
@@ -227,50 +222,11 @@ bool TextReader::map_buffer() {
     breaks_[words - 1] &= held;
     if (marked_count_ != 0) marked_[words - 1] &= held;
   }
-  for (std::size_t w = words; w < words + 4 && w < map_words; ++w) {
+  for (std::size_t w = words; w < words + map_zero_words && w < map_words; ++w) {
     breaks_[w] = 0;
     if (marked_count_ != 0) marked_[w] = 0;
   }
   return ctrl_z_seen;
 }
-
-namespace {
-
-// Copies the n bytes at p to `to`, which has room for n, up to the first newline or carriage
-// return, and answers how many it copied: the position of that byte, or n when there is none.
-// Scans and copies whole words, reading up to 7 bytes past p + n and writing bytes past the
-// stop only within the n. A word without any byte
-// below 0x0e is passed at once; one with another such byte (a tab, a zero byte) costs an
-// exact look.
-std::size_t copy_to_line_end(char* to, const char* p, std::size_t n) {
-  std::size_t i = 0;
-  for (; i + byte_scan::word_bytes <= n; i += byte_scan::word_bytes) {
-    const std::uint64_t word = byte_scan::load_word(p + i);
-    if (byte_scan::below(word, carriage_return + 1) != 0) {
-      const std::uint64_t marks =
-          byte_scan::matches(word, '\n') | byte_scan::matches(word, carriage_return);
-      if (marks != 0) {
-        const std::size_t k = i + byte_scan::first_mark(marks);
-        // The whole word may go in once a byte of the line comes before the stop: the read
-        // then delivers a line, and what follows the stop lies past its end. Before the first
-        // byte nothing may be stored, as a read that delivers nothing leaves the line as it was.
-        if (k != 0) std::memcpy(to + i, p + i, byte_scan::word_bytes);
-        return k;
-      }
-    }
-    std::memcpy(to + i, p + i, byte_scan::word_bytes);
-  }
-  if (i == n) return n;
-  // The last part word: only its first n - i bytes are the caller's.
-  const std::uint64_t word = byte_scan::load_word(p + i);
-  const std::uint64_t marks =
-      byte_scan::matches(word, '\n') | byte_scan::matches(word, carriage_return);
-  std::size_t k = marks != 0 ? i + byte_scan::first_mark(marks) : n;
-  if (k > n) k = n;
-  std::memcpy(to + i, p + i, k - i);
-  return k;
-}
-
-}  // namespace
 
 }  // namespace common

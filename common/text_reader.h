@@ -13,7 +13,6 @@
 
 #include "common/byte_io.h"
 #include "common/byte_map.h"
-#include "common/byte_scan.h"
 #include "common/line.h"
 
 namespace common {
@@ -40,8 +39,8 @@ class TextReader {
     std::string_view text;
     std::size_t anchor = 0;
   };
-  // Up to eight key texts with up to six different anchors can be looked for; with more, no run
-  // is ever taken.
+  // Up to eight key texts (a byte of keys_of_byte_ has a bit for each) with up to
+  // byte_map::max_anchors different anchors can be looked for; with more, no run is ever taken.
   static constexpr std::size_t max_key_texts = 8;
 
   explicit TextReader(ByteSource& source, std::span<const KeyText> key_texts = {});
@@ -52,7 +51,7 @@ class TextReader {
   // delivers them as a last line without a newline and also leaves the reader at its end.
   // Throws ReadError.
   bool read_line(Line& line) {
-    if (!pushed_ && stop_ - pos_ > max_line_bytes && take_held_line(line)) return true;
+    if (holds_next_line() && take_held_line(line)) return true;
     return read_line_in_parts(line);
   }
 
@@ -90,6 +89,13 @@ class TextReader {
   void release_marks() { source_.stop_keeping(); }
 
  private:
+  // The reader's tests take each way of reading a line on their own through this, to show that
+  // both deliver the same lines.
+  friend struct TextReaderPaths;
+
+  // Whether the next line lies whole in the buffer, for take_held_line: more than a line's 80
+  // bytes are held before the end of what was read or a Ctrl-Z, and no line was pushed back.
+  bool holds_next_line() const { return !pushed_ && stop_ - pos_ > max_line_bytes; }
   bool take_held_line(Line& line);
   bool read_line_in_parts(Line& line);
   bool fill();
@@ -98,10 +104,12 @@ class TextReader {
   bool map_buffer();
   // Whether a key text anchored on the byte at `at` stands whole there, before stop_.
   bool key_text_at(std::size_t at) const;
-  // The bits of `map` for at least the `window_bytes` bytes from `at`, and zeros or the bits of
-  // the bytes that follow them above. Where a word's first byte is its lowest, the eight bytes
-  // of the map from the one that holds the bit of `at`, shifted down to it: one load.
-  static constexpr std::size_t window_bytes = 57;
+  // The bits of `map` for at least the `window_bytes` bytes from `at`, bit 0 for `at`, and
+  // zeros or the bits of the bytes that follow them above. Where a word's first byte is its
+  // lowest, it is the eight bytes of the map from the one that holds the bit of `at`, in one
+  // unaligned load, shifted down by at % 8: at most 7 bits go, so 64 - 7 bits from `at` are
+  // sure to be there, and zeros come in above them. Elsewhere two words of the map are joined.
+  static constexpr std::size_t window_bytes = 64 - 7;
   static std::uint64_t window_at(const std::uint64_t* map, std::size_t at) {
     if constexpr (std::endian::native == std::endian::little) {
       std::uint64_t word;
@@ -123,7 +131,7 @@ class TextReader {
   // buffer holds none.
   std::size_t next_break_from(std::size_t at);
   // The same, from the two windows at `at` alone: SIZE_MAX when none is within window_bytes * 2
-  // bytes, which is all that a line of 80 bytes needs.
+  // bytes (114), more than the 81 that a line of 80 bytes and its newline needs.
   std::size_t next_break_near(std::size_t at) const;
   // The same beyond the windows: walks the words of the map, and keeps its answer, so that
   // a stretch of the buffer without line ends is walked once, not once for each of its pieces.
@@ -133,12 +141,17 @@ class TextReader {
   bool plain_pieces(std::size_t start, std::size_t text, const Plain& plain) const;
 
   static constexpr std::size_t buffer_bytes = 1 << 16;
-  // The buffer ends in spare bytes, so the scans may read a whole word or vector that starts
-  // before the end of what was read.
+  // The buffer ends in spare bytes that are never read into, so that a look may reach past the
+  // last byte held: a key text's first eight bytes are compared as one word from where it
+  // would start, and so are the first eight of a piece that a run hands to `plain`, either of
+  // which may be the last byte (7 more); the map pass reads the byte after every 64 (1 more).
+  // One map word's worth is more than both need.
   static constexpr std::size_t buffer_room = buffer_bytes + 64;
-  // Room for the words of a full buffer and the zero words after them that a window from its
-  // end reads.
-  static constexpr std::size_t map_words = buffer_bytes / 64 + 4;
+  // The map has a word for each 64 bytes of a full buffer and words of zeros after the last
+  // word of what is held: the far window from the last byte ends in the second of them, and
+  // two more are spare.
+  static constexpr std::size_t map_zero_words = 4;
+  static constexpr std::size_t map_words = buffer_bytes / 64 + map_zero_words;
 
   ByteSource& source_;
   std::unique_ptr<char[]> buffer_;
@@ -266,28 +279,26 @@ TextReader::CrlfRun TextReader::take_crlf_run(std::size_t max_pieces, const Plai
   return run;
 }
 
-// The usual line: more than 80 bytes are held before the end of the buffer or a Ctrl-Z, so the
-// whole line lies in the buffer, and it ends in CR LF or LF, or runs on past 80 bytes. Its end
-// is the first break the buffer's bits show, and its bytes go in one copy of 80. False, with the
-// reader where it was, at a carriage return without a newline after it, which the careful way
-// drops.
+// The usual line, where holds_next_line(): it ends in CR LF or LF, or runs on past 80 bytes.
+// Its end is the first break the buffer's bits show, and its bytes go in one copy of 80. False,
+// with the reader and `line` as they were, at a carriage return without a newline after it,
+// which read_line_in_parts drops.
 inline bool TextReader::take_held_line(Line& line) {
   const char* const p = buffer_.get() + pos_;
-  std::memcpy(line.bytes.data(), p, max_line_bytes);
   const std::size_t k = std::min(next_break_near(pos_) - pos_, max_line_bytes);
   if (k == max_line_bytes) {
+    std::memcpy(line.bytes.data(), p, max_line_bytes);
     line.size = max_line_bytes;
     pos_ += max_line_bytes;
     return true;
   }
-  std::size_t used = k + 1;
-  if (p[k] == '\r') {
-    if (p[k + 1] != '\n') return false;  // held: k is at most 79
-    line.bytes[k] = '\n';
-    ++used;
-  }
+  // p[k] is a break. Held: k is at most 79, so p[k + 1] is in the buffer.
+  const bool crlf = p[k] == '\r';
+  if (crlf && p[k + 1] != '\n') return false;
+  std::memcpy(line.bytes.data(), p, max_line_bytes);
+  line.bytes[k] = '\n';
   line.size = k + 1;
-  pos_ += used;
+  pos_ += k + 1 + (crlf ? 1 : 0);
   return true;
 }
 

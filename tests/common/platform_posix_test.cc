@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "common/text_reader.h"
+#include "tests/common/take_back_rows.h"
 #include "tests/test_util.h"
 
 namespace {
@@ -203,40 +204,9 @@ TEST(Platform, DirectoriesAndMissingFilesCannotBeOpenedForReading) {
 // ends where they end; bytes another writer put after them, or a file cut meanwhile, is left
 // as it is.
 TEST(Platform, AppendFileTakesBackOnlyItsOwnLastBytes) {
-  struct Row {
-    const char* name;
-    std::uint64_t count;
-    std::string other_append;  // written through another open of the file before take_back
-    bool cut_by_other;         // the file is cut to 2 bytes before take_back
-    bool taken_back;
-    std::string file;
-  };
-  const Row rows[] = {
-      {"the last 4 bytes", 4, "", false, true, "old\nnew "},
-      {"both writes", 8, "", false, true, "old\n"},
-      {"nothing", 0, "", false, true, "old\nnew part"},
-      {"more than this run wrote", 9, "", false, false, "old\nnew part"},
-      {"another writer appended", 4, "X", false, false, "old\nnew partX"},
-      {"the file was cut", 4, "", true, false, "ol"},
-  };
-  for (const Row& row : rows) {
-    SCOPED_TRACE(row.name);
+  for (const take_back::Row& row : take_back::rows) {
     test::TempDir dir;
-    test::write_file(dir.file("out"), "old\n");
-    auto out = common::open_append(dir.file("out"));
-    auto other = common::open_append(dir.file("out"));
-    ASSERT_TRUE(out && other);
-    out->begin_write();
-    out->write("new ");
-    out->write("part");
-    if (!row.other_append.empty()) other->write(row.other_append);
-    if (row.cut_by_other) {
-      ASSERT_EQ(::truncate(dir.file("out").c_str(), 2), 0);
-    }
-    EXPECT_EQ(out->take_back(row.count), row.taken_back);
-    out->end_write();
-    EXPECT_TRUE(out->close());
-    EXPECT_EQ(test::read_file(dir.file("out")), row.file);
+    take_back::expect_row(row, dir.file("out"));
   }
   test::TempDir dir;
   auto out = common::open_append(dir.file("out"));

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "common/platform.h"
+#include "tests/common/take_back_rows.h"
 
 namespace {
 
@@ -86,38 +87,9 @@ TEST(PlatformWin32, AppendFileAddsToTheEnd) {
 // Within a write, take_back() cuts off the last bytes of this run only while the file still
 // ends where they end.
 TEST(PlatformWin32, AppendFileTakesBackOnlyItsOwnLastBytes) {
-  struct Row {
-    const char* name;
-    std::uint64_t count;
-    std::string other_append;  // written through another handle before take_back
-    bool cut_by_other;         // the file is cut to 2 bytes before take_back
-    bool taken_back;
-    std::string file;
-  };
-  const Row rows[] = {
-      {"the last 4 bytes", 4, "", false, true, "old\nnew "},
-      {"both writes", 8, "", false, true, "old\n"},
-      {"more than this run wrote", 9, "", false, false, "old\nnew part"},
-      {"another writer appended", 4, "X", false, false, "old\nnew partX"},
-      {"the file was cut", 4, "", true, false, "ol"},
-  };
-  for (const Row& row : rows) {
-    SCOPED_TRACE(row.name);
+  for (const take_back::Row& row : take_back::rows) {
     TempDir dir;
-    write_file(dir.file("out"), "old\n");
-    auto out = common::open_append(dir.file("out"));
-    auto other = common::open_append(dir.file("out"));
-    ASSERT_TRUE(out && other);
-    out->begin_write();
-    out->write("new ");
-    out->write("part");
-    if (!row.other_append.empty()) other->write(row.other_append);
-    if (row.cut_by_other) std::filesystem::resize_file(dir.file("out"), 2);
-    EXPECT_EQ(out->take_back(row.count), row.taken_back);
-    out->end_write();
-    EXPECT_TRUE(other->close());
-    EXPECT_TRUE(out->close());
-    EXPECT_EQ(read_file(dir.file("out")), row.file);
+    take_back::expect_row(row, dir.file("out"));
   }
 }
 

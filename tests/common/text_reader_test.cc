@@ -15,18 +15,27 @@ using common::Line;
 using common::MemorySource;
 using common::TextReader;
 
-// Every line one reader delivers, each followed by "|" when the reader was at its end after it.
-std::string read_all(std::string_view input) {
-  MemorySource source(input);
-  TextReader reader(source);
+// Every line that `reader` delivers as "[line]", each followed by what `after_read` adds.
+template <typename AfterRead>
+std::string reads_of(TextReader& reader, const AfterRead& after_read) {
   std::string out;
   Line line;
   while (reader.read_line(line)) {
     out += "[";
     out += line.view();
     out += "]";
-    if (reader.at_end()) out += "|";
+    after_read(out);
   }
+  return out;
+}
+
+// Every line one reader delivers, each followed by "|" when the reader was at its end after it.
+std::string read_all(std::string_view input) {
+  MemorySource source(input);
+  TextReader reader(source);
+  const std::string out = reads_of(reader, [&](std::string& to) {
+    if (reader.at_end()) to += "|";
+  });
   EXPECT_TRUE(reader.at_end());
   return out;
 }
@@ -37,10 +46,11 @@ struct ReadCase {
   std::string lines;
 };
 
-TEST(TextReader, DeliversDosTextLineByLine) {
+// The reader's edge cases, each with the lines it reads as: the rules of DOS text,
+std::vector<ReadCase> dos_text_cases() {
   const std::string a80(80, 'a');
   const std::string b20(20, 'b');
-  const ReadCase cases[] = {
+  return {
       {"lf lines", "ab\ncd\n", "[ab\n][cd\n]"},
       {"cr lf lines give the same lines", "ab\r\ncd\r\n", "[ab\n][cd\n]"},
       {"every carriage return is dropped", "a\rb\r\r\n\r", "[ab\n]"},
@@ -55,17 +65,13 @@ TEST(TextReader, DeliversDosTextLineByLine) {
        "[" + a80 + "][\n]"},
       {"a zero byte is an ordinary byte", std::string("a\0b\n", 4), std::string("[a\0b\n]", 6)},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    EXPECT_BYTES(c.lines, read_all(c.input));
-  }
 }
 
-// The reader looks at a line eight bytes at a time, so a line end, a carriage return or another
-// control byte must be seen at every place within such a word and across two of them.
-TEST(TextReader, SeesLineEndsAndControlBytesAtEveryPlaceInALine) {
+// and line ends and control bytes at every place of a word and across two, and about the 57th
+// byte of a line, where the first window of the reader's map gives way to the second.
+std::vector<ReadCase> line_end_place_cases() {
   std::string lf_input, crlf_input, lone_cr_input, expected;
-  for (std::size_t n = 0; n <= 20; ++n) {
+  for (std::size_t n = 0; n <= 70; n = n == 20 ? 50 : n + 1) {
     std::string text(n, 'x');
     // A tab, a zero byte and a form feed end nothing and stay in the line.
     if (n >= 3) text[n - 3] = '\t';
@@ -78,22 +84,57 @@ TEST(TextReader, SeesLineEndsAndControlBytesAtEveryPlaceInALine) {
     lone_cr_input += with_cr + "\n";
     expected += "[" + text + "\n]";
   }
-  EXPECT_BYTES(expected, read_all(lf_input));
-  EXPECT_BYTES(expected, read_all(crlf_input));
-  EXPECT_BYTES(expected, read_all(lone_cr_input));
-
   const std::string a78(78, 'a');
   const std::string a79(79, 'a');
-  const ReadCase cases[] = {
+  return {
+      {"lines of 0 to 20 and 50 to 70 bytes and lf", lf_input, expected},
+      {"lines of 0 to 20 and 50 to 70 bytes and cr lf", crlf_input, expected},
+      {"lines of 0 to 20 and 50 to 70 bytes with a lone cr", lone_cr_input, expected},
       {"79 bytes and cr lf fill one line", a79 + "\r\n", "[" + a79 + "\n]"},
       {"carriage returns before the 80th byte", a78 + "\r\r\n", "[" + a78 + "\n]"},
       {"carriage return at the cut", a79 + "b\rc\r\n", "[" + a79 + "b][c\n]"},
       {"tab inside a full line", a78 + "\t" + "\r\n", "[" + a78 + "\t\n]"},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    EXPECT_BYTES(c.lines, read_all(c.input));
+}
+
+// `size` (at least 1) bytes of lines of at most 63 bytes and their newline, and the lines that
+// they read as.
+struct ShortLines {
+  std::string text;
+  std::string lines;
+};
+ShortLines lines_of(std::size_t size) {
+  ShortLines short_lines;
+  while (short_lines.text.size() < size) {
+    const std::size_t left = size - short_lines.text.size();
+    const std::string line = std::string(left > 64 ? 63 : left - 1, 'p') + "\n";
+    short_lines.text += line;
+    short_lines.lines += "[" + line + "]";
   }
+  return short_lines;
+}
+
+// The case reads as it should, also after 1 to 64 bytes of other lines, so that its lines start
+// at every place of a word of the reader's map.
+void expect_reads_as(const ReadCase& c) {
+  SCOPED_TRACE(c.name);
+  EXPECT_BYTES(c.lines, read_all(c.input));
+  for (std::size_t before = 1; before <= 64; ++before) {
+    SCOPED_TRACE(before);
+    const ShortLines other = lines_of(before);
+    EXPECT_BYTES(other.lines + c.lines, read_all(other.text + c.input));
+  }
+}
+
+TEST(TextReader, DeliversDosTextLineByLine) {
+  for (const auto& c : dos_text_cases()) expect_reads_as(c);
+}
+
+// The reader finds line ends in a bit map of its buffer, made many bytes at a time and read in
+// windows from a line's start, so a line end, a carriage return or another control byte must be
+// seen at every place within a word and across two of them.
+TEST(TextReader, SeesLineEndsAndControlBytesAtEveryPlaceInALine) {
+  for (const auto& c : line_end_place_cases()) expect_reads_as(c);
 }
 
 TEST(TextReader, EndIsSetOnlyByAReadThatMeetsIt) {
@@ -110,9 +151,14 @@ TEST(TextReader, EndIsSetOnlyByAReadThatMeetsIt) {
   EXPECT_EQ(line.view(), "kept") << "a read that delivers nothing leaves the buffer as it was";
 }
 
+// Also where more than a line's 80 bytes are left, which a read takes in one look: a mail's
+// title in quentar is the line read last when its reply file ends first.
 TEST(TextReader, ReadOfNothingButCarriageReturnsLeavesTheLineAsItWas) {
   const std::string crs(20, '\r');
-  for (const std::string& rest : {crs, crs + "\x1a" "after\n"}) {
+  const std::string many_crs(100, '\r');
+  for (const std::string& rest :
+       {crs, crs + "\x1a" "after\n", many_crs, many_crs + "\x1a" "after\n"}) {
+    SCOPED_TRACE(rest.size());
     const std::string input = "last\n" + rest;
     MemorySource source(input);
     TextReader reader(source);
@@ -225,20 +271,14 @@ std::string runs_and_reads(std::string_view input, std::size_t max_pieces = 100)
   MemorySource source(input);
   TextReader reader(source, test_keys);
   const auto plain = [](std::string_view text) { return !text.starts_with('X'); };
-  std::string out;
-  Line line;
-  while (reader.read_line(line)) {
-    out += "[";
-    out += line.view();
-    out += "]";
+  return reads_of(reader, [&](std::string& to) {
     for (;;) {
       const TextReader::CrlfRun run = reader.take_crlf_run(max_pieces, plain);
       if (run.pieces == 0) break;
-      out += "{" + std::string(run.bytes) + "|" + std::to_string(run.pieces) + "/" +
-             std::to_string(run.lines) + "}";
+      to += "{" + std::string(run.bytes) + "|" + std::to_string(run.pieces) + "/" +
+            std::to_string(run.lines) + "}";
     }
-  }
-  return out;
+  });
 }
 
 // A run takes whole CR LF lines straight from the buffer, an over-long line as the pieces a read
@@ -413,6 +453,114 @@ TEST(TextReader, RunsBetweenReadsDeliverWhatReadsAloneDeliver) {
   EXPECT_EQ(run_pieces, read_pieces);
   ASSERT_EQ(by_runs.size(), by_reads.size());
   EXPECT_TRUE(by_runs == by_reads);
+}
+
+}  // namespace
+
+namespace common {
+
+// The reader's two ways of reading a line, each on its own: take_held_line, in one look, and
+// read_line_in_parts, the careful way.
+struct TextReaderPaths {
+  static bool holds_next_line(const TextReader& reader) { return reader.holds_next_line(); }
+  static bool take_held_line(TextReader& reader, Line& line) {
+    return reader.take_held_line(line);
+  }
+  static bool read_line_in_parts(TextReader& reader, Line& line) {
+    return reader.read_line_in_parts(line);
+  }
+};
+
+}  // namespace common
+
+namespace {
+
+using Paths = common::TextReaderPaths;
+
+// Reads `input` with two readers in step, one of them always the careful way and the other in
+// one look wherever the next line is held whole, and expects the same of every read from both:
+// the answer, the line (also one that a read at the end must leave as it was), the end and the
+// offset reached. Answers how many of the reads that began in [from, to) looked in one go.
+std::size_t expect_both_ways_agree(std::string_view input, std::size_t from, std::size_t to) {
+  MemorySource careful_source(input);
+  MemorySource quick_source(input);
+  TextReader careful(careful_source);
+  TextReader quick(quick_source);
+  Line careful_line;
+  Line quick_line;
+  careful_line.assign("before");
+  quick_line.assign("before");
+  std::size_t looked = 0;
+  for (;;) {
+    const std::uint64_t at = quick.mark().offset;
+    const bool held = Paths::holds_next_line(quick);
+    if (held && at >= from && at < to) ++looked;
+    const bool quick_read = (held && Paths::take_held_line(quick, quick_line)) ||
+                            Paths::read_line_in_parts(quick, quick_line);
+    const bool careful_read = Paths::read_line_in_parts(careful, careful_line);
+    if (quick_read != careful_read || quick_line.view() != careful_line.view() ||
+        quick.at_end() != careful.at_end() || quick.mark().offset != careful.mark().offset) {
+      ADD_FAILURE() << "the read from offset " << at << (held ? ", held whole," : "")
+                    << " differs: in one look " << quick_read << ", end " << quick.at_end()
+                    << ", offset " << quick.mark().offset << "; in parts " << careful_read
+                    << ", end " << careful.at_end() << ", offset " << careful.mark().offset;
+      EXPECT_BYTES(careful_line.view(), quick_line.view());
+      return looked;
+    }
+    if (!careful_read) return looked;
+  }
+}
+
+// take_held_line, which takes nearly every line, gives what read_line_in_parts gives on every
+// edge case of the reader, each placed where a look in one go can reach it: after 1 to 64
+// bytes of lines, as the first read takes the careful way while it fills the buffer, so that
+// the case stands at every place of a map word; before nothing, or before bytes enough for
+// more than a line to be held (text without an end, line ends, carriage returns, a lone one);
+// and across the end of the buffer.
+TEST(TextReader, LineTakenInOneLookIsTheLineReadInParts) {
+  std::vector<ReadCase> cases = dos_text_cases();
+  for (ReadCase& c : line_end_place_cases()) cases.push_back(std::move(c));
+  std::string crlfs;
+  for (int i = 0; i < 45; ++i) crlfs += "\r\n";
+  const std::string afters[] = {"",
+                                std::string(90, 'x'),
+                                crlfs,
+                                std::string(90, '\n'),
+                                std::string(90, '\r'),
+                                "\r" + std::string(89, 'x')};
+  std::vector<std::size_t> befores;
+  for (std::size_t n = 1; n <= 64; ++n) befores.push_back(n);
+  constexpr std::size_t before_buffer_end[] = {90, 81, 80, 79, 40, 1};
+  for (const std::size_t n : before_buffer_end) befores.push_back((std::size_t{1} << 16) - n);
+  for (const ReadCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::size_t looked = 0;
+    for (const std::size_t before : befores) {
+      for (const std::string& after : afters) {
+        SCOPED_TRACE(testing::Message() << before << " bytes before, " << after.size() << " after");
+        const std::string input = lines_of(before).text + c.input + after;
+        looked += expect_both_ways_agree(input, before, before + c.input.size());
+        if (HasFailure()) return;
+      }
+    }
+    // A line before a Ctrl-Z is never held whole, as the reader holds nothing after it.
+    if (!c.input.empty() && c.input.find('\x1a') == std::string::npos) {
+      EXPECT_GT(looked, 0u);
+    }
+  }
+}
+
+// A line of 79 bytes whose carriage return is the last byte read is 80 bytes held, one short of
+// a look in one go: the byte after it is left from an earlier, longer read (a newline here),
+// and only the next read tells what follows the carriage return.
+TEST(TextReader, CarriageReturnThatEndsTheBufferWaitsForTheNextRead) {
+  const std::string x79(79, 'x');
+  ChunkSource source({"h\r\n" + std::string(200, '\n'), "ab\r\n" + x79 + "\r", "y\r\n"});
+  TextReader reader(source);
+  std::string newlines;
+  for (int i = 0; i < 200; ++i) newlines += "[\n]";
+  EXPECT_BYTES("[h\n]" + newlines + "[ab\n][" + x79 + "y][\n]",
+               reads_of(reader, [](std::string&) {}));
 }
 
 }  // namespace
