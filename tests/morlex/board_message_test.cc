@@ -6,6 +6,7 @@
 #include "common/fatal.h"
 #include "morlex/conversion.h"
 #include "morlex/texts.h"
+#include "tests/fakes.h"
 #include "tests/morlex/pcvan_items.h"
 #include "tests/test_util.h"
 

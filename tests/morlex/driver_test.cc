@@ -9,31 +9,13 @@
 #include <string>
 
 #include "common/platform.h"
+#include "tests/fakes.h"
 #include "tests/morlex/pcvan_items.h"
 #include "tests/test_util.h"
 
 namespace {
 
 using namespace test;
-
-// Reads like a file until `fail_at` bytes have been delivered; the next read fails.
-class FailingSource final : public common::ByteSource {
- public:
-  FailingSource(std::string_view bytes, std::size_t fail_at) : bytes_(bytes), fail_at_(fail_at) {}
-  std::size_t read(char* buffer, std::size_t capacity) override {
-    if (offset_ >= fail_at_ && offset_ < bytes_.size()) throw common::ReadError{};
-    const std::size_t n = std::min({capacity, bytes_.size() - offset_, fail_at_ - offset_});
-    bytes_.copy(buffer, n, offset_);
-    offset_ += n;
-    return n;
-  }
-  void seek(std::uint64_t offset) override { offset_ = static_cast<std::size_t>(offset); }
-
- private:
-  std::string_view bytes_;
-  std::size_t fail_at_;
-  std::size_t offset_ = 0;
-};
 
 // A PC-VAN log in memory that holds at most `capacity` bytes; a write beyond that stores what
 // fits and fails, as on a full disk. With `take_back_fails` it cannot be cut back, as when
@@ -142,7 +124,7 @@ TEST(DriverFaults, FaultPartWayKeepsTheWholeItemsBeforeIt) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    FailingSource source(capture_log, std::min(row.read_fails_at, capture_log.size()));
+    FailingSource source(capture_log, row.read_fails_at);
     MemoryPcvanLog log(earlier, row.log_capacity, row.close_fails, row.take_back_fails);
     FailingAllocator allocator(row.allocation_fails_at);
     common::StringSink console_sink;
@@ -157,18 +139,9 @@ TEST(DriverFaults, FaultPartWayKeepsTheWholeItemsBeforeIt) {
 // Memory that runs out outside the line pool shows up as std::bad_alloc; it ends the run with
 // the same message, and the whole items before it stay.
 TEST(DriverFaults, MemoryRunningOutAnywhereIsTheOutOfMemoryMessage) {
-  class ThrowingAllocator final : public morlex::LineAllocator {
-   public:
-    std::unique_ptr<common::Line[]> allocate(std::size_t count) override {
-      if (++calls_ == 2) throw std::bad_alloc();
-      return morlex::default_line_allocator().allocate(count);
-    }
-
-   private:
-    int calls_ = 0;
-  } allocator;
+  FailingAllocator allocator(2, FailingAllocator::Failure::bad_alloc_at_call);
   const std::string capture_log = first_two + long_third();
-  FailingSource source(capture_log, capture_log.size());
+  FailingSource source(capture_log);
   MemoryPcvanLog log(earlier, std::string::npos, false);
   common::StringSink console_sink;
   morlex::Console console(console_sink, morlex::texts::shift_jis_console);

@@ -85,18 +85,4 @@ inline Converted convert(std::string_view capture_log, bool with_headlines = tru
   return {log.bytes, console_sink.bytes, conversion.converted_count()};
 }
 
-// Line memory that runs out at call `fail_at`; the other calls take it from the free store.
-class FailingAllocator final : public morlex::LineAllocator {
- public:
-  explicit FailingAllocator(int fail_at) : fail_at_(fail_at) {}
-  std::unique_ptr<common::Line[]> allocate(std::size_t count) override {
-    if (++calls_ == fail_at_) return nullptr;
-    return morlex::default_line_allocator().allocate(count);
-  }
-
- private:
-  int fail_at_;
-  int calls_ = 0;
-};
-
 }  // namespace test

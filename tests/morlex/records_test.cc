@@ -6,6 +6,8 @@
 #include <string>
 
 #include "common/fatal.h"
+#include "morlex/messages.h"
+#include "tests/fakes.h"
 #include "tests/test_util.h"
 
 namespace {
@@ -167,22 +169,6 @@ TEST(MailHeader, LayoutWithEmptyLines) {
                written([&](auto& w) { morlex::write_mail_header(w, header); }));
 }
 
-// Hands out memory until call `fail_at`; with `fail_after`, every later call fails too.
-class FailingAllocator final : public morlex::LineAllocator {
- public:
-  FailingAllocator(int fail_at, bool fail_after) : fail_at_(fail_at), fail_after_(fail_after) {}
-  std::unique_ptr<common::Line[]> allocate(std::size_t count) override {
-    ++calls;
-    if (calls == fail_at_ || (fail_after_ && calls > fail_at_)) return nullptr;
-    return morlex::default_line_allocator().allocate(count);
-  }
-  int calls = 0;
-
- private:
-  int fail_at_;
-  bool fail_after_;
-};
-
 common::Line line(std::string_view text) {
   common::Line l;
   l.assign(text);
@@ -206,14 +192,17 @@ TEST(ItemBody, WritesLinesAsReadAndCountsWholeLines) {
   EXPECT_BYTES("", body_of(body));
 }
 
+// The body loop marks the body paged when it stores a pager line, wherever that stands.
 TEST(ItemBody, PagedBodyLeavesOutItsFirstThreeLines) {
   morlex::ItemBody body(morlex::default_line_allocator());
-  for (const char* text : {"1\n", "2\n", "[RET]:\n", "4\n", "[RET]: more\n"})
-    body.store_line(line(text));
+  for (const char* text : {"1\n", "2\n", "3\n", "4\n"}) body.store_line(line(text));
+  body.mark_paged();
+  body.store_line(line("5\n"));
   EXPECT_TRUE(body.paged());
-  EXPECT_BYTES("4\r\n[RET]: more\r\n", body_of(body));
+  EXPECT_BYTES("4\r\n5\r\n", body_of(body));
 
-  for (const char* text : {"1\n", "[RET]:\n", "3"}) body.store_line(line(text));
+  for (const char* text : {"1\n", "2\n", "3"}) body.store_line(line(text));
+  body.mark_paged();
   EXPECT_BYTES("", body_of(body));
   EXPECT_FALSE(body.paged());  // cleared with the body
 }
@@ -234,7 +223,7 @@ TEST(ItemBody, FullAtTwoThousandEntries) {
 }
 
 TEST(ItemBody, MemoryIsTakenOnceAndReusedForLaterItems) {
-  FailingAllocator allocator(0, false);
+  test::FailingAllocator allocator(0);
   morlex::ItemBody body(allocator);
   for (int i = 0; i < 150; ++i) body.store_line(line("x\n"));
   body_of(body);
@@ -252,7 +241,8 @@ TEST(ItemBody, NoMemoryIsTheOutOfMemoryFatal) {
   for (const bool fail_after : {false, true}) {
     for (int n = 1;; ++n) {
       SCOPED_TRACE(n);
-      FailingAllocator allocator(n, fail_after);
+      test::FailingAllocator allocator(n, fail_after ? test::FailingAllocator::Failure::from_call_on
+                                                     : test::FailingAllocator::Failure::at_call);
       morlex::ItemBody body(allocator);
       std::size_t stored = 0;
       try {

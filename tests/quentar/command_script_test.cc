@@ -9,7 +9,8 @@
 #include <vector>
 
 #include "common/fatal.h"
-#include "quentar/console.h"
+#include "quentar/messages.h"
+#include "tests/fakes.h"
 #include "tests/test_util.h"
 
 namespace {
@@ -379,17 +380,7 @@ TEST(CommandScript, LargeReplyFilePartThatCannotBeTakenBackIsReported) {
 
 TEST(CommandScript, ReadErrorIsNotTheEnd) {
   // The first line reads, then the file fails.
-  struct FailingSource final : common::ByteSource {
-    std::size_t read(char* buffer, std::size_t capacity) override {
-      if (done) throw common::ReadError{};
-      done = true;
-      buffer[0] = 't';
-      buffer[1] = '\n';
-      return capacity < 2 ? capacity : 2;
-    }
-    void seek(std::uint64_t) override {}
-    bool done = false;
-  } source;
+  test::FailingSource source("t\nbody\n", 2);
   common::StringSink sink;
   common::TextWriter writer(sink);
   EXPECT_THROW(quentar::write_command_script(source, "01", writer), common::ReadError);
