@@ -8,7 +8,6 @@
 #include <string_view>
 
 #include "common/byte_io.h"
-#include "common/byte_scan.h"
 #include "common/line.h"
 #include "common/text_reader.h"
 #include "common/text_writer.h"
@@ -69,6 +68,16 @@ class Conversion {
   // section can apply to), and writes the item's header (Section::write_header).
   template <typename Section>
   ScanStep convert_body(Section& section);
+  // Section::is_plain_text as the reader asks it of each line of a run. It is asked of nearly
+  // every line, so it goes into the reader's loop whole, with the tests it calls: left to the
+  // compiler (g++ 12), a conversion ran 0.7 % more instructions (callgrind, 16 MiB of the
+  // benchmark's real-text corpus).
+  template <typename Section>
+  struct PlainText {
+    [[gnu::always_inline]] bool operator()(std::string_view text) const {
+      return Section::is_plain_text(text);
+    }
+  };
   // Writes the item of the section read, body and all.
   template <typename Section>
   void write_item(const Section& section);
@@ -111,9 +120,8 @@ Conversion::ScanStep Conversion::convert_body(Section& section) {
   };
   for (;;) {
     // Most lines are plain text: they go into the body in runs, straight from the reader.
-    const common::TextReader::CrlfRun run = reader_.take_crlf_run(
-        body_.lines_before_boundary(),
-        [](std::string_view text) COMMON_ALWAYS_INLINE { return Section::is_plain_text(text); });
+    const common::TextReader::CrlfRun run =
+        reader_.take_crlf_run(body_.lines_before_boundary(), PlainText<Section>{});
     if (run.pieces != 0) {
       if (body_.store_file_form_run(run.bytes, run.pieces, run.lines)) return end_with_item();
       continue;

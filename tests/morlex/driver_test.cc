@@ -77,10 +77,8 @@ std::string item_3() {
   return board_item("#0003", "Chat", "ABC01234", spaces(8), spaces(5), "148", "", body);
 }
 
-// The converting line in code page 932 (" を PC-VAN 形式に変換中"), for the capture log "in.log".
-const std::string converting =
-    std::string(esc_yellow) +
-    "    in.log \x82\xf0 PC-VAN \x8c\x60\x8e\xae\x82\xc9\x95\xcf\x8a\xb7\x92\x86";
+// The converting line in code page 932, for the capture log "in.log".
+const std::string converting = std::string(esc_yellow) + "    in.log" + converting_sjis;
 
 std::string fatal(const std::string& message) {
   return "\a" + std::string(esc_red) + "    " + message + std::string(esc_reset) + "\n";
@@ -104,10 +102,7 @@ TEST(DriverFaults, FaultPartWayKeepsTheWholeItemsBeforeIt) {
   };
   const Row rows[] = {
       {"no fault", no_limit, 0, no_limit, false, earlier + all,
-       converting +
-           "...Ok\n\a\n    3 \x8c\x8f\x82\xf0\x95\xcf\x8a\xb7\x82\xb5\x82\xdc\x82\xb5\x82\xbd" +
-           std::string(esc_reset) + "\n",  // " 件を変換しました"
-       0},
+       converting + "...Ok\n\a\n    3" + converted_sjis + std::string(esc_reset) + "\n", 0},
       {"read error inside the third message", inside_third, 0, no_limit, false,
        earlier + item_1 + item_2, converting + ".." + fatal("Cannot read file !"), 1},
       {"no memory for the third message's 101st line", no_limit, 2, no_limit, false,
