@@ -113,31 +113,25 @@ void BoardMessage::parse_message_line(std::string_view line) {
   sender_name_.assign(text.substr(space + 1));
 }
 
-// "Time: 90/12/20 21:05:30 Board: name": the date from byte 6 to a space, the time from the
-// next digit to a space with its seconds left off, and the board label from two bytes after
-// the next ":". Every Time: line names the board afresh.
+// "Time: 90/12/20 21:05:30 Board: name": the date and, from the time on, the time to a space
+// with its seconds left off, and the board label from two bytes after the next ":". Every
+// Time: line names the board afresh.
 void BoardMessage::parse_time_line(std::string_view line) {
   board_label_.clear();
-  post_date_.clear();
   post_time_.clear();
-  const std::string_view text = common::without_newline(line);
-  constexpr std::size_t date_start = 6;
-  if (date_start > text.size()) return;
-  const std::size_t date_end = text.find(' ', date_start);
-  post_date_.assign(text.substr(date_start, date_end - date_start));
-  if (date_end == std::string_view::npos) return;
-
-  const std::size_t digit = text.find_first_of("0123456789", date_end);
-  if (digit == std::string_view::npos) return;
-  const std::size_t time_end = text.find(' ', digit);
-  const std::string_view time = common::sjis::cut(text.substr(digit, time_end - digit), 9);
+  const TimeLine fields = split_time_line(line);
+  post_date_.assign(fields.date);
+  const std::string_view rest = fields.from_time;
+  if (rest.empty()) return;
+  const std::size_t time_end = rest.find(' ');
+  const std::string_view time = common::sjis::cut(rest.substr(0, time_end), 9);
   // Hours and minutes: 9:05 of 9:05:30, 21:05 of 21:05:30.
   post_time_.assign(common::sjis::cut(time, time.size() > 4 && time[4] == ':' ? 4 : 5));
   if (time_end == std::string_view::npos) return;
 
-  const std::size_t colon = text.find(':', time_end);
+  const std::size_t colon = rest.find(':', time_end);
   if (colon == std::string_view::npos) return;
-  board_label_.assign(text.substr(colon + 2 < text.size() ? colon + 2 : text.size()));
+  board_label_.assign(rest.substr(colon + 2 < rest.size() ? colon + 2 : rest.size()));
 }
 
 }  // namespace

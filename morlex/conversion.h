@@ -28,6 +28,26 @@ enum class BodyStep {
   drop,               // the section ends at the line and is not converted
 };
 
+// What board messages and mails take from a Time: line ("Time: 90/12/20 21:05:30 ..."), its
+// newline left out: the date from byte 6 to a space, and the text from the first digit after
+// that space on, where the time starts. What the line lacks is empty, with all after it.
+struct TimeLine {
+  std::string_view date;
+  std::string_view from_time;
+};
+inline TimeLine split_time_line(std::string_view line) {
+  const std::string_view text = common::without_newline(line);
+  constexpr std::size_t date_start = 6;
+  TimeLine fields;
+  if (date_start > text.size()) return fields;
+  const std::size_t date_end = text.find(' ', date_start);
+  fields.date = text.substr(date_start, date_end - date_start);
+  if (date_end == std::string_view::npos) return fields;
+  const std::size_t digit = text.find_first_of("0123456789", date_end);
+  if (digit != std::string_view::npos) fields.from_time = text.substr(digit);
+  return fields;
+}
+
 class Conversion {
  public:
   // Reads the capture log from `capture_log` and appends PC-VAN log items to `pcvan_log`;
@@ -59,7 +79,7 @@ class Conversion {
   // The section converters, each called with line_buf_ holding the line that starts its section.
   ScanStep convert_board_message();
   ScanStep convert_private_mail();  // always read_next_line
-  // Hands the line that ended the list back to the reader, so the scan loop reads it next.
+  // A line that ends the list and that the scan loop has to see is handed back to the reader.
   void convert_headline_list();
 
   // Gathers the body of a board message or private mail and writes its item. `section` is

@@ -122,20 +122,11 @@ void PrivateMail::parse_private_line(std::string_view line) {
   receiver_name_.assign(text.substr(receiver_end + 1));
 }
 
-// "Time: 90/12/20 21:05:30": the date from byte 6 to a space, the time from the next digit to
-// the end of the line.
+// "Time: 90/12/20 21:05:30": the date, and the time to the end of the line.
 void PrivateMail::parse_time_line(std::string_view line) {
-  post_date_.clear();
-  post_time_.clear();
-  const std::string_view text = common::without_newline(line);
-  constexpr std::size_t date_start = 6;
-  if (date_start > text.size()) return;
-  const std::size_t date_end = text.find(' ', date_start);
-  post_date_.assign(text.substr(date_start, date_end - date_start));
-  if (date_end == std::string_view::npos) return;
-  const std::size_t digit = text.find_first_of("0123456789", date_end);
-  if (digit == std::string_view::npos) return;
-  post_time_.assign(text.substr(digit));
+  const TimeLine fields = split_time_line(line);
+  post_date_.assign(fields.date);
+  post_time_.assign(fields.from_time);
 }
 
 }  // namespace
