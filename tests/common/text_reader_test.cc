@@ -15,6 +15,8 @@ namespace {
 using common::Line;
 using common::MemorySource;
 using common::TextReader;
+using test::ChunkSource;
+using test::FailingSource;
 
 // Every line one reader delivers, each followed by "|" when the reader was at its end after it.
 std::string read_all(std::string_view input) {
@@ -299,7 +301,7 @@ TEST(TextReader, RunsStopAtKeyTextsAndTakePiecesOfLinesWithoutEnd) {
 // A CR that is the last byte read stops a run, whatever stands after it in the buffer from an
 // earlier read (here a newline); the read that follows joins it to the LF of the next chunk.
 TEST(TextReader, RunStopsAtACarriageReturnThatEndsTheBuffer) {
-  test::ChunkSource source({"h\r\nab\r\n", "x\r\nyz\r", "\nw\r\n"});
+  ChunkSource source({"h\r\nab\r\n", "x\r\nyz\r", "\nw\r\n"});
   TextReader reader(source);
   const auto all = [](std::string_view) { return true; };
   std::string out;
