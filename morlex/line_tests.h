@@ -90,17 +90,12 @@ enum class MailLine {
 };
 MailLine classify_mail_line(const common::Line& line);
 
-// Where the `n`-th character of `text` (counted from 0) begins, and whether a character begins
-// at `at`, its characters walked from its start.
+// Where the `n`-th character of `text` (counted from 0) begins, its characters walked from its
+// start.
 constexpr std::size_t character_place(std::string_view text, std::size_t n) {
   std::size_t at = 0;
   for (; n > 0; --n) at += common::sjis::char_length(text, at);
   return at;
-}
-constexpr bool begins_character(std::string_view text, std::size_t at) {
-  std::size_t i = 0;
-  while (i < at) i += common::sjis::char_length(text, i);
-  return i == at;
 }
 
 // The texts that keep a line out of the runs of plain text that the reader hands the body
@@ -123,11 +118,15 @@ inline constexpr common::TextReader::KeyText body_key_texts[] = {
 static_assert(std::size(body_key_texts) <= common::TextReader::max_key_texts);
 // Each anchor is two bytes of its text from the start of a character of it, and the two texts
 // of 読 share one, so the reader marks one pair of bytes for them.
+namespace detail {
 constexpr bool is_anchored_on_a_character(const common::TextReader::KeyText& key) {
-  return key.anchor + 2 <= key.text.size() && begins_character(key.text, key.anchor);
+  std::size_t at = 0;
+  while (at < key.anchor) at += common::sjis::char_length(key.text, at);
+  return at == key.anchor && key.anchor + 2 <= key.text.size();
 }
+}  // namespace detail
 static_assert(std::all_of(std::begin(body_key_texts), std::end(body_key_texts),
-                          is_anchored_on_a_character));
+                          detail::is_anchored_on_a_character));
 static_assert(body_key_texts[1].text.substr(body_key_texts[1].anchor, 2) ==
               body_key_texts[2].text.substr(body_key_texts[2].anchor, 2));
 

@@ -32,8 +32,8 @@ class Field {
 };
 
 // Room for 100 stored body lines in file form, one after another. A line in file form takes at
-// most 81 bytes: up to 79 of text and CR LF, or a piece of 80 bytes of a longer line; a run of
-// lines is no longer than its pieces would be.
+// most 81 bytes (up to 79 of text and CR LF, or a piece of 80 bytes of a longer line), and a run
+// of lines stored in one copy no more than that for each of its pieces.
 struct LineBlock {
   static constexpr std::size_t lines = 100;
   static constexpr std::size_t line_bytes = common::max_line_bytes + 1;
