@@ -40,7 +40,7 @@ TEST(Conversion, SameItemsWhateverTheSizeOfTheReads) {
     for (const bool with_headlines : {true, false}) {
       const test::Converted whole = convert(capture_log, with_headlines, 65536);
       EXPECT_GT(whole.count, 0) << path;
-      for (const std::size_t chunk : {1, 2, 81}) {
+      for (const std::size_t chunk : {std::size_t{1}, std::size_t{2}, std::size_t{81}}) {
         SCOPED_TRACE(path + (with_headlines ? "" : " -c") + ", reads of " + std::to_string(chunk));
         const test::Converted read = convert(capture_log, with_headlines, chunk);
         EXPECT_BYTES(whole.pcvan_log, read.pcvan_log);
