@@ -25,6 +25,12 @@ struct Line {
   void assign(std::string_view text);
 };
 
+// A line's text: the line less its newline, if it ends with one.
+constexpr std::string_view without_newline(std::string_view line) {
+  if (line.ends_with('\n')) line.remove_suffix(1);
+  return line;
+}
+
 inline void Line::assign(std::string_view text) {
   size = text.size() < max_line_bytes ? text.size() : max_line_bytes;
   for (std::size_t i = 0; i < size; ++i) bytes[i] = text[i];

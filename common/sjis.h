@@ -26,9 +26,18 @@ inline constexpr std::array<unsigned char, 256> byte_kinds = [] {
 
 }  // namespace detail
 
+// A byte that can begin a double-byte character.
 constexpr bool is_lead_byte(unsigned char b) {
   return (detail::byte_kinds[b] & detail::lead_kind) != 0;
 }
+
+// A byte that can be the second of a double-byte character.
+constexpr bool is_trail_byte(unsigned char b) {
+  return (detail::byte_kinds[b] & detail::trail_kind) != 0;
+}
+
+// A half-width katakana character, a single byte of 0xA1 to 0xDF.
+constexpr bool is_half_width_kana(unsigned char b) { return b >= 0xA1 && b <= 0xDF; }
 
 // Length in bytes of the character that begins at text[i]: 2 for a lead byte followed by a
 // trail byte, else 1.

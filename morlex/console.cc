@@ -23,16 +23,6 @@ constexpr auto usage = "    usage: morlex [-c|-C] infile outfile\n"sv;
 constexpr auto exe_usage = "    usage: MORLEX.EXE [-c|C] [infile] [outfile]\n"sv;
 constexpr auto version = "morlex " PACKAGE_VERSION "\n"sv;
 
-constexpr std::string_view fatal_messages[] = {
-    "Cannot open file !",     // the capture log cannot be opened
-    "Sorry. Out of Memory.",  // no memory for a stored line
-    "Sorry. Diskfull.",       // the PC-VAN log's file system lacks room for the capture log
-    "Cannot read file !",     // reading the capture log failed
-    "Cannot write file !",    // writing the PC-VAN log failed
-    // writing failed, and the part of an item written could not be cut off again
-    "Cannot write file !\n    The part-written item could not be cut off.",
-};
-
 // An escape sequence that moves the cursor or clears, or a bell: only a terminal gets it.
 void add_control(std::string& s, const common::ConsoleStream& to, std::string_view sequence) {
   if (to.terminal) s += sequence;
@@ -91,7 +81,7 @@ void Console::show_fatal(int index) {
   add_control(s, to, bell);
   add_colour(s, to, red);
   s += "    ";
-  s += fatal_messages[index];
+  s += fatal_texts[index];
   add_colour(s, to, reset);
   s += '\n';
   to.sink->write(s);
@@ -129,7 +119,5 @@ void Console::end_open_line() {
   setup_.texts.sink->write(s);
   line_open_ = false;
 }
-
-int fatal_status(int index) { return index == cannot_write || index == cannot_cut_back ? 255 : 1; }
 
 }  // namespace morlex

@@ -8,19 +8,10 @@
 
 #include "common/byte_io.h"
 #include "common/console_setup.h"
+#include "morlex/messages.h"
 #include "morlex/texts.h"
 
 namespace morlex {
-
-// Indexes into the table of fatal messages.
-enum FatalMessage : int {
-  cannot_open = 0,
-  out_of_memory = 1,
-  disk_full = 2,
-  cannot_read = 3,
-  cannot_write = 4,
-  cannot_cut_back = 5,  // a write failed and its part of an item could not be taken back
-};
 
 // Writes each text to its stream of `setup`, with the escape sequences and bells that a
 // terminal is given; a stream that is no terminal gets the same texts in the same order without
@@ -40,6 +31,7 @@ class Console {
   void show_help();
   // The program's name and version, for --version.
   void show_version();
+  // A fatal message of messages.h, by its index.
   void show_fatal(int index);
   // The yellow converting line, with the capture log's path as it was typed.
   void show_converting(std::string_view infile);
@@ -55,8 +47,5 @@ class Console {
   const texts::ConsoleTexts& texts_;
   bool line_open_ = false;
 };
-
-// The exit status that goes with a fatal message.
-int fatal_status(int index);
 
 }  // namespace morlex

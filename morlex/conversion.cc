@@ -27,23 +27,18 @@ Conversion::Conversion(common::ByteSource& capture_log, common::ByteSink& pcvan_
 // of the next board message is left for the next pass, which examines it even when the capture
 // log has ended.
 void Conversion::run() {
-  int read_next = 1;
-  while (read_next == 0 || !reader_.at_end()) {
-    if (read_next != 0 && !read_line()) break;
-    read_next = 1;
-    if (is_message_start(line_buf_.view())) read_next = convert_board_message();
-    if (is_private_start(line_buf_.view())) read_next = convert_private_mail();
+  ScanStep next = ScanStep::read_next_line;
+  while (next == ScanStep::examine_line_buf || !reader_.at_end()) {
+    if (next == ScanStep::read_next_line && !read_line()) break;
+    next = ScanStep::read_next_line;
+    if (is_message_start(line_buf_.view())) next = convert_board_message();
+    if (is_private_start(line_buf_.view())) next = convert_private_mail();
     if (with_headlines_ && is_headline_start(line_buf_.view()) &&
         !is_skip_notice(line_buf_.view())) {
-      read_next = 1;
+      next = ScanStep::read_next_line;
       convert_headline_list();
     }
   }
-}
-
-void Conversion::finish_item() {
-  writer_.end_item();
-  count_item(converted_count_, console_);
 }
 
 // The mark is given up on every way out, so a capture log read from a pipe keeps nothing for it

@@ -1,18 +1,52 @@
-// One conversion of a capture log into PC-VAN log items: the scan loop and the state that
-// its section converters share. Knows nothing of the command line or the system; a program,
-// a test or a fuzz target can run as many conversions as it likes.
+// One conversion of a capture log into PC-VAN log items: the scan loop, the body loop that board
+// messages and private mails share, and the state of the section converters. Knows nothing of
+// the command line or the system; a program, a test or a fuzz target can run as many
+// conversions as it likes.
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "common/byte_io.h"
 #include "common/line.h"
 #include "common/text_reader.h"
 #include "common/text_writer.h"
 #include "morlex/console.h"
+#include "morlex/line_tests.h"
 #include "morlex/records.h"
 
 namespace morlex {
+
+// What a board message or a private mail makes of one line of its body, which the body loop
+// then carries out.
+enum class BodyStep {
+  read_on,            // the line was the section's own (a field, a note left out)
+  store,              // the line is body text, stored as read
+  rule,               // a rule line: the telegram frame it opens is passed over, else it is text
+  write_item,         // the section ends at the line, and its item is written
+  write_before_next,  // the next board message starts at the line: the item is written
+  drop,               // the section ends at the line and is not converted
+};
+
+// What board messages and mails take from a Time: line ("Time: 90/12/20 21:05:30 ..."), its
+// newline left out: the date from byte 6 to a space, and the text from the first digit after
+// that space on, where the time starts. What the line lacks is empty, with all after it.
+struct TimeLine {
+  std::string_view date;
+  std::string_view from_time;
+};
+inline TimeLine split_time_line(std::string_view line) {
+  const std::string_view text = common::without_newline(line);
+  constexpr std::size_t date_start = 6;
+  TimeLine fields;
+  if (date_start > text.size()) return fields;
+  const std::size_t date_end = text.find(' ', date_start);
+  fields.date = text.substr(date_start, date_end - date_start);
+  if (date_end == std::string_view::npos) return fields;
+  const std::size_t digit = text.find_first_of("0123456789", date_end);
+  if (digit != std::string_view::npos) fields.from_time = text.substr(digit);
+  return fields;
+}
 
 class Conversion {
  public:
@@ -31,13 +65,42 @@ class Conversion {
   std::int64_t converted_count() const { return converted_count_; }
 
  private:
-  // The section converters. Each is called with line_buf_ holding the line that starts its
-  // section and returns with the line that ended the section in line_buf_, or with an empty
-  // line_buf_ when the section ran to the end of the capture log or filled the table of stored
-  // lines, so the scan loop examines nothing of it again.
-  int convert_board_message();  // 0 when line_buf_ holds the next board message's first line
-  int convert_private_mail();   // always 1
+  // Where the scan loop goes on after a section converter.
+  enum class ScanStep {
+    // line_buf_ holds the line that ended the section, which the later steps of the same pass
+    // still look at, or is empty when the section ran to the end of the capture log or filled
+    // the table of stored lines; the next pass reads a line.
+    read_next_line,
+    // line_buf_ holds the first line of the next board message, which the next pass examines
+    // from its first step, even when the capture log has ended.
+    examine_line_buf,
+  };
+
+  // The section converters, each called with line_buf_ holding the line that starts its section.
+  ScanStep convert_board_message();
+  ScanStep convert_private_mail();  // always read_next_line
+  // A line that ends the list and that the scan loop has to see is handed back to the reader.
   void convert_headline_list();
+
+  // Gathers the body of a board message or private mail and writes its item. `section` is
+  // asked what each line that is not plain body text is to it (Section::step), is handed every
+  // line of the body that is plain text to it (Section::is_plain_text, which no test of the
+  // section can apply to), and writes the item's header (Section::write_header).
+  template <typename Section>
+  ScanStep convert_body(Section& section);
+  // Section::is_plain_text as the reader asks it of each line of a run. It is asked of nearly
+  // every line, so it goes into the reader's loop whole, with the tests it calls: left to the
+  // compiler (g++ 12), a conversion ran 0.7 % more instructions (callgrind, 16 MiB of the
+  // benchmark's real-text corpus).
+  template <typename Section>
+  struct PlainText {
+    [[gnu::always_inline]] bool operator()(std::string_view text) const {
+      return Section::is_plain_text(text);
+    }
+  };
+  // Writes the item of the section read, body and all.
+  template <typename Section>
+  void write_item(const Section& section);
 
   // Called with line_buf_ holding a rule line inside a board message or private mail. True
   // when the line opened a telegram frame and the whole frame was passed over. False when it
@@ -46,18 +109,12 @@ class Conversion {
   bool skip_telegram();
 
   bool read_line() { return reader_.read_line(line_buf_); }
-  // Stores the run of plain body lines that the reader has next, if any: lines that `plain`
-  // (is_plain_board_text or is_plain_mail_text) says no test of the loop can apply to.
-  enum class PlainRun { none, stored, table_full };
-  template <typename Plain>
-  PlainRun store_plain_run(const Plain& plain) {
-    const auto run = reader_.take_crlf_run(body_.lines_before_boundary(), plain);
-    if (run.pieces == 0) return PlainRun::none;
-    return body_.store_file_form_run(run.bytes, run.pieces, run.lines) ? PlainRun::table_full
-                                                                       : PlainRun::stored;
-  }
   // Ends the item just written, counts it and shows its dot.
-  void finish_item();
+  void finish_item() {
+    writer_.end_item();
+    ++converted_count_;
+    console_.progress_dot();
+  }
 
   common::TextReader reader_;
   common::TextWriter writer_;
@@ -70,5 +127,54 @@ class Conversion {
   Field<65> board_label_;
   std::int64_t converted_count_ = 0;
 };
+
+// The section ends where its step says, at the end of the capture log, or when the table of
+// stored lines is full; in the last two cases nothing of it is examined again.
+template <typename Section>
+Conversion::ScanStep Conversion::convert_body(Section& section) {
+  body_.clear();
+  const auto end_with_item = [&] {
+    write_item(section);
+    line_buf_.clear();
+    return ScanStep::read_next_line;
+  };
+  for (;;) {
+    // Most lines are plain text: they go into the body in runs, straight from the reader.
+    const common::TextReader::CrlfRun run =
+        reader_.take_crlf_run(body_.lines_before_boundary(), PlainText<Section>{});
+    if (run.pieces != 0) {
+      if (body_.store_file_form_run(run.bytes, run.pieces, run.lines)) return end_with_item();
+      continue;
+    }
+    if (!read_line()) return end_with_item();
+    switch (section.step(line_buf_)) {
+      case BodyStep::read_on:
+        continue;
+      case BodyStep::rule:
+        if (skip_telegram()) continue;  // a whole telegram frame was passed over
+        [[fallthrough]];                // else the rule line is text
+      case BodyStep::store:
+        if (is_pager_line(line_buf_.view())) body_.mark_paged();
+        if (body_.store_line(line_buf_)) return end_with_item();
+        continue;
+      case BodyStep::write_item:
+        write_item(section);
+        return ScanStep::read_next_line;
+      case BodyStep::write_before_next:
+        write_item(section);
+        return ScanStep::examine_line_buf;
+      case BodyStep::drop:
+        body_.clear();
+        return ScanStep::read_next_line;
+    }
+  }
+}
+
+template <typename Section>
+void Conversion::write_item(const Section& section) {
+  section.write_header(writer_, body_);
+  body_.write_item_body(writer_);
+  finish_item();
+}
 
 }  // namespace morlex

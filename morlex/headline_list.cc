@@ -54,7 +54,7 @@ void Conversion::convert_headline_list() {
       reader_.push_back(line_buf_);
       return;
     }
-    headers.write(writer_, line_text(line));
+    headers.write(writer_, common::without_newline(line));
     finish_item();
   }
 }
@@ -66,7 +66,7 @@ namespace {
 // characters, so a character whose second byte happens to be the mark's byte belongs to the
 // name.
 void take_board_name(std::string_view prompt_line, Field<65>& name) {
-  const std::string_view text = line_text(prompt_line);
+  const std::string_view text = common::without_newline(prompt_line);
   std::size_t start = name_start;
   while (start < prompt_line.size() && is_ascii_space(prompt_line[start])) ++start;
   if (start >= text.size()) return;

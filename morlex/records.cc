@@ -5,7 +5,7 @@
 #include <new>
 
 #include "common/fatal.h"
-#include "morlex/line_tests.h"
+#include "morlex/messages.h"
 #include "morlex/texts.h"
 
 namespace morlex {
@@ -21,8 +21,8 @@ constexpr std::size_t name_capacity = 35;
 
 class FreeStoreAllocator final : public LineAllocator {
  public:
-  std::unique_ptr<common::Line[]> allocate(std::size_t count) override {
-    return std::unique_ptr<common::Line[]>(new (std::nothrow) common::Line[count]);
+  std::unique_ptr<LineBlock> allocate() override {
+    return std::unique_ptr<LineBlock>(new (std::nothrow) LineBlock);
   }
 };
 
@@ -104,7 +104,7 @@ char* ItemBody::next_line_room() {
   const std::size_t b = stored_count_ / block_lines;
   if (stored_count_ % block_lines == 0) {
     if (!blocks_[b]) {
-      blocks_[b] = allocator_.allocate(block_lines);
+      blocks_[b] = allocator_.allocate();
       if (!blocks_[b]) throw common::Fatal{out_of_memory};
     }
     block_used_[b] = 0;
@@ -124,7 +124,6 @@ bool ItemBody::count_stored(std::size_t size, std::size_t pieces, std::size_t co
 
 bool ItemBody::store_line(const common::Line& line) {
   char* const to = next_line_room();
-  if (is_pager_line(line.view())) paged_ = true;
   // The whole 80 bytes go in one fixed-size copy; then a newline at the end becomes CR LF.
   std::memcpy(to, line.bytes.data(), common::max_line_bytes);
   std::size_t size = line.size;
@@ -158,9 +157,9 @@ void ItemBody::write_item_body(common::TextWriter& writer) {
 void build_title_line(std::string_view subject_line, std::string_view name, TitleLine& title) {
   std::array<char, title_bytes> bytes;
   bytes.fill(' ');
-  std::string_view subject =
+  const std::string_view rest =
       subject_line.size() > subject_start ? subject_line.substr(subject_start) : std::string_view();
-  if (subject.ends_with('\n')) subject.remove_suffix(1);
+  const std::string_view subject = common::without_newline(rest);
   subject.substr(0, title_bytes).copy(bytes.data(), title_bytes);
 
   // Walk the subject by characters to byte 39. A double-byte character that begins there
@@ -300,11 +299,6 @@ void write_mail_header(common::TextWriter& log, const MailHeader& header) {
   log.add_written(writer.size());
 }
 
-void count_item(std::int64_t& converted_count, Console& console) {
-  ++converted_count;
-  console.progress_dot();
-}
-
 namespace {
 
 void write_left(HeaderText& writer, std::string_view text, std::size_t width) {
@@ -320,11 +314,13 @@ void write_right(HeaderText& writer, std::string_view text, std::size_t width) {
 // The two tests of the boundary rule for a single-byte character at byte 39, which look at
 // byte values alone.
 bool is_printable_or_kana(unsigned char b) {
-  return (b >= 0x20 && b <= 0x7E) || (b >= 0xA1 && b <= 0xDF);
+  return (b >= 0x20 && b <= 0x7E) || common::sjis::is_half_width_kana(b);
 }
 
+// A second byte of a double-byte character that cannot stand alone as a printable character or
+// half-width katakana.
 bool can_end_double(unsigned char b) {
-  return (b >= 0x80 && b <= 0xA0) || (b >= 0xE0 && b <= 0xFC);
+  return common::sjis::is_trail_byte(b) && !is_printable_or_kana(b);
 }
 
 }  // namespace

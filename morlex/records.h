@@ -4,22 +4,14 @@
 
 #include <array>
 #include <cstddef>
-#include <cstdint>
 #include <memory>
 #include <string_view>
 
 #include "common/line.h"
 #include "common/sjis.h"
 #include "common/text_writer.h"
-#include "morlex/console.h"
 
 namespace morlex {
-
-// A line's text without its newline.
-inline std::string_view line_text(std::string_view line) {
-  if (line.ends_with('\n')) line.remove_suffix(1);
-  return line;
-}
 
 // A text field of an item, at most Capacity bytes. A longer text keeps its longest start that
 // ends on a character boundary, so no lone lead byte reaches the PC-VAN log.
@@ -39,23 +31,32 @@ class Field {
   std::size_t size_ = 0;
 };
 
+// Room for 100 stored body lines in file form, one after another. A line in file form takes at
+// most 81 bytes (up to 79 of text and CR LF, or a piece of 80 bytes of a longer line), and a run
+// of lines stored in one copy no more than that for each of its pieces.
+struct LineBlock {
+  static constexpr std::size_t lines = 100;
+  static constexpr std::size_t line_bytes = common::max_line_bytes + 1;
+  std::array<char, lines * line_bytes> bytes;
+};
+
 // The one source of memory for stored body lines. A test hands the conversion one that fails,
 // to show what happens when memory runs out.
 class LineAllocator {
  public:
   virtual ~LineAllocator() = default;
-  // Memory for `count` lines, or null when it cannot be had.
-  virtual std::unique_ptr<common::Line[]> allocate(std::size_t count) = 0;
+  // A block of lines, or null when it cannot be had.
+  virtual std::unique_ptr<LineBlock> allocate() = 0;
 };
 
 // Takes the memory from the free store.
 LineAllocator& default_line_allocator();
 
 // The body lines of the item being read, each exactly as read. They are kept in file form, each
-// newline already stored as CR LF, one after another in blocks of 100 lines, so the body goes to
-// the writer in one piece a block. The memory is taken a block at a time as the first long item
-// needs it and kept for the items after it, so storing a line never allocates once the pool is
-// large enough.
+// newline already stored as CR LF, one after another in blocks of LineBlock::lines lines, so the
+// body goes to the writer in one piece a block. The memory is taken a block at a time as the first
+// long item needs it and kept for the items after it, so storing a line never allocates once the
+// pool is large enough.
 class ItemBody {
  public:
   static constexpr std::size_t max_entries = 2000;
@@ -64,11 +65,14 @@ class ItemBody {
 
   // Empties the body for a new section; the memory stays in the pool.
   void clear();
-  // Holds a copy of `line`; a line that begins "[RET]:" marks the body as paged. True when the
-  // table is now full. Throws common::Fatal{out_of_memory} when no memory can be had.
+  // Holds a copy of `line`. True when the table is now full. Throws
+  // common::Fatal{out_of_memory} when no memory can be had.
   bool store_line(const common::Line& line);
+  // The body holds a pager line: the host showed it in pages, and its first three lines are
+  // the pager's, which are left out when it is written.
+  void mark_paged() { paged_ = true; }
   // Holds a run of lines as they stand in the capture log, each ending in CR LF and no piece of
-  // them beginning "[RET]:", the last maybe only the first pieces of 80 bytes of a line:
+  // them a pager line, the last maybe only the first pieces of 80 bytes of a line:
   // `pieces` stored lines as reads deliver them (a line of 80 bytes of text or more is
   // several), at most lines_before_boundary(), of which `lines` end with a newline. True when
   // the table is now full. Throws common::Fatal{out_of_memory} when no memory can be had.
@@ -91,14 +95,11 @@ class ItemBody {
   bool paged() const { return paged_; }
 
  private:
-  static constexpr std::size_t block_lines = 100;
+  static constexpr std::size_t block_lines = LineBlock::lines;
   static_assert(max_entries % block_lines == 0);
-  // A line in file form takes at most 81 bytes: 79 of text and CR LF. Storing copies a whole
-  // Line's bytes and then sets the end, so the last line of a block may write up to 80 bytes
-  // past where it starts.
-  static constexpr std::size_t block_room = block_lines * sizeof(common::Line);
-  static_assert(block_room >=
-                (block_lines - 1) * (common::max_line_bytes + 1) + common::max_line_bytes + 1);
+  // store_line copies all max_line_bytes of a Line and then may put the LF of its CR LF after
+  // them: it writes no further than a line's room.
+  static_assert(LineBlock::line_bytes >= common::max_line_bytes + 1);
   static constexpr std::size_t paged_lines_left_out = 3;
   static constexpr std::size_t blocks = max_entries / block_lines;
 
@@ -109,11 +110,10 @@ class ItemBody {
   // and whether the last of them does. True when the table is now full.
   bool count_stored(std::size_t size, std::size_t pieces, std::size_t complete, bool ends_line);
 
-  // The block of lines taken from the allocator, used as room for bytes.
-  char* block_bytes(std::size_t b) { return reinterpret_cast<char*>(blocks_[b].get()); }
+  char* block_bytes(std::size_t b) { return blocks_[b]->bytes.data(); }
 
   LineAllocator& allocator_;
-  std::array<std::unique_ptr<common::Line[]>, blocks> blocks_;
+  std::array<std::unique_ptr<LineBlock>, blocks> blocks_;
   std::array<std::size_t, blocks> block_used_{};  // bytes held in each block in use
   std::size_t stored_count_ = 0;
   std::size_t after_left_out_ = 0;  // where in block 0 the lines after the first three start
@@ -170,8 +170,5 @@ class HeadlineHeaders {
 };
 // The header lines of a mail item, with their empty lines.
 void write_mail_header(common::TextWriter& writer, const MailHeader& header);
-
-// Counts a finished item and shows its progress dot.
-void count_item(std::int64_t& converted_count, Console& console);
 
 }  // namespace morlex

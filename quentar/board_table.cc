@@ -4,7 +4,7 @@
 #include "common/line.h"
 #include "common/sjis.h"
 #include "common/text_reader.h"
-#include "quentar/console.h"
+#include "quentar/messages.h"
 
 namespace quentar {
 

@@ -8,8 +8,8 @@
 #include "common/fatal.h"
 #include "common/line.h"
 #include "common/text_reader.h"
-#include "quentar/console.h"
 #include "quentar/line_tests.h"
+#include "quentar/messages.h"
 
 namespace quentar {
 
@@ -55,7 +55,6 @@ class ScriptComposer {
 
 bool may_hold_end_of_message(common::ByteSource& reply_file);
 ReplyKind classify(std::string_view line_1);
-std::string_view without_newline(std::string_view line);
 std::string_view reply_number(std::string_view title);
 
 }  // namespace
@@ -130,7 +129,7 @@ bool ScriptComposer::read_line() {
 // Writes the header command for line 1, which reply_line_ holds. Nothing in a command is
 // escaped, so a ";" in the text it carries would end a field early and is refused.
 void ScriptComposer::write_header(ReplyKind kind) {
-  const std::string_view line_1 = without_newline(reply_line_.view());
+  const std::string_view line_1 = common::without_newline(reply_line_.view());
   switch (kind) {
     case ReplyKind::new_post: {
       if (line_1.find(';') != std::string_view::npos) {
@@ -178,7 +177,7 @@ void ScriptComposer::write_header(ReplyKind kind) {
 void ScriptComposer::write_mail_title() {
   read_line();
   read_line();
-  std::string title(without_newline(reply_line_.view()));
+  std::string title(common::without_newline(reply_line_.view()));
   if (title == end_of_message) throw common::Fatal{line_ends_message, line_number_};
   title += "\ny\n";
   write_text(title);
@@ -194,7 +193,7 @@ void ScriptComposer::write_text(std::string_view text) {
 // would make a line "//": pieces without a newline are 80 bytes long, or the file's last,
 // which gets its newline from end_script_line().
 void ScriptComposer::write_piece(const common::Line& piece) {
-  if (at_script_line_start_ && without_newline(piece.view()) == end_of_message) {
+  if (at_script_line_start_ && common::without_newline(piece.view()) == end_of_message) {
     throw common::Fatal{line_ends_message, line_number_};
   }
   if (piece.empty()) return;
@@ -239,11 +238,6 @@ ReplyKind classify(std::string_view line_1) {
   if (is_reply_title(line_1)) return ReplyKind::reply;
   if (is_short_letterless_line(line_1)) return ReplyKind::mail;
   return ReplyKind::new_post;
-}
-
-std::string_view without_newline(std::string_view line) {
-  if (!line.empty() && line.back() == '\n') line.remove_suffix(1);
-  return line;
 }
 
 // The first run of ASCII digits in a reply title: the number of the message answered.

@@ -20,23 +20,6 @@ constexpr auto version = "quentar " PACKAGE_VERSION " (Zarnotek QUENTAR ver.0.10
 constexpr auto converting = "\n\tNow Converting..."sv;
 constexpr auto ok = "Ok!!\n"sv;
 
-// "{}" stands for common::Fatal::detail.
-constexpr std::string_view fatal_messages[] = {
-    "Cannot open file !",           // the reply file cannot be opened
-    "Cannot open QUENTAR.CFG.",     // no settings file in the current directory
-    "Sorry. Diskfull.",             // the output's file system lacks room for the reply file
-    "Not defined in QUENTAR.CFG.",  // no board fits the reply file's name
-    "Cannot read file !",           // reading the reply file or the settings file failed
-    "Cannot write file !",          // writing the command script failed
-    "Empty file !",                 // the reply file holds nothing
-    "Bad reply number in the title.",
-    "Line {} is \"//\" and would end the message.",
-    "The title holds \";\" and would split the command.",
-    "Line 1 holds \";\" and would split the command.",
-    // writing failed, and the part of the script written could not be cut off again
-    "Cannot write file !\n    The part-written script could not be cut off.",
-};
-
 // A bell: only a terminal gets it.
 void add_bell(std::string& s, const common::ConsoleStream& to) {
   if (to.terminal) s += bell;
@@ -71,7 +54,7 @@ void Console::show_fatal(const common::Fatal& fatal) {
   if (line_open_ && setup_.apart) setup_.texts.sink->write("\n");
   line_open_ = false;
   const common::ConsoleStream& to = setup_.errors;
-  const std::string_view text = fatal_messages[fatal.index];
+  const std::string_view text = fatal_texts[fatal.index];
   std::string s;
   add_bell(s, to);
   add_colour(s, to, red);
@@ -103,7 +86,5 @@ void Console::show_ok() {
   setup_.texts.sink->write(s);
   line_open_ = false;
 }
-
-int fatal_status(int index) { return index == cannot_write || index == cannot_cut_back ? 255 : 1; }
 
 }  // namespace quentar

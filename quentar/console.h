@@ -5,24 +5,9 @@
 
 #include "common/console_setup.h"
 #include "common/fatal.h"
+#include "quentar/messages.h"
 
 namespace quentar {
-
-// Indexes into the table of fatal messages.
-enum FatalMessage : int {
-  cannot_open = 0,
-  cannot_open_settings = 1,
-  disk_full = 2,
-  not_defined = 3,
-  cannot_read = 4,
-  cannot_write = 5,
-  empty_file = 6,
-  bad_reply_number = 7,
-  line_ends_message = 8,  // common::Fatal::detail holds the reply file's line number
-  title_splits_command = 9,
-  line_1_splits_command = 10,
-  cannot_cut_back = 11,  // a write failed and its part of the script could not be taken back
-};
 
 // Writes each text to its stream of `setup`, with the colours and bells that a terminal is
 // given; a stream that is no terminal gets the same texts in the same order without them.
@@ -36,6 +21,7 @@ class Console {
   void show_help();
   // The program's name, its version and the banner's version, for --version.
   void show_version();
+  // A fatal message of messages.h, with its detail.
   void show_fatal(const common::Fatal& fatal);
   // The banner and "Now Converting...", once the reply file's board is known.
   void show_converting();
@@ -47,8 +33,5 @@ class Console {
   // "Now Converting..." waits for its "Ok!!".
   bool line_open_ = false;
 };
-
-// The exit status that goes with a fatal message.
-int fatal_status(int index);
 
 }  // namespace quentar

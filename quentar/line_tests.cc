@@ -1,5 +1,7 @@
 #include "quentar/line_tests.h"
 
+#include "common/sjis.h"
+
 namespace quentar {
 
 namespace {
@@ -12,9 +14,11 @@ bool is_reply_title(std::string_view line) {
 
 bool is_short_letterless_line(std::string_view line) {
   if (line.empty() || line.size() > 9) return false;
+  // The bytes refused, the letters and the rest of 0x40 to 0x7E and every byte of a Shift-JIS
+  // character (lead bytes, half-width katakana), are together the bytes that can be the second
+  // byte of a double-byte character.
   for (const char c : line) {
-    const auto b = static_cast<unsigned char>(c);
-    if ((b >= 0x40 && b <= 0x7E) || (b >= 0x80 && b <= 0xFC)) return false;
+    if (common::sjis::is_trail_byte(static_cast<unsigned char>(c))) return false;
   }
   // A time of day such as "12:30" is a title, not a member's number.
   return line.size() < 3 || line[2] != ':';

@@ -8,6 +8,7 @@
 
 #include "common/platform.h"
 #include "common/text_reader.h"
+#include "tests/fakes.h"
 #include "tests/test_util.h"
 
 namespace {
@@ -28,25 +29,6 @@ class PipeSource final : public common::ByteSource {
   std::string_view bytes_;
   std::size_t chunk_;
   std::size_t offset_ = 0;
-};
-
-// A temporary file in memory that counts how many of its kind are open.
-class MemoryScratch final : public common::ScratchFile {
- public:
-  explicit MemoryScratch(int& open) : open_(open) { ++open_; }
-  ~MemoryScratch() override { --open_; }
-  void write_at(std::uint64_t offset, std::string_view bytes) override {
-    if (bytes_.size() < offset + bytes.size()) bytes_.resize(offset + bytes.size());
-    bytes_.replace(offset, bytes.size(), bytes);
-  }
-  void read_at(std::uint64_t offset, char* to, std::size_t count) override {
-    if (offset + count > bytes_.size()) throw common::ReadError{};
-    bytes_.copy(to, count, offset);
-  }
-
- private:
-  int& open_;
-  std::string bytes_;
 };
 
 std::string numbered_lines(int count) {
@@ -123,7 +105,7 @@ TEST(RereadableSource, ReaderGoesBackToAMarkAsInMemory) {
         pipe,
         [&]() -> std::unique_ptr<common::ScratchFile> {
           if (row.system_scratch) return common::open_scratch_file();
-          return std::make_unique<MemoryScratch>(open);
+          return std::make_unique<test::MemoryScratch>(&open);
         },
         row.memory_bound);
     common::TextReader reader(source);
@@ -139,7 +121,7 @@ TEST(RereadableSource, WhatIsKeptGoesOnceNoLongerNeeded) {
   int open = 0;
   PipeSource pipe(bytes, 1 << 16);
   common::RereadableSource source(
-      pipe, [&] { return std::make_unique<MemoryScratch>(open); }, 100);
+      pipe, [&] { return std::make_unique<test::MemoryScratch>(&open); }, 100);
   common::TextReader reader(source);
   common::Line line;
   ASSERT_TRUE(reader.read_line(line));

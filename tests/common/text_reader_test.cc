@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/fakes.h"
 #include "tests/test_util.h"
 
 namespace {
@@ -14,6 +15,8 @@ namespace {
 using common::Line;
 using common::MemorySource;
 using common::TextReader;
+using test::ChunkSource;
+using test::FailingSource;
 
 // Every line that `reader` delivers as "[line]", each followed by what `after_read` adds.
 template <typename AfterRead>
@@ -236,24 +239,11 @@ TEST(TextReader, ResetBeyondTheBufferSeeksTheSource) {
   EXPECT_EQ(line.view(), "line 1\n");
 }
 
-class FailingSource final : public common::ByteSource {
- public:
-  std::size_t read(char* buffer, std::size_t capacity) override {
-    if (served_) throw common::ReadError{};
-    served_ = true;
-    const std::string_view first = "first\nsecond";
-    const std::size_t n = std::min(capacity, first.size());
-    std::copy_n(first.data(), n, buffer);
-    return n;
-  }
-  void seek(std::uint64_t) override {}
-
- private:
-  bool served_ = false;
-};
-
 TEST(TextReader, ReadErrorIsNeverTakenForTheEnd) {
-  FailingSource source;
+  test::FailingSource source(
+      "first\nsecond"
+      "never read",
+      12);
   TextReader reader(source);
   Line line;
   ASSERT_TRUE(reader.read_line(line));
@@ -347,24 +337,6 @@ TEST(TextReader, RunsStopAtKeyTextsAndTakePiecesOfLinesWithoutEnd) {
   EXPECT_BYTES(runs_and_reads("h\r\n" + a100 + a100 + "\r\n", 2),
                "[h\n]{" + a80 + a80 + "|2/0}{" + a100.substr(60) + "\r\n|1/1}");
 }
-
-// Hands out its chunks one a read, as a pipe may.
-class ChunkSource final : public common::ByteSource {
- public:
-  explicit ChunkSource(std::vector<std::string> chunks) : chunks_(std::move(chunks)) {}
-  std::size_t read(char* buffer, std::size_t capacity) override {
-    if (next_ == chunks_.size()) return 0;
-    const std::string& chunk = chunks_[next_++];
-    const std::size_t n = std::min(capacity, chunk.size());
-    std::copy_n(chunk.data(), n, buffer);
-    return n;
-  }
-  void seek(std::uint64_t) override {}
-
- private:
-  std::vector<std::string> chunks_;
-  std::size_t next_ = 0;
-};
 
 // A CR that is the last byte read stops a run, whatever stands after it in the buffer from an
 // earlier read (here a newline); the read that follows joins it to the LF of the next chunk.

@@ -35,15 +35,10 @@ const std::string capture_log =
     "Time: 90/12/20 21:05:30 Board: Chat\r\n"
     "Subj: Hi\r\n"
     "hello\r\n";
-const std::string item_sjis =
-    "#0001/9999\x81\x40"
-    "Chat\r\n"
-    "\x81\x9a\x83\x5e\x83\x43\x83\x67\x83\x8b (AB01    )  90/12/20  21:05  ( -1)\r\n"
-    "Hi" +
-    std::string(42, ' ') +
-    "Ann\r\n"
-    "\x81\x9a\x93\xe0\x97\x65\r\n"
-    "hello\r\n";
+const std::string item_sjis = "#0001/9999" + test::full_width_space + "Chat\r\n" +
+                              test::title_mark + " (AB01    )  90/12/20  21:05  ( -1)\r\nHi" +
+                              std::string(42, ' ') + "Ann\r\n" + test::content_mark +
+                              "\r\nhello\r\n";
 const std::string item_utf8 =
     "#0001/9999　Chat\r\n★タイトル (AB01    )  90/12/20  21:05  ( -1)\r\nHi" +
     std::string(42, ' ') + "Ann\r\n★内容\r\nhello\r\n";

@@ -176,10 +176,9 @@ TEST(MorlexFiles, EmptyCaptureLogLeavesThePcvanLogAsItWas) {
   EXPECT_EQ(test::read_file(dir.file("new.log")), "");
 }
 
-// "★タイトル", "★内容" and the full-width space in code page 932.
-const std::string title_mark = "\x81\x9a\x83\x5e\x83\x43\x83\x67\x83\x8b";
-const std::string content_mark = "\x81\x9a\x93\xe0\x97\x65";
-const std::string full_width_space = "\x81\x40";
+using test::content_mark;
+using test::full_width_space;
+using test::title_mark;
 
 // The header of a board item, the second line given from its opening parenthesis on.
 std::string board_header(const std::string& number, const std::string& label,
@@ -233,10 +232,9 @@ TEST(MorlexConversion, ItemCutOffByTheEndOfTheLogStillEndsItsLine) {
   EXPECT_BYTES(item + item, test::read_file(dir.file("out.log")));
 }
 
-// "発信者：", "受信者：" and "文書名：" in code page 932.
-const std::string sender_mark = "\x94\xad\x90\x4d\x8e\xd2\x81\x46";
-const std::string receiver_mark = "\x8e\xf3\x90\x4d\x8e\xd2\x81\x46";
-const std::string document_mark = "\x95\xb6\x8f\x91\x96\xbc\x81\x46";
+using test::document_mark;
+using test::receiver_mark;
+using test::sender_mark;
 
 // tests/fixtures/session.log: a member reads the new-message list of one board, two of its
 // messages (the second interrupted by a telegram), finds no news on a second board but reads

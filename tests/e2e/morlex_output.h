@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "tests/cp932_texts.h"
 #include "tests/test_util.h"
 
 namespace test {
@@ -27,13 +28,10 @@ inline std::string usage() {
 // A fatal message, on standard error.
 inline std::string fatal(const std::string& message) { return "    " + message + "\n"; }
 
-// " を PC-VAN 形式に変換中" and " 件を変換しました" in UTF-8 and in code page 932.
+// " を PC-VAN 形式に変換中" and " 件を変換しました" in UTF-8; in code page 932 they are
+// converting_sjis and converted_sjis.
 inline const std::string converting_utf8 = " を PC-VAN 形式に変換中";
 inline const std::string converted_utf8 = " 件を変換しました";
-inline const std::string converting_sjis =
-    " \x82\xf0 PC-VAN \x8c\x60\x8e\xae\x82\xc9\x95\xcf\x8a\xb7\x92\x86";
-inline const std::string converted_sjis =
-    " \x8c\x8f\x82\xf0\x95\xcf\x8a\xb7\x82\xb5\x82\xdc\x82\xb5\x82\xbd";
 
 // The converting line for the capture log `infile`, which its dots follow.
 inline std::string converting(const std::string& infile, bool utf8 = true) {
@@ -58,9 +56,6 @@ inline std::string four_digits(int k) {
 // shown in its three columns.
 inline std::string untimed_board_item(const std::string& number, const std::string& sender_id,
                                       const std::string& count, const std::string& body) {
-  const std::string full_width_space = "\x81\x40";
-  const std::string title_mark = "\x81\x9a\x83\x5e\x83\x43\x83\x67\x83\x8b";  // ★タイトル
-  const std::string content_mark = "\x81\x9a\x93\xe0\x97\x65";                // ★内容
   std::string id = sender_id;
   if (id.size() < 8) id.append(8 - id.size(), ' ');
   return number + "/9999" + full_width_space + "\r\n" + title_mark + " (" + id + ")  " +

@@ -17,10 +17,8 @@ const std::string morlex = MORLEX_PATH;
 const std::string earlier = "earlier item\r\n";
 
 const std::string rule(60, '=');
-// "電報です。発信人は" in code page 932, then the sender.
-const std::string telegram_notice =
-    "\x93\x64\x95\xf1\x82\xc5\x82\xb7\x81\x42\x94\xad\x90\x4d\x90\x6c\x82\xcd"
-    " XYZ";
+// "電報です。発信人は", then the sender.
+const std::string telegram_notice = test::telegram_notice + " XYZ";
 
 // A board message without Time: and Subj: lines, and its item.
 std::string message(const std::string& number, const std::string& id, const std::string& body) {

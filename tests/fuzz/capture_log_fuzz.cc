@@ -15,42 +15,10 @@
 #include "morlex/conversion.h"
 #include "morlex/records.h"
 #include "morlex/texts.h"
-#include "tests/fuzz/chunked_source.h"
+#include "tests/fakes.h"
 #include "tests/fuzz/fuzz_check.h"
 
 namespace {
-
-using fuzz::ChunkedSource;
-
-// Counts its calls and fails the `fail_at`-th (never when 0).
-class CountingAllocator final : public morlex::LineAllocator {
- public:
-  explicit CountingAllocator(int fail_at) : fail_at_(fail_at) {}
-  std::unique_ptr<common::Line[]> allocate(std::size_t count) override {
-    if (++calls == fail_at_) return nullptr;
-    return morlex::default_line_allocator().allocate(count);
-  }
-  int calls = 0;
-
- private:
-  int fail_at_;
-};
-
-// The temporary file of a capture log read as from a pipe, in memory.
-class MemoryScratch final : public common::ScratchFile {
- public:
-  void write_at(std::uint64_t offset, std::string_view bytes) override {
-    if (bytes_.size() < offset + bytes.size()) bytes_.resize(offset + bytes.size());
-    bytes_.replace(offset, bytes.size(), bytes);
-  }
-  void read_at(std::uint64_t offset, char* to, std::size_t count) override {
-    fuzz::check(offset + count <= bytes_.size(), "only bytes that were kept are read again");
-    bytes_.copy(to, count, offset);
-  }
-
- private:
-  std::string bytes_;
-};
 
 // Bytes kept in memory for a capture log read as from a pipe, few enough that a telegram
 // frame that does not close soon goes on in the temporary file.
@@ -73,14 +41,14 @@ struct Result {
 // reader may read again kept by a RereadableSource.
 Result convert(std::string_view capture_log, bool with_headlines, std::size_t chunk,
                std::size_t read_fails_at, int allocation_fails_at, bool as_pipe = false) {
-  ChunkedSource chunked(capture_log, chunk, read_fails_at);
+  test::FailingSource chunked(capture_log, read_fails_at, chunk);
   common::RereadableSource from_pipe(
-      chunked, [] { return std::make_unique<MemoryScratch>(); }, pipe_memory);
+      chunked, [] { return std::make_unique<test::MemoryScratch>(); }, pipe_memory);
   common::ByteSource& source = as_pipe ? static_cast<common::ByteSource&>(from_pipe) : chunked;
   common::StringSink log;
   common::StringSink console_sink;
   morlex::Console console(console_sink, morlex::texts::shift_jis_console);
-  CountingAllocator allocator(allocation_fails_at);
+  test::FailingAllocator allocator(allocation_fails_at);
   morlex::Conversion conversion(source, log, console, with_headlines, allocator);
   Result result;
   try {
@@ -99,7 +67,9 @@ Result convert(std::string_view capture_log, bool with_headlines, std::size_t ch
   return result;
 }
 
-constexpr std::size_t chunks[] = {65536, 1, 2, 3, 7, 13, 64, 81};
+// Every size differs from the 65536 bytes a read of the plain conversions, so the check of
+// uneven reads compares two ways of reading whatever the first byte.
+constexpr std::size_t chunks[] = {1, 2, 3, 7, 13, 64, 81, 256};
 
 }  // namespace
 

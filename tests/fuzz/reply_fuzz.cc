@@ -16,12 +16,10 @@
 #include "common/text_writer.h"
 #include "quentar/board_table.h"
 #include "quentar/command_script.h"
-#include "tests/fuzz/chunked_source.h"
+#include "tests/fakes.h"
 #include "tests/fuzz/fuzz_check.h"
 
 namespace {
-
-using fuzz::ChunkedSource;
 
 // An output file that keeps what it was given and counts its writes.
 struct CountingSink final : common::ByteSink {
@@ -51,10 +49,10 @@ Result convert(std::string_view name, std::string_view settings, std::string_vie
   common::StringSink sink;
   common::TextWriter writer(sink);
   try {
-    ChunkedSource settings_source(settings, chunk, settings.size());
+    test::FailingSource settings_source(settings, test::FailingSource::never, chunk);
     const quentar::BoardTable boards = quentar::load_board_table(settings_source);
     const std::size_t board = quentar::find_board_for_file(boards, name);
-    ChunkedSource reply_source(reply, chunk, std::min(reply_fails_at, reply.size()));
+    test::FailingSource reply_source(reply, reply_fails_at, chunk);
     quentar::write_command_script(reply_source, boards[board].code, writer);
     writer.flush();
   } catch (const common::Fatal& fatal) {
@@ -78,10 +76,10 @@ Result convert_in_groups(std::string_view name, std::string_view settings, std::
   CountingSink sink;
   refused_after_writing = false;
   try {
-    ChunkedSource settings_source(settings, chunk, settings.size());
+    test::FailingSource settings_source(settings, test::FailingSource::never, chunk);
     const quentar::BoardTable boards = quentar::load_board_table(settings_source);
     const std::size_t board = quentar::find_board_for_file(boards, name);
-    ChunkedSource reply_source(reply, chunk, std::min(reply_fails_at, reply.size()));
+    test::FailingSource reply_source(reply, reply_fails_at, chunk);
     quentar::append_command_script(reply_source, reply.size(), boards[board].code, sink, 0);
   } catch (const common::Fatal& fatal) {
     result.fatal = fatal.index;

@@ -6,6 +6,7 @@
 #include "common/fatal.h"
 #include "morlex/conversion.h"
 #include "morlex/texts.h"
+#include "tests/fakes.h"
 #include "tests/morlex/pcvan_items.h"
 #include "tests/test_util.h"
 
@@ -15,7 +16,6 @@ using namespace std::string_literals;
 
 using namespace test;
 
-const std::string a_hiragana = "\x82\xa0";  // あ
 const std::string pager_prompt = "[RET]:next  P:prev  R:reply  +:frwd  -:back  0:end >";
 
 // The message most cases start with, and the head of its item.

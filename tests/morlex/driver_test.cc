@@ -9,31 +9,13 @@
 #include <string>
 
 #include "common/platform.h"
+#include "tests/fakes.h"
 #include "tests/morlex/pcvan_items.h"
 #include "tests/test_util.h"
 
 namespace {
 
 using namespace test;
-
-// Reads like a file until `fail_at` bytes have been delivered; the next read fails.
-class FailingSource final : public common::ByteSource {
- public:
-  FailingSource(std::string_view bytes, std::size_t fail_at) : bytes_(bytes), fail_at_(fail_at) {}
-  std::size_t read(char* buffer, std::size_t capacity) override {
-    if (offset_ >= fail_at_ && offset_ < bytes_.size()) throw common::ReadError{};
-    const std::size_t n = std::min({capacity, bytes_.size() - offset_, fail_at_ - offset_});
-    bytes_.copy(buffer, n, offset_);
-    offset_ += n;
-    return n;
-  }
-  void seek(std::uint64_t offset) override { offset_ = static_cast<std::size_t>(offset); }
-
- private:
-  std::string_view bytes_;
-  std::size_t fail_at_;
-  std::size_t offset_ = 0;
-};
 
 // A PC-VAN log in memory that holds at most `capacity` bytes; a write beyond that stores what
 // fits and fails, as on a full disk. With `take_back_fails` it cannot be cut back, as when
@@ -95,10 +77,8 @@ std::string item_3() {
   return board_item("#0003", "Chat", "ABC01234", spaces(8), spaces(5), "148", "", body);
 }
 
-// The converting line in code page 932 (" を PC-VAN 形式に変換中"), for the capture log "in.log".
-const std::string converting =
-    std::string(esc_yellow) +
-    "    in.log \x82\xf0 PC-VAN \x8c\x60\x8e\xae\x82\xc9\x95\xcf\x8a\xb7\x92\x86";
+// The converting line in code page 932, for the capture log "in.log".
+const std::string converting = std::string(esc_yellow) + "    in.log" + converting_sjis;
 
 std::string fatal(const std::string& message) {
   return "\a" + std::string(esc_red) + "    " + message + std::string(esc_reset) + "\n";
@@ -122,10 +102,7 @@ TEST(DriverFaults, FaultPartWayKeepsTheWholeItemsBeforeIt) {
   };
   const Row rows[] = {
       {"no fault", no_limit, 0, no_limit, false, earlier + all,
-       converting +
-           "...Ok\n\a\n    3 \x8c\x8f\x82\xf0\x95\xcf\x8a\xb7\x82\xb5\x82\xdc\x82\xb5\x82\xbd" +
-           std::string(esc_reset) + "\n",  // " 件を変換しました"
-       0},
+       converting + "...Ok\n\a\n    3" + converted_sjis + std::string(esc_reset) + "\n", 0},
       {"read error inside the third message", inside_third, 0, no_limit, false,
        earlier + item_1 + item_2, converting + ".." + fatal("Cannot read file !"), 1},
       {"no memory for the third message's 101st line", no_limit, 2, no_limit, false,
@@ -142,7 +119,7 @@ TEST(DriverFaults, FaultPartWayKeepsTheWholeItemsBeforeIt) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    FailingSource source(capture_log, std::min(row.read_fails_at, capture_log.size()));
+    FailingSource source(capture_log, row.read_fails_at);
     MemoryPcvanLog log(earlier, row.log_capacity, row.close_fails, row.take_back_fails);
     FailingAllocator allocator(row.allocation_fails_at);
     common::StringSink console_sink;
@@ -157,18 +134,9 @@ TEST(DriverFaults, FaultPartWayKeepsTheWholeItemsBeforeIt) {
 // Memory that runs out outside the line pool shows up as std::bad_alloc; it ends the run with
 // the same message, and the whole items before it stay.
 TEST(DriverFaults, MemoryRunningOutAnywhereIsTheOutOfMemoryMessage) {
-  class ThrowingAllocator final : public morlex::LineAllocator {
-   public:
-    std::unique_ptr<common::Line[]> allocate(std::size_t count) override {
-      if (++calls_ == 2) throw std::bad_alloc();
-      return morlex::default_line_allocator().allocate(count);
-    }
-
-   private:
-    int calls_ = 0;
-  } allocator;
+  FailingAllocator allocator(2, FailingAllocator::Failure::bad_alloc_at_call);
   const std::string capture_log = first_two + long_third();
-  FailingSource source(capture_log, capture_log.size());
+  FailingSource source(capture_log);
   MemoryPcvanLog log(earlier, std::string::npos, false);
   common::StringSink console_sink;
   morlex::Console console(console_sink, morlex::texts::shift_jis_console);

@@ -6,7 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "common/byte_io.h"
 #include "common/line.h"
+#include "common/text_reader.h"
+#include "tests/cp932_texts.h"
 #include "tests/test_util.h"
 
 namespace {
@@ -24,9 +27,13 @@ const std::string rule60(60, '=');
 const std::string pager =
     "[RET]:next  P:prev  R:reply  +:frwd  -:back  0:end >";
 
-// 何番を読みますか？ and the same text one byte later inside a double-byte character
-const std::string read_prompt =
-    "\x89\xbd\x94\xd4\x82\xf0\x93\xc7\x82\xdd\x82\xdc\x82\xb7\x82\xa9\x81\x48";
+using test::board_number_prompt;
+using test::delete_prompt;
+using test::new_messages;
+using test::none;
+using test::read_prompt;
+using test::telegram_done;
+using test::telegram_notice;
 
 const LineTestCase cases[] = {
     {"message start", morlex::is_message_start,
@@ -50,6 +57,7 @@ const LineTestCase cases[] = {
      {"*CH123*\n", "*CH1* \n", "*CH1*", "*CH*\n", " *CH1*\n", "*CHa*\n", "*CH1*\nx"}},
     {"blank line", morlex::is_blank_line, {"\n"}, {" \n", "", "x\n"}},
     {"menu return", morlex::is_menu_return, {"back to / main menu\n"}, {"/ main  menu\n", "/main menu\n"}},
+    // The read prompt also one byte after a lead byte, inside a double-byte character.
     {"read prompt anywhere, even from a second byte", morlex::is_read_prompt,
      {read_prompt + "\n", "\x82" + read_prompt},
      {read_prompt.substr(0, 16) + "\n"}},
@@ -60,26 +68,25 @@ const LineTestCase cases[] = {
      {rule60 + "\n", "x" + rule60 + "==\n"},
      {std::string(59, '=') + "\n", std::string(30, '=') + " " + std::string(30, '=')}},
     {"telegram done", morlex::is_telegram_done,
-     {"\x93\x64\x95\xf1\x82\xf0\x93\xc7\x82\xdd\x82\xdc\x82\xb5\x82\xbd\n"},
-     {"\x93\x64\x95\xf1\x82\xf0\n"}},
+     {telegram_done + "\n"},
+     {telegram_done.substr(0, 6) + "\n"}},
     {"telegram notice", morlex::is_telegram_notice_text,
-     {"\x93\x64\x95\xf1\x82\xc5\x82\xb7\x81\x42\x94\xad\x90\x4d\x90\x6c\x82\xcd ABC\n"},
-     {"\x93\x64\x95\xf1\x82\xc5\x82\xb7\n"}},
+     {telegram_notice + " ABC\n"},
+     {telegram_notice.substr(0, 8) + "\n"}},
     {"delete prompt", morlex::is_delete_prompt,
-     {"\x8d\xed\x8f\x9c\x82\xb5\x82\xdc\x82\xb7\x82\xa9\x81\x48 (Y/N)\n"},
-     {"\x8d\xed\x8f\x9c\x82\xb5\n"}},
+     {delete_prompt + " (Y/N)\n"},
+     {delete_prompt.substr(0, 6) + "\n"}},
     {"binary subject", morlex::is_binary_subject, {"Subj: Binary file\n"}, {"Subj: binary\n"}},
     {"board number prompt", morlex::is_board_number_prompt,
-     {"\x83\x81\x83\x62\x83\x5a\x81\x5b\x83\x57\x83\x7b\x81\x5b\x83\x68\x94\xd4\x8d\x86\x82\xcd"
-      "\x81\x48\n"},
-     {"\x83\x81\x83\x62\x83\x5a\x81\x5b\x83\x57\n"}},
+     {board_number_prompt + "\n"},
+     {board_number_prompt.substr(0, 10) + "\n"}},
     {"new message heading", morlex::is_new_message_heading,
-     {"-- \x90\x56\x82\xb5\x82\xa2\x83\x81\x83\x62\x83\x5a\x81\x5b\x83\x57 --\n"},
-     {"\x90\x56\x82\xb5\x82\xa2\n"}},
-    {"none notice", morlex::is_none_notice, {"\x82\xa0\x82\xe8\x82\xdc\x82\xb9\x82\xf1\n"}, {"\x82\xa0\x82\xe8\n"}},
+     {"-- " + new_messages + " --\n"},
+     {new_messages.substr(0, 6) + "\n"}},
+    {"none notice", morlex::is_none_notice, {none + "\n"}, {none.substr(0, 4) + "\n"}},
     {"skip notice: any of four words", morlex::is_skip_notice,
-     {"0012: # Board Skipped.\n", "0012: # Board \x96\xa2\x93\xc7\x82\xc8\x82\xb5\n",
-      "0012: # not found.\n", "0012: # \x83\x58\x83\x4c\x83\x62\x83\x76\n"},
+     {"0012: # Board Skipped.\n", "0012: # Board " + test::no_unread + "\n",
+      "0012: # not found.\n", "0012: # " + test::skip + "\n"},
      {"0012: # Board\n", "0012: # skipped.\n", "0012: # found\n"}},
 };
 
@@ -95,6 +102,27 @@ TEST(LineTests, ZeroBytesDoNotEndTheLine) {
   const std::string line = std::string("x\0", 2) + std::string(60, '=') + "\n";
   EXPECT_TRUE(morlex::is_rule_line(line));
   EXPECT_FALSE(morlex::is_channel_prompt(std::string("*CH1*\0\n", 7)));
+}
+
+// The reader takes runs only while it can look for every key text (eight texts, six anchors
+// at most): each key text then keeps its line out of the runs, and the plain lines around it
+// are taken.
+TEST(LineTests, TheReaderTakesRunsAroundEveryBodyKeyText) {
+  const auto plain = [](std::string_view) { return true; };
+  for (const auto& key : morlex::body_key_texts) {
+    SCOPED_TRACE(::test::hex(key.text));
+    const std::string keyed = "a" + std::string(key.text) + "b";
+    const std::string input = "h\r\nplain\r\n" + keyed + "\r\nplain\r\n";
+    common::MemorySource source(input);
+    common::TextReader reader(source, morlex::body_key_texts);
+    common::Line line;
+    ASSERT_TRUE(reader.read_line(line));
+    EXPECT_EQ(reader.take_crlf_run(100, plain).bytes, "plain\r\n");
+    EXPECT_EQ(reader.take_crlf_run(100, plain).pieces, 0u);
+    ASSERT_TRUE(reader.read_line(line));
+    EXPECT_EQ(line.view(), keyed + "\n");
+    EXPECT_EQ(reader.take_crlf_run(100, plain).bytes, "plain\r\n");
+  }
 }
 
 // The loops' tests in their order, one after another as the tables give them.
@@ -149,9 +177,6 @@ void expect_plain_only_when_text(const common::Line& line) {
 // another give, for lines made of the screens' texts whole and cut, at every place, among bytes
 // that begin or continue them, and with stale bytes of a longer line behind the end.
 TEST(LineTests, LoopClassificationAgreesWithTheTestsInOrder) {
-  const std::string telegram_done =
-      "\x93\x64\x95\xf1\x82\xf0\x93\xc7\x82\xdd\x82\xdc\x82\xb5\x82\xbd";
-  const std::string delete_prompt = "\x8d\xed\x8f\x9c\x82\xb5\x82\xdc\x82\xb7\x82\xa9\x81\x48";
   const std::vector<std::string> starts = {
       "",        "Time:", "Subj:",    "Subj: Binary", "EDIT",     "Message",
       "Private", "0123:", "0123: #1", "*CH1*\n",      "*CH12*\n", "[RET]:",

@@ -2,22 +2,30 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "common/fatal.h"
+#include "morlex/messages.h"
+#include "tests/cp932_texts.h"
+#include "tests/fakes.h"
 #include "tests/test_util.h"
 
 namespace {
 
 using namespace std::string_literals;
 
-// Shift-JIS characters used below, by their second byte's kind.
-const std::string a_hiragana = "\x82\xa0";  // あ, second byte 0xA0
-const std::string ta = "\x83\x5e";          // タ, second byte in 0x40-0x7E
-const std::string small_a = "\x82\x9f";     // ぁ, second byte in 0x81-0x9F
-const std::string mo = "\x82\xe0";          // も, second byte in 0xE0-0xFC
-const std::string kana_a = "\xb1";          // ｱ, half-width katakana
+using test::a_hiragana;
+using test::content_mark;
+using test::full_width_space;
+using test::kana_a;
+using test::mo;
+using test::small_a;
+using test::ta;
+using test::title_mark;
 
 std::string repeat(const std::string& s, int n) {
   std::string out;
@@ -95,10 +103,6 @@ std::string written(const std::function<void(common::TextWriter&)>& write) {
   return sink.bytes;
 }
 
-// "★タイトル" and "★内容" in code page 932.
-const std::string title_mark = "\x81\x9a\x83\x5e\x83\x43\x83\x67\x83\x8b";
-const std::string content_mark = "\x81\x9a\x93\xe0\x97\x65";
-
 TEST(BoardHeader, LayoutWithMinimumWidthsNeverCut) {
   struct Row {
     const char* name;
@@ -110,24 +114,20 @@ TEST(BoardHeader, LayoutWithMinimumWidthsNeverCut) {
   const Row rows[] = {
       {"usual fields",
        {"#0101", "Board", "ABC01234", "90/12/20", "21:05", 3, "Title"},
-       "#0101/9999\x81\x40"
-       "Board\r\n" +
-           title_mark + " (ABC01234)  90/12/20  21:05  (  3)\r\nTitle\r\n" + content_mark + "\r\n"},
+       "#0101/9999" + full_width_space + "Board\r\n" + title_mark +
+           " (ABC01234)  90/12/20  21:05  (  3)\r\nTitle\r\n" + content_mark + "\r\n"},
       {"short id and time, negative count",
        {"#7", "", "AB", "1/2/3", "9:41", -2, ""},
-       "#7/9999\x81\x40\r\n" + title_mark + " (AB      )     1/2/3   9:41  ( -2)\r\n\r\n" +
-           content_mark + "\r\n"},
+       "#7/9999" + full_width_space + "\r\n" + title_mark +
+           " (AB      )     1/2/3   9:41  ( -2)\r\n\r\n" + content_mark + "\r\n"},
       {"long values push the line right",
        {"#1", "B", "ABCDEFGHIJ", "1990/12/20", "21:05:3", 12345, "T"},
-       "#1/9999\x81\x40"
-       "B\r\n" +
-           title_mark + " (ABCDEFGHIJ)  1990/12/20  21:05:3  (12345)\r\nT\r\n" + content_mark +
-           "\r\n"},
+       "#1/9999" + full_width_space + "B\r\n" + title_mark +
+           " (ABCDEFGHIJ)  1990/12/20  21:05:3  (12345)\r\nT\r\n" + content_mark + "\r\n"},
       {"fields of hundreds of bytes",
        {"#1", long_label, "ID", "90/12/20", "21:05", 0, long_title},
-       "#1/9999\x81\x40" + long_label + "\r\n" + title_mark +
-           " (ID      )  90/12/20  21:05  (  0)\r\n" + long_title + "\r\n" + content_mark +
-           "\r\n"},
+       "#1/9999" + full_width_space + long_label + "\r\n" + title_mark +
+           " (ID      )  90/12/20  21:05  (  0)\r\n" + long_title + "\r\n" + content_mark + "\r\n"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -142,9 +142,8 @@ TEST(BoardHeader, HeadlineItemsOfOneList) {
   morlex::Field<65> board_name;
   board_name.assign("Board");
   const morlex::HeadlineHeaders headers(board_name);
-  const std::string top = "#9999/9999\x81\x40"
-                          "Board\r\n" +
-                          title_mark + " (        )  01/01/01  00:00  (  0)\r\n";
+  const std::string top = "#9999/9999" + full_width_space + "Board\r\n" + title_mark +
+                          " (        )  01/01/01  00:00  (  0)\r\n";
   const std::string long_title(79, 'T');
   EXPECT_BYTES(top + "First\r\n" + content_mark + "\r\n" + top + "\r\n" + content_mark + "\r\n" +
                    top + long_title + "\r\n" + content_mark + "\r\n",
@@ -156,32 +155,13 @@ TEST(BoardHeader, HeadlineItemsOfOneList) {
 }
 
 TEST(MailHeader, LayoutWithEmptyLines) {
-  // "発信者：", "受信者：", "文書名：" in code page 932.
-  const std::string sender = "\x94\xad\x90\x4d\x8e\xd2\x81\x46";
-  const std::string receiver = "\x8e\xf3\x90\x4d\x8e\xd2\x81\x46";
-  const std::string document = "\x95\xb6\x8f\x91\x96\xbc\x81\x46";
   const morlex::MailHeader header{"#00000001", "SYSOP",    "Sys op", "ABCDEFGHI",
                                   "Hanako",    "90/12/20", "9:41",   "Hello"};
-  EXPECT_BYTES("#00000001         90/12/20    9:41\r\n\r\n" + sender + "SYSOP     Sys op\r\n" +
-                   receiver + "ABCDEFGHI  Hanako\r\n\r\n" + document + "Hello\r\n\r\n",
+  EXPECT_BYTES("#00000001         90/12/20    9:41\r\n\r\n" + test::sender_mark +
+                   "SYSOP     Sys op\r\n" + test::receiver_mark + "ABCDEFGHI  Hanako\r\n\r\n" +
+                   test::document_mark + "Hello\r\n\r\n",
                written([&](auto& w) { morlex::write_mail_header(w, header); }));
 }
-
-// Hands out memory until call `fail_at`; with `fail_after`, every later call fails too.
-class FailingAllocator final : public morlex::LineAllocator {
- public:
-  FailingAllocator(int fail_at, bool fail_after) : fail_at_(fail_at), fail_after_(fail_after) {}
-  std::unique_ptr<common::Line[]> allocate(std::size_t count) override {
-    ++calls;
-    if (calls == fail_at_ || (fail_after_ && calls > fail_at_)) return nullptr;
-    return morlex::default_line_allocator().allocate(count);
-  }
-  int calls = 0;
-
- private:
-  int fail_at_;
-  bool fail_after_;
-};
 
 common::Line line(std::string_view text) {
   common::Line l;
@@ -206,14 +186,17 @@ TEST(ItemBody, WritesLinesAsReadAndCountsWholeLines) {
   EXPECT_BYTES("", body_of(body));
 }
 
+// The body loop marks the body paged when it stores a pager line, wherever that stands.
 TEST(ItemBody, PagedBodyLeavesOutItsFirstThreeLines) {
   morlex::ItemBody body(morlex::default_line_allocator());
-  for (const char* text : {"1\n", "2\n", "[RET]:\n", "4\n", "[RET]: more\n"})
-    body.store_line(line(text));
+  for (const char* text : {"1\n", "2\n", "3\n", "4\n"}) body.store_line(line(text));
+  body.mark_paged();
+  body.store_line(line("5\n"));
   EXPECT_TRUE(body.paged());
-  EXPECT_BYTES("4\r\n[RET]: more\r\n", body_of(body));
+  EXPECT_BYTES("4\r\n5\r\n", body_of(body));
 
-  for (const char* text : {"1\n", "[RET]:\n", "3"}) body.store_line(line(text));
+  for (const char* text : {"1\n", "2\n", "3"}) body.store_line(line(text));
+  body.mark_paged();
   EXPECT_BYTES("", body_of(body));
   EXPECT_FALSE(body.paged());  // cleared with the body
 }
@@ -233,8 +216,63 @@ TEST(ItemBody, FullAtTwoThousandEntries) {
   EXPECT_EQ(body.stored_count(), 2000u);
 }
 
+// The body loops store the runs of plain lines that the reader hands them in one copy each:
+// that must leave the body as storing their pieces one by one does, whatever the runs hold and
+// wherever they start and end (inside an over-long line too), before and after the first three
+// lines of a paged body, across the ends of blocks and up to the full table.
+TEST(ItemBody, RunStoresWhatItsPiecesStoredOneByOneStore) {
+  std::mt19937 random(20261221);
+  const auto below = [&](std::size_t n) { return static_cast<std::size_t>(random() % n); };
+  const std::string bytes = std::string("ab \0\x82\xa0\xb1\t", 8);
+  for (int round = 0; round < 100; ++round) {
+    SCOPED_TRACE(round);
+    // The pieces that reads make of the lines: 80 bytes of an over-long line, then its rest
+    // with the newline.
+    std::vector<std::string> pieces;
+    while (pieces.size() < morlex::ItemBody::max_entries + 200) {
+      std::string text(below(5) == 0 ? below(250) : below(80), 'x');
+      for (char& c : text) c = bytes[below(bytes.size())];
+      for (; text.size() >= common::max_line_bytes; text.erase(0, common::max_line_bytes)) {
+        pieces.push_back(text.substr(0, common::max_line_bytes));
+      }
+      pieces.push_back(text + "\n");
+    }
+    const std::size_t written_at = below(5) == 0 ? pieces.size() : below(pieces.size());
+    const std::size_t paged_at = round % 2 == 0 ? pieces.size() : below(50);
+    morlex::ItemBody one_by_one(morlex::default_line_allocator());
+    morlex::ItemBody in_runs(morlex::default_line_allocator());
+    bool full = false;
+    for (std::size_t next = 0; next < written_at && !full;) {
+      if (next >= paged_at) {
+        one_by_one.mark_paged();
+        in_runs.mark_paged();
+      }
+      const std::size_t count =
+          std::min(1 + below(in_runs.lines_before_boundary()), pieces.size() - next);
+      std::string run;
+      std::size_t lines = 0;
+      for (std::size_t k = next; k < next + count; ++k) {
+        full = one_by_one.store_line(line(pieces[k]));
+        run += pieces[k];
+        if (pieces[k].ends_with('\n')) {
+          run.insert(run.size() - 1, "\r");
+          ++lines;
+        }
+      }
+      ASSERT_EQ(in_runs.store_file_form_run(run, count, lines), full);
+      ASSERT_EQ(in_runs.stored_count(), one_by_one.stored_count());
+      ASSERT_EQ(in_runs.complete_lines(), one_by_one.complete_lines());
+      next += count;
+    }
+    const std::string expected = body_of(one_by_one);
+    const std::string got = body_of(in_runs);
+    ASSERT_EQ(got.size(), expected.size());
+    EXPECT_TRUE(got == expected);
+  }
+}
+
 TEST(ItemBody, MemoryIsTakenOnceAndReusedForLaterItems) {
-  FailingAllocator allocator(0, false);
+  test::FailingAllocator allocator(0);
   morlex::ItemBody body(allocator);
   for (int i = 0; i < 150; ++i) body.store_line(line("x\n"));
   body_of(body);
@@ -252,7 +290,8 @@ TEST(ItemBody, NoMemoryIsTheOutOfMemoryFatal) {
   for (const bool fail_after : {false, true}) {
     for (int n = 1;; ++n) {
       SCOPED_TRACE(n);
-      FailingAllocator allocator(n, fail_after);
+      test::FailingAllocator allocator(n, fail_after ? test::FailingAllocator::Failure::from_call_on
+                                                     : test::FailingAllocator::Failure::at_call);
       morlex::ItemBody body(allocator);
       std::size_t stored = 0;
       try {

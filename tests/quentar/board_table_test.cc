@@ -7,7 +7,8 @@
 #include <vector>
 
 #include "common/fatal.h"
-#include "quentar/console.h"
+#include "quentar/messages.h"
+#include "tests/fakes.h"
 
 namespace {
 
@@ -71,10 +72,7 @@ TEST(BoardTable, CtrlZEndsTheSettingsFile) {
 }
 
 TEST(BoardTable, ReadErrorIsNotTheEnd) {
-  struct FailingSource final : common::ByteSource {
-    std::size_t read(char*, std::size_t) override { throw common::ReadError{}; }
-    void seek(std::uint64_t) override {}
-  } source;
+  test::FailingSource source("A\t01\n", 0);
   EXPECT_THROW(quentar::load_board_table(source), common::ReadError);
 }
 

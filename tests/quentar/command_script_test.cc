@@ -9,7 +9,8 @@
 #include <vector>
 
 #include "common/fatal.h"
-#include "quentar/console.h"
+#include "quentar/messages.h"
+#include "tests/fakes.h"
 #include "tests/test_util.h"
 
 namespace {
@@ -27,6 +28,9 @@ std::string script_for(std::string_view reply_file) {
 }
 
 const std::string terminator = "//\r\ns\r\n";
+const std::string hajimemashite =
+    "\x82\xcd\x82\xb6\x82\xdf\x82\xdc\x82\xb5\x82\xc4";  // はじめまして
+const std::string honbun = "\x96\x7b\x95\xb6";           // 本文
 const std::string t80(80, 'T');
 const std::string b80(80, 'b');
 
@@ -41,11 +45,8 @@ const ScriptCase header_cases[] = {
     {"new post", "hello\r\nbody 1\r\nbody 2\r\n",
      "ew01;hello;y\r\nbody 1\r\nbody 2\r\n" + terminator},
     {"new post of one line without a newline", "hello", "ew01;hello;y\r\n" + terminator},
-    {"new post in Shift-JIS",
-     "\x82\xcd\x82\xb6\x82\xdf\x82\xdc\x82\xb5\x82\xc4\r\n\x96\x7b\x95\xb6\r\n",  // はじめまして,
-                                                                                  // 本文
-     "ew01;\x82\xcd\x82\xb6\x82\xdf\x82\xdc\x82\xb5\x82\xc4;y\r\n\x96\x7b\x95\xb6\r\n" +
-         terminator},
+    {"new post in Shift-JIS", hajimemashite + "\r\n" + honbun + "\r\n",
+     "ew01;" + hajimemashite + ";y\r\n" + honbun + "\r\n" + terminator},
     {"9 digits are a title", "123456789\n", "ew01;123456789;y\r\n" + terminator},
     {"a time of day is a title", "12:30\n", "ew01;12:30;y\r\n" + terminator},
     // reply
@@ -198,9 +199,7 @@ const RefusalCase refusal_cases[] = {
     {"nothing before Ctrl-Z", "\r\x1ahello\n", quentar::empty_file},
     {"reply title without digits", "Re: hello\nbody\n", quentar::bad_reply_number},
     {"reply number of 6 digits", "Re:123456\n", quentar::bad_reply_number},
-    {"; in a new post's title",
-     "\x82\xcd\x82\xb6\x82\xdf\x82\xdc\x82\xb5\x82\xc4(^^;\nbody\n",  // はじめまして(^^;
-     quentar::title_splits_command},
+    {"; in a new post's title", hajimemashite + "(^^;\nbody\n", quentar::title_splits_command},
     {"; in a mail's line 1", "12;34\nx\ntitle\n", quentar::line_1_splits_command},
     {"// as a body line", "t\nbody\n//\nmore\n", quentar::line_ends_message, 3},
     {"// as the last line without a newline", "t\r\n//", quentar::line_ends_message, 2},
@@ -379,17 +378,7 @@ TEST(CommandScript, LargeReplyFilePartThatCannotBeTakenBackIsReported) {
 
 TEST(CommandScript, ReadErrorIsNotTheEnd) {
   // The first line reads, then the file fails.
-  struct FailingSource final : common::ByteSource {
-    std::size_t read(char* buffer, std::size_t capacity) override {
-      if (done) throw common::ReadError{};
-      done = true;
-      buffer[0] = 't';
-      buffer[1] = '\n';
-      return capacity < 2 ? capacity : 2;
-    }
-    void seek(std::uint64_t) override {}
-    bool done = false;
-  } source;
+  test::FailingSource source("t\nbody\n", 2);
   common::StringSink sink;
   common::TextWriter writer(sink);
   EXPECT_THROW(quentar::write_command_script(source, "01", writer), common::ReadError);

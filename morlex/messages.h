@@ -1,0 +1,37 @@
+// morlex's fatal messages: the index that travels to main in a common::Fatal, the text that the
+// console shows for it and the exit status that goes with it. Whatever may end a run includes
+// this, not the console.
+#pragma once
+
+#include <iterator>
+#include <string_view>
+
+namespace morlex {
+
+enum FatalMessage : int {
+  cannot_open = 0,
+  out_of_memory = 1,
+  disk_full = 2,
+  cannot_read = 3,
+  cannot_write = 4,
+  cannot_cut_back = 5,  // a write failed and its part of an item could not be taken back
+};
+
+// The texts by index, without the indent and colours that the console gives them.
+inline constexpr std::string_view fatal_texts[] = {
+    "Cannot open file !",     // the capture log cannot be opened
+    "Sorry. Out of Memory.",  // no memory for a stored line
+    "Sorry. Diskfull.",       // the PC-VAN log's file system lacks room for the capture log
+    "Cannot read file !",     // reading the capture log failed
+    "Cannot write file !",    // writing the PC-VAN log failed
+    // writing failed, and the part of an item written could not be cut off again
+    "Cannot write file !\n    The part-written item could not be cut off.",
+};
+static_assert(std::size(fatal_texts) == cannot_cut_back + 1);
+
+// A failed write ends the run with 255, every other fatal message with 1.
+constexpr int fatal_status(int index) {
+  return index == cannot_write || index == cannot_cut_back ? 255 : 1;
+}
+
+}  // namespace morlex

@@ -1,0 +1,50 @@
+// quentar's fatal messages: the index that travels to main in a common::Fatal, the text that
+// the console shows for it and the exit status that goes with it. Whatever may end a run
+// includes this, not the console.
+#pragma once
+
+#include <iterator>
+#include <string_view>
+
+namespace quentar {
+
+enum FatalMessage : int {
+  cannot_open = 0,
+  cannot_open_settings = 1,
+  disk_full = 2,
+  not_defined = 3,
+  cannot_read = 4,
+  cannot_write = 5,
+  empty_file = 6,
+  bad_reply_number = 7,
+  line_ends_message = 8,  // common::Fatal::detail holds the reply file's line number
+  title_splits_command = 9,
+  line_1_splits_command = 10,
+  cannot_cut_back = 11,  // a write failed and its part of the script could not be taken back
+};
+
+// The texts by index, without the indent and colours that the console gives them; "{}" stands
+// for common::Fatal::detail.
+inline constexpr std::string_view fatal_texts[] = {
+    "Cannot open file !",           // the reply file cannot be opened
+    "Cannot open QUENTAR.CFG.",     // no settings file in the current directory
+    "Sorry. Diskfull.",             // the output's file system lacks room for the reply file
+    "Not defined in QUENTAR.CFG.",  // no board fits the reply file's name
+    "Cannot read file !",           // reading the reply file or the settings file failed
+    "Cannot write file !",          // writing the command script failed
+    "Empty file !",                 // the reply file holds nothing
+    "Bad reply number in the title.",
+    "Line {} is \"//\" and would end the message.",
+    "The title holds \";\" and would split the command.",
+    "Line 1 holds \";\" and would split the command.",
+    // writing failed, and the part of the script written could not be cut off again
+    "Cannot write file !\n    The part-written script could not be cut off.",
+};
+static_assert(std::size(fatal_texts) == cannot_cut_back + 1);
+
+// A failed write ends the run with 255, every other fatal message with 1.
+constexpr int fatal_status(int index) {
+  return index == cannot_write || index == cannot_cut_back ? 255 : 1;
+}
+
+}  // namespace quentar
