@@ -92,14 +92,3 @@ Places80 places80(const char* p) {
 }
 
 }  // namespace common::byte_scan
-
-// morlex's line tests and body loops still spell these two. They change nothing there: g++ 12
-// inlines the same calls without them, and morlex without them ran 96.0 million instructions
-// on 16 MiB of the benchmark's real-text corpus against 96.4 million with them (callgrind), and
-// as fast in paired runs. They go once those callers say `inline`.
-#if defined(__GNUC__)
-#define COMMON_ALWAYS_INLINE __attribute__((always_inline))
-#else
-#define COMMON_ALWAYS_INLINE
-#endif
-#define COMMON_BYTE_SCAN_INLINE inline COMMON_ALWAYS_INLINE

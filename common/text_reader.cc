@@ -45,7 +45,9 @@ TextReader::TextReader(ByteSource& source, std::span<const KeyText> key_texts)
     const auto known = anchors_.begin() + static_cast<std::ptrdiff_t>(marked_count_);
     if (std::find_if(anchors_.begin(), known, same) == known) {
       if (marked_count_ == anchors_.size()) {
+        // No map of anchors is made then, so none may be asked for.
         runs_allowed_ = false;
+        marked_count_ = 0;
         return;
       }
       anchors_[marked_count_++] = anchor;

@@ -271,6 +271,23 @@ std::string runs_and_reads(std::string_view input, std::size_t max_pieces = 100)
   });
 }
 
+// A reader given more anchors than its maps have room for takes no runs, and reads every line
+// as without key texts.
+TEST(TextReader, TooManyAnchorsTakeNoRunsAndReadAsWithout) {
+  constexpr TextReader::KeyText keys[] = {{"a", 0}, {"b", 0}, {"c", 0}, {"d", 0},
+                                          {"e", 0}, {"f", 0}, {"g", 0}};
+  MemorySource source("xy\r\nzz\r\n");
+  TextReader reader(source, keys);
+  const auto plain = [](std::string_view) { return true; };
+  EXPECT_EQ(reader.take_crlf_run(100, plain).pieces, 0u);
+  common::Line line;
+  ASSERT_TRUE(reader.read_line(line));
+  EXPECT_EQ(line.view(), "xy\n");
+  ASSERT_TRUE(reader.read_line(line));
+  EXPECT_EQ(line.view(), "zz\n");
+  EXPECT_FALSE(reader.read_line(line));
+}
+
 // A run takes whole CR LF lines straight from the buffer, an over-long line as the pieces a read
 // makes of it, and stops before a line of any other kind, which a read then delivers.
 TEST(TextReader, RunsTakeUsualLinesAsReadsWouldDeliverThem) {
