@@ -3,7 +3,8 @@
 # installing it on the system: its fields and its exact list of files with dpkg-deb, its
 # contents unpacked with dpkg-deb -x (the programs run, the manual pages format without a
 # warning and are found by man, the copyright and changelog are there), and lintian, when it is
-# installed, with no error. dpkg -r removes exactly the files listed, so nothing is left.
+# installed, with no error. The list of files is what dpkg -r would remove, so a removal leaves
+# nothing behind.
 # Usage: tests/package/check.sh
 set -euo pipefail
 cd "$(dirname "$0")/../.."
