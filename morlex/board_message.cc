@@ -16,7 +16,7 @@ class BoardMessage {
   // `message_line` is the Message line that starts it.
   BoardMessage(std::string_view message_line, Field<65>& board_label);
 
-  [[gnu::always_inline]] static bool is_plain_text(std::string_view text) {
+  static bool is_plain_text(std::string_view text) {
     return is_plain_board_text(text);
   }
   BodyStep step(const common::Line& line);

@@ -94,7 +94,7 @@ class Conversion {
   // benchmark's real-text corpus).
   template <typename Section>
   struct PlainText {
-    [[gnu::always_inline]] bool operator()(std::string_view text) const {
+    bool operator()(std::string_view text) const {
       return Section::is_plain_text(text);
     }
   };
