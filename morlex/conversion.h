@@ -92,9 +92,7 @@ class Conversion {
   // each section, so the reader's loop is made for that section's test.
   template <typename Section>
   struct PlainText {
-    bool operator()(std::string_view text) const {
-      return Section::is_plain_text(text);
-    }
+    bool operator()(std::string_view text) const { return Section::is_plain_text(text); }
   };
   // Writes the item of the section read, body and all.
   template <typename Section>

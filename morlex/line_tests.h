@@ -303,8 +303,8 @@ struct StartTests {
   // By a line's first byte, the test it may begin: 0 none, else an index of `tests`.
   std::array<unsigned char, 256> kind{};
   std::array<StartTest, max_start_tests> tests{};
-  unsigned char digit = 0;       // the kind of the board prompt's digits, 0 without one
-  bool rule = false;             // whether the loop looks for a rule
+  unsigned char digit = 0;  // the kind of the board prompt's digits, 0 without one
+  bool rule = false;        // whether the loop looks for a rule
 };
 template <std::size_t N, typename Meaning>
 constexpr StartTests start_tests(const LineRule<Meaning> (&rules)[N]) {
@@ -334,8 +334,10 @@ constexpr StartTests start_tests(const LineRule<Meaning> (&rules)[N]) {
         t.digit = static_cast<unsigned char>(count);
         t.tests[count++] = StartTest{~std::uint64_t{0}, 0, 0};
         for (unsigned char c = '0'; c <= '9'; ++c) {
-          if (t.kind[c] != 0) t.kind[c] = several;
-          else t.kind[c] = t.digit;
+          if (t.kind[c] != 0)
+            t.kind[c] = several;
+          else
+            t.kind[c] = t.digit;
           text_of[c] = board_prompt_form;
         }
         break;

@@ -83,8 +83,12 @@ struct Piece {
 };
 constexpr Piece fixed(std::string_view text) { return {Piece::fixed_text, text}; }
 constexpr Piece field(std::size_t f) { return {Piece::field_text, {}, f}; }
-constexpr Piece left(std::size_t f, std::size_t width) { return {Piece::padded_left, {}, f, width}; }
-constexpr Piece right(std::size_t f, std::size_t width) { return {Piece::padded_right, {}, f, width}; }
+constexpr Piece left(std::size_t f, std::size_t width) {
+  return {Piece::padded_left, {}, f, width};
+}
+constexpr Piece right(std::size_t f, std::size_t width) {
+  return {Piece::padded_right, {}, f, width};
+}
 constexpr Piece line_end{Piece::end_of_line};
 
 // What a layout writes besides its fields: each fixed text, each line end, and at most the
@@ -95,11 +99,18 @@ constexpr std::size_t layout_bytes(const Piece (&layout)[N]) {
   std::size_t bytes = 0;
   for (const Piece& piece : layout) {
     switch (piece.kind) {
-      case Piece::fixed_text: bytes += piece.text.size(); break;
-      case Piece::end_of_line: bytes += 2; break;
+      case Piece::fixed_text:
+        bytes += piece.text.size();
+        break;
+      case Piece::end_of_line:
+        bytes += 2;
+        break;
       case Piece::padded_left:
-      case Piece::padded_right: bytes += piece.width; break;
-      case Piece::field_text: break;
+      case Piece::padded_right:
+        bytes += piece.width;
+        break;
+      case Piece::field_text:
+        break;
     }
   }
   return bytes;
@@ -113,13 +124,27 @@ std::size_t field_bytes(const std::array<std::string_view, N>& fields) {
 
 // The board item's header: its number and board label; the sender, the date and time and the
 // count of lines; then the title line and the content mark.
-enum BoardField : std::size_t { top_number, top_label, top_sender, top_date, top_time, top_count, board_fields };
+enum BoardField : std::size_t {
+  top_number,
+  top_label,
+  top_sender,
+  top_date,
+  top_time,
+  top_count,
+  board_fields
+};
+// Each line of a table is one line of the header (the second line of the board header on two).
+// clang-format off
 constexpr Piece board_top[] = {
     field(top_number), fixed("/9999"), fixed(texts::full_width_space), field(top_label), line_end,
     fixed(texts::title_mark), fixed(" ("), left(top_sender, 8), fixed(")  "), right(top_date, 8),
-    fixed("  "), right(top_time, 5), fixed("  ("), right(top_count, 3), fixed(")"), line_end,
+        fixed("  "), right(top_time, 5), fixed("  ("), right(top_count, 3), fixed(")"), line_end,
 };
-constexpr Piece board_rest[] = {field(0), line_end, fixed(texts::content_mark), line_end};
+constexpr Piece board_rest[] = {
+    field(0), line_end,
+    fixed(texts::content_mark), line_end,
+};
+// clang-format on
 using BoardFields = std::array<std::string_view, board_fields>;
 
 // The mail item's header, with its empty lines.
@@ -134,14 +159,17 @@ enum MailField : std::size_t {
   mail_title,
   mail_fields
 };
+// clang-format off
 constexpr Piece mail_header[] = {
-    field(mail_number), fixed("         "), field(mail_date), fixed("    "), field(mail_time),
-    line_end, line_end,
+    field(mail_number), fixed("         "), field(mail_date), fixed("    "), field(mail_time), line_end,
+    line_end,
     fixed(texts::sender_mark), left(sender_id, 8), fixed("  "), field(sender_name), line_end,
-    fixed(texts::receiver_mark), left(receiver_id, 8), fixed("  "), field(receiver_name),
-    line_end, line_end,
-    fixed(texts::document_mark), field(mail_title), line_end, line_end,
+    fixed(texts::receiver_mark), left(receiver_id, 8), fixed("  "), field(receiver_name), line_end,
+    line_end,
+    fixed(texts::document_mark), field(mail_title), line_end,
+    line_end,
 };
+// clang-format on
 
 void write_left(HeaderText& writer, std::string_view text, std::size_t width);
 void write_right(HeaderText& writer, std::string_view text, std::size_t width);
@@ -306,8 +334,8 @@ std::string_view count_digits(int line_count, std::array<char, 12>& digits) {
 }
 
 BoardFields board_top_fields(const BoardHeader& header, std::array<char, 12>& digits) {
-  return {header.item_number, header.board_label, header.sender_id, header.post_date,
-          header.post_time, count_digits(header.line_count, digits)};
+  return {header.item_number, header.board_label, header.sender_id,
+          header.post_date,   header.post_time,   count_digits(header.line_count, digits)};
 }
 
 std::array<std::string_view, mail_fields> mail_header_fields(const MailHeader& header) {
@@ -351,10 +379,10 @@ constexpr auto headline_count = "0"sv;
 
 // The top holds the board name, the other fields of a headline's first two lines, their layout,
 // and the padding slack.
-static_assert(HeadlineHeaders::top_room >=
-              BoardLabel::capacity + headline_number.size() + headline_sender.size() + headline_date.size() +
-                  headline_time.size() + headline_count.size() + layout_bytes(board_top) +
-                  HeaderText::padding_slack);
+static_assert(HeadlineHeaders::top_room >= BoardLabel::capacity + headline_number.size() +
+                                               headline_sender.size() + headline_date.size() +
+                                               headline_time.size() + headline_count.size() +
+                                               layout_bytes(board_top) + HeaderText::padding_slack);
 
 HeadlineHeaders::HeadlineHeaders(const BoardLabel& board_name) {
   top_size_ = put_board_top(top_.data(), {headline_number, board_name.view(), headline_sender,
