@@ -2,35 +2,20 @@
 
 #include <string>
 
+#include "common/screen_codes.h"
+
 namespace morlex {
 
 namespace {
 
 using namespace std::string_view_literals;
 
-constexpr auto clear_screen = "\x1b[2J"sv;
-constexpr auto row_1 = "\x1b[1;1H"sv;
-constexpr auto row_3 = "\x1b[3;1H"sv;
-constexpr auto cyan_background = "\x1b[46m"sv;
-constexpr auto yellow_background = "\x1b[43m"sv;
-constexpr auto red = "\x1b[31m"sv;
-constexpr auto yellow = "\x1b[33m"sv;
-constexpr auto reset = "\x1b[m"sv;
-constexpr auto bell = "\a"sv;
-
 constexpr auto title = "ZEMRA to PC-VAN  ver.1.80 by Talvenor"sv;
 constexpr auto usage = "    usage: morlex [-c|-C] infile outfile\n"sv;
 constexpr auto exe_usage = "    usage: MORLEX.EXE [-c|C] [infile] [outfile]\n"sv;
 constexpr auto version = "morlex " PACKAGE_VERSION "\n"sv;
 
-// An escape sequence that moves the cursor or clears, or a bell: only a terminal gets it.
-void add_control(std::string& s, const common::ConsoleStream& to, std::string_view sequence) {
-  if (to.terminal) s += sequence;
-}
-
-void add_colour(std::string& s, const common::ConsoleStream& to, std::string_view sequence) {
-  if (to.colours) s += sequence;
-}
+using namespace common::screen;
 
 }  // namespace
 

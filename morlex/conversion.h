@@ -88,15 +88,11 @@ class Conversion {
   // section can apply to), and writes the item's header (Section::write_header).
   template <typename Section>
   ScanStep convert_body(Section& section);
-  // Section::is_plain_text as the reader asks it of each line of a run. It is asked of nearly
-  // every line, so it goes into the reader's loop whole, with the tests it calls: left to the
-  // compiler (g++ 12), a conversion ran 0.7 % more instructions (callgrind, 16 MiB of the
-  // benchmark's real-text corpus).
+  // Section::is_plain_text as the reader asks it of each line of a run: a type of its own for
+  // each section, so the reader's loop is made for that section's test.
   template <typename Section>
   struct PlainText {
-    [[gnu::always_inline]] bool operator()(std::string_view text) const {
-      return Section::is_plain_text(text);
-    }
+    bool operator()(std::string_view text) const { return Section::is_plain_text(text); }
   };
   // Writes the item of the section read, body and all.
   template <typename Section>
@@ -124,7 +120,7 @@ class Conversion {
   ItemBody body_;
   // The board named by the last Time: line of a board message; a board message without a
   // Time: line is filed under it.
-  Field<65> board_label_;
+  BoardLabel board_label_;
   std::int64_t converted_count_ = 0;
 };
 

@@ -18,6 +18,8 @@ namespace morlex {
 template <std::size_t Capacity>
 class Field {
  public:
+  static constexpr std::size_t capacity = Capacity;
+
   void assign(std::string_view text) {
     const std::string_view kept = common::sjis::cut(text, Capacity);
     kept.copy(bytes_.data(), kept.size());
@@ -124,6 +126,9 @@ class ItemBody {
 
 // The title line of an item: at most 79 bytes.
 using TitleLine = Field<79>;
+// The board an item is filed under: a board message's board label, or the board name of a
+// new-message list.
+using BoardLabel = Field<65>;
 
 // Builds the title line from a Subj: line and the sender's name: the subject in bytes 0 to 38
 // (byte 39 too when it ends a character that begins at byte 38), padded with spaces, four
@@ -154,11 +159,15 @@ struct MailHeader {
 
 // The four header lines of a board item; widths are minimum widths and nothing is cut.
 void write_board_header(common::TextWriter& writer, const BoardHeader& header);
+// The room that write_board_header and write_mail_header ask the writer for: every byte of the
+// header, and the padding slack of 16 bytes after them, which padding may write over.
+std::size_t board_header_room(const BoardHeader& header);
+std::size_t mail_header_room(const MailHeader& header);
 // The headers of the board items for the headlines of one new-message list: they differ only in
 // the title line, so the first two lines are made once.
 class HeadlineHeaders {
  public:
-  explicit HeadlineHeaders(const Field<65>& board_name);
+  explicit HeadlineHeaders(const BoardLabel& board_name);
   // The same bytes as write_board_header with the headline's fixed fields.
   void write(common::TextWriter& writer, std::string_view title_line) const;
 

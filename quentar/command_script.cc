@@ -39,6 +39,7 @@ class ScriptComposer {
  private:
   bool read_line();
   void write_header(ReplyKind kind);
+  void write_board_command(char letter, std::string_view carried);
   void write_mail_title();
   void write_text(std::string_view text);
   void write_piece(const common::Line& piece);
@@ -126,6 +127,18 @@ bool ScriptComposer::read_line() {
   return true;
 }
 
+// A command on the board: "e", its letter (w a new post, r a reply), the board code, ";", what
+// it carries, and ";y" to confirm.
+void ScriptComposer::write_board_command(char letter, std::string_view carried) {
+  std::string command = "e";
+  command += letter;
+  command += board_code_;
+  command += ';';
+  command += carried;
+  command += ";y\n";
+  write_text(command);
+}
+
 // Writes the header command for line 1, which reply_line_ holds. Nothing in a command is
 // escaped, so a ";" in the text it carries would end a field early and is refused.
 void ScriptComposer::write_header(ReplyKind kind) {
@@ -135,12 +148,7 @@ void ScriptComposer::write_header(ReplyKind kind) {
       if (line_1.find(';') != std::string_view::npos) {
         throw common::Fatal{title_splits_command};
       }
-      std::string command = "ew";
-      command += board_code_;
-      command += ';';
-      command += line_1;
-      command += ";y\n";
-      write_text(command);
+      write_board_command('w', line_1);
       return;
     }
     case ReplyKind::reply: {
@@ -148,12 +156,7 @@ void ScriptComposer::write_header(ReplyKind kind) {
       if (number.empty() || number.size() > reply_number_digits) {
         throw common::Fatal{bad_reply_number};
       }
-      std::string command = "er";
-      command += board_code_;
-      command += ';';
-      command += number;
-      command += ";y\n";
-      write_text(command);
+      write_board_command('r', number);
       return;
     }
     case ReplyKind::mail: {

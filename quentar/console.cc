@@ -3,15 +3,13 @@
 #include <string>
 #include <string_view>
 
+#include "common/screen_codes.h"
+
 namespace quentar {
 
 namespace {
 
 using namespace std::string_view_literals;
-
-constexpr auto red = "\x1b[31m"sv;
-constexpr auto reset = "\x1b[m"sv;
-constexpr auto bell = "\a"sv;
 
 constexpr auto banner = " <<< Zarnotek QUENTAR ver.0.10 by Talvenor >>>\n"sv;
 constexpr auto usage = "\n      usage: quentar infile outfile\n"sv;
@@ -20,14 +18,10 @@ constexpr auto version = "quentar " PACKAGE_VERSION " (Zarnotek QUENTAR ver.0.10
 constexpr auto converting = "\n\tNow Converting..."sv;
 constexpr auto ok = "Ok!!\n"sv;
 
-// A bell: only a terminal gets it.
-void add_bell(std::string& s, const common::ConsoleStream& to) {
-  if (to.terminal) s += bell;
-}
+using namespace common::screen;
 
-void add_colour(std::string& s, const common::ConsoleStream& to, std::string_view sequence) {
-  if (to.colours) s += sequence;
-}
+// A bell: only a terminal gets it.
+void add_bell(std::string& s, const common::ConsoleStream& to) { add_control(s, to, bell); }
 
 }  // namespace
 

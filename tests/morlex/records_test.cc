@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <functional>
 #include <random>
 #include <string>
@@ -139,7 +140,7 @@ TEST(BoardHeader, LayoutWithMinimumWidthsNeverCut) {
 // A new-message list's headlines share their first two lines; each item has its own title,
 // the longest a list line can give too.
 TEST(BoardHeader, HeadlineItemsOfOneList) {
-  morlex::Field<65> board_name;
+  morlex::BoardLabel board_name;
   board_name.assign("Board");
   const morlex::HeadlineHeaders headers(board_name);
   const std::string top = "#9999/9999" + full_width_space + "Board\r\n" + title_mark +
@@ -161,6 +162,35 @@ TEST(MailHeader, LayoutWithEmptyLines) {
                    "SYSOP     Sys op\r\n" + test::receiver_mark + "ABCDEFGHI  Hanako\r\n\r\n" +
                    test::document_mark + "Hello\r\n\r\n",
                written([&](auto& w) { morlex::write_mail_header(w, header); }));
+}
+
+// The room a header asks the writer for holds it whole and the 16 bytes its padding may write
+// past it: with empty fields every width is padded in full, and a count of eleven bytes is
+// wider than its column.
+TEST(HeaderRoom, HoldsEveryHeaderAndItsPaddingSlack) {
+  constexpr std::size_t slack = 16;
+  const std::string label(65, 'L');
+  const std::string title(79, 'T');
+  const std::string name(78, 'N');
+  const morlex::BoardHeader boards[] = {
+      {"", "", "", "", "", 0, ""},
+      {"#0101", label, "ABCDEFGH", "90/12/20", "21:05", INT_MIN, title},
+      {"#0101", label, "ABCDEFGH", "90/12/20", "21:05", INT_MAX, title},
+  };
+  for (const auto& header : boards) {
+    SCOPED_TRACE(header.line_count);
+    const std::string bytes = written([&](auto& w) { morlex::write_board_header(w, header); });
+    EXPECT_LE(bytes.size() + slack, morlex::board_header_room(header));
+  }
+  const morlex::MailHeader mails[] = {
+      {"", "", "", "", "", "", "", ""},
+      {"#00000001", "ABCDEFGH", name, "ABCDEFGH", name, "90/12/20", "21:05:30", title},
+  };
+  for (const auto& header : mails) {
+    SCOPED_TRACE(header.sender_name.size());
+    const std::string bytes = written([&](auto& w) { morlex::write_mail_header(w, header); });
+    EXPECT_LE(bytes.size() + slack, morlex::mail_header_room(header));
+  }
 }
 
 common::Line line(std::string_view text) {
