@@ -64,7 +64,7 @@ void handle_signals();
 class ConsoleSink final : public ByteSink {
  public:
   explicit ConsoleSink(bool error) : error_(error) {}
-  void write(std::string_view data) override;
+  std::size_t write(std::string_view data) override;
 
  private:
   bool error_;
