@@ -306,6 +306,8 @@ struct StartTests {
   unsigned char digit = 0;  // the kind of the board prompt's digits, 0 without one
   bool rule = false;        // whether the loop looks for a rule
 };
+// Not constexpr: a table that calls it is no constant, and fails to compile.
+inline void more_start_of_line_tests_than_a_loop_has_room_for() {}
 template <std::size_t N, typename Meaning>
 constexpr StartTests start_tests(const LineRule<Meaning> (&rules)[N]) {
   StartTests t;
@@ -348,7 +350,7 @@ constexpr StartTests start_tests(const LineRule<Meaning> (&rules)[N]) {
         break;
     }
   }
-  if (count > max_start_tests) throw "more start-of-line tests than a loop has room for";
+  if (count > max_start_tests) more_start_of_line_tests_than_a_loop_has_room_for();
   return t;
 }
 inline constexpr StartTests board_start_tests = start_tests(board_rules);
