@@ -22,7 +22,8 @@ struct CommandLine {
   std::string outfile;
 };
 
-void open_and_convert(const CommandLine& command, Console& console);
+void open_and_convert(const CommandLine& command, const common::StandardStreams& streams,
+                      Console& console);
 void convert(const std::string& infile, common::ByteSource& capture_log,
              common::AppendFile& pcvan_log, bool with_headlines, Console& console,
              LineAllocator& allocator);
@@ -63,10 +64,17 @@ CommandLine parse(const std::vector<std::string>& args) {
   return command;
 }
 
-void open_and_convert(const CommandLine& command, Console& console) {
-  const auto capture_log = common::open_input(command.infile);
-  if (!capture_log) throw common::Fatal{cannot_open};
-  const auto pcvan_log = common::open_append(command.outfile);
+// A file that another program keeps to itself is named as such, the PC-VAN log too: the command
+// line was right, and the usage text would say it was not.
+void open_and_convert(const CommandLine& command, const common::StandardStreams& streams,
+                      Console& console) {
+  common::OpenFailure failure = common::OpenFailure::other;
+  const auto capture_log = common::open_input(command.infile, &failure);
+  if (!capture_log) {
+    throw common::Fatal{failure == common::OpenFailure::in_use ? file_in_use : cannot_open};
+  }
+  const auto pcvan_log = common::open_append(command.outfile, &failure);
+  if (!pcvan_log && failure == common::OpenFailure::in_use) throw common::Fatal{file_in_use};
   // Appending to the file being read would read back what is appended.
   if (!pcvan_log || common::same_file(*capture_log, *pcvan_log)) throw common::Usage{};
   if (common::lacks_disk_space(capture_log->size(), pcvan_log->free_bytes())) {
@@ -76,7 +84,7 @@ void open_and_convert(const CommandLine& command, Console& console) {
   common::RereadableSource from_pipe(*capture_log, common::open_scratch_file);
   common::ByteSource& source =
       capture_log->can_seek() ? static_cast<common::ByteSource&>(*capture_log) : from_pipe;
-  convert(command.infile, source, *pcvan_log, command.with_headlines, console,
+  convert(streams.shown_path(command.infile), source, *pcvan_log, command.with_headlines, console,
           default_line_allocator());
 }
 
@@ -148,7 +156,7 @@ int run(const std::vector<std::string>& args, common::StandardStreams& streams) 
   console.show_screen();
   return end_run(console, [&] {
     if (command.action == CommandLine::Action::usage) throw common::Usage{};
-    open_and_convert(command, console);
+    open_and_convert(command, streams, console);
   });
 }
 

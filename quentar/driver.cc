@@ -1,6 +1,8 @@
 #include "quentar/driver.h"
 
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "common/command_line.h"
 #include "common/disk_space.h"
@@ -50,16 +52,25 @@ namespace {
 // Checks the files and the board in the order the messages rank, then appends the script.
 // "Ok!!" comes only once the script is in the file and the file is closed.
 void convert(const std::string& infile, const std::string& outfile, Console& console) {
-  const auto reply_file = common::open_input(infile);
-  if (!reply_file) throw common::Fatal{cannot_open};
-  const auto script_file = common::open_append(outfile);
+  common::OpenFailure failure = common::OpenFailure::other;
+  const auto reply_file = common::open_input(infile, &failure);
+  if (!reply_file) {
+    throw common::Fatal{failure == common::OpenFailure::in_use ? file_in_use : cannot_open};
+  }
+  // A script file that another program keeps to itself is named as such: the command line was
+  // right, and the usage text would say it was not.
+  const auto script_file = common::open_append(outfile, &failure);
+  if (!script_file && failure == common::OpenFailure::in_use) throw common::Fatal{file_in_use};
   // Appending to the reply file would read back what is appended.
   if (!script_file || common::same_file(*reply_file, *script_file)) throw common::Usage{};
   if (common::lacks_disk_space(reply_file->size(), script_file->free_bytes())) {
     throw common::Fatal{disk_full};
   }
   const BoardTable boards = read_settings();
-  const std::size_t board = find_board_for_file(boards, infile);
+  // QUENTAR.CFG holds Shift-JIS names; a name that Shift-JIS cannot hold fits none of them.
+  const std::optional<std::string> name = common::shift_jis_path(infile);
+  if (!name) throw common::Fatal{not_defined};
+  const std::size_t board = find_board_for_file(boards, *name);
   console.show_converting();
 
   // A refused or unreadable reply file adds nothing, and a failed write is taken back, so no
@@ -78,8 +89,11 @@ void convert(const std::string& infile, const std::string& outfile, Console& con
 // The settings file is looked for in the current directory under its upper-case name, then,
 // since names differ in case here, under its lower-case name.
 BoardTable read_settings() {
-  auto settings = common::open_input("QUENTAR.CFG");
-  if (!settings) settings = common::open_input("quentar.cfg");
+  common::OpenFailure failure = common::OpenFailure::other;
+  auto settings = common::open_input("QUENTAR.CFG", &failure);
+  if (!settings && failure == common::OpenFailure::in_use) throw common::Fatal{settings_in_use};
+  if (!settings) settings = common::open_input("quentar.cfg", &failure);
+  if (!settings && failure == common::OpenFailure::in_use) throw common::Fatal{settings_in_use};
   if (!settings) throw common::Fatal{cannot_open_settings};
   try {
     return load_board_table(*settings);

@@ -213,13 +213,12 @@ TEST(PlatformWin32, FreeSpaceIsUnknownForADevice) {
   EXPECT_FALSE(out->free_bytes().has_value());
 }
 
-// In code page 932 the trail byte of "ソ" (0x83 0x5C) is a backslash; the directory of
-// "sub\ソ.log" is "sub\", not "sub\ソ".
+// The directory of "sub\ソ.log" is "sub\": the path is UTF-8, in which no byte of ソ is a
+// backslash (in code page 932 its second byte is one).
 TEST(PlatformWin32, FreeSpaceWalksPathsByCharacters) {
-  if (GetACP() != 932) GTEST_SKIP() << "needs the ANSI code page 932 (LC_ALL=ja_JP.UTF-8)";
   TempDir dir;
   std::filesystem::create_directory(dir.file("sub"));
-  auto out = common::open_append(dir.file("sub\\\x83\x5c.log"));  // sub\ソ.log
+  auto out = common::open_append(dir.file("sub\\\xe3\x82\xbd.log"));  // sub\ソ.log
   ASSERT_TRUE(out);
   EXPECT_TRUE(out->free_bytes().has_value());
 }
