@@ -19,6 +19,30 @@ done
 cmake --preset dev
 cmake --build --preset dev
 
+# The zip files a Windows user downloads: the two programs, stripped, and the four text files.
+version=$(sed -n 's/^project(morlex_quentar VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+for preset in "${presets[@]}"; do
+  bits=64
+  [ "$preset" = mingw32 ] && bits=32
+  (cd "build-$preset" && cpack -G ZIP >/dev/null)
+  zip="build-$preset/morlex-quentar-$version-win$bits.zip"
+  listed=$(unzip -Z1 "$zip" | sort | tr '\n' ' ')
+  folder="morlex-quentar-$version-win$bits"
+  expected="$folder/LICENSE.txt $folder/README.txt $folder/morlex.exe $folder/morlex.txt $folder/quentar.exe $folder/quentar.txt "
+  if [ "$listed" != "$expected" ]; then
+    echo "$zip holds: $listed" >&2
+    exit 1
+  fi
+  for program in morlex quentar; do
+    if ! "$( [ "$preset" = mingw32 ] && echo i686 || echo x86_64 )-w64-mingw32-nm" \
+        "build-$preset/bin/$program.exe" 2>&1 | grep -q 'no symbols'; then
+      echo "build-$preset/bin/$program.exe is not stripped" >&2
+      exit 1
+    fi
+  done
+  echo "== $zip holds the programs, stripped, and their texts"
+done
+
 launcher=$(command -v wine || command -v wine64 || true)
 if [ -z "$launcher" ]; then
   echo "tests/wine/run.sh: wine is not installed" >&2
