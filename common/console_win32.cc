@@ -98,7 +98,7 @@ ConsoleSink::~ConsoleSink() { state_->hand_out(); }
 // A text is never split: a console decodes each write by itself, and the half of a character
 // or of an escape sequence would show as garbage. A file or a pipe gets the CR LF line ends of
 // Windows text files.
-void ConsoleSink::write(std::string_view data) {
+std::size_t ConsoleSink::write(std::string_view data) {
   State& s = *state_;
   if (s.other != nullptr) s.other->hand_out();
   if (s.console) {
@@ -113,6 +113,7 @@ void ConsoleSink::write(std::string_view data) {
                 : s.waiting.size() >= stream_waiting) {
     s.hand_out();
   }
+  return data.size();
 }
 
 // The command line as the system keeps it, split by the rules of the C runtime's own argv.

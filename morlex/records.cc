@@ -4,7 +4,6 @@
 #include <cstring>
 #include <new>
 
-#include "common/fatal.h"
 #include "morlex/messages.h"
 #include "morlex/texts.h"
 
@@ -22,7 +21,7 @@ constexpr std::size_t name_capacity = 35;
 class FreeStoreAllocator final : public LineAllocator {
  public:
   std::unique_ptr<LineBlock> allocate() override {
-    return std::unique_ptr<LineBlock>(new (std::nothrow) LineBlock);
+    return std::unique_ptr<LineBlock>(new (std::nothrow) LineBlock);  // see LineBlock's new
   }
 };
 
@@ -105,7 +104,10 @@ char* ItemBody::next_line_room() {
   if (stored_count_ % block_lines == 0) {
     if (!blocks_[b]) {
       blocks_[b] = allocator_.allocate();
-      if (!blocks_[b]) throw common::Fatal{out_of_memory};
+      if (!blocks_[b]) {
+        out_of_memory_ = true;
+        return nullptr;
+      }
     }
     block_used_[b] = 0;
   }
@@ -124,6 +126,7 @@ bool ItemBody::count_stored(std::size_t size, std::size_t pieces, std::size_t co
 
 bool ItemBody::store_line(const common::Line& line) {
   char* const to = next_line_room();
+  if (to == nullptr) return true;
   // The whole 80 bytes go in one fixed-size copy; then a newline at the end becomes CR LF.
   std::memcpy(to, line.bytes.data(), common::max_line_bytes);
   std::size_t size = line.size;
@@ -137,7 +140,9 @@ bool ItemBody::store_line(const common::Line& line) {
 }
 
 bool ItemBody::store_file_form_run(std::string_view bytes, std::size_t pieces, std::size_t lines) {
-  std::memcpy(next_line_room(), bytes.data(), bytes.size());
+  char* const to = next_line_room();
+  if (to == nullptr) return true;
+  std::memcpy(to, bytes.data(), bytes.size());
   return count_stored(bytes.size(), pieces, lines, bytes.ends_with('\n'));
 }
 
