@@ -1,10 +1,45 @@
 # Where cmake --install puts the programs, their manual pages and the package's documents, and
 # the Debian package of all of them that cpack builds.
-install(TARGETS morlex quentar RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-
 if(WIN32)
+  # The Windows programs go in one folder with their documents as text files with CR LF line
+  # ends (the manual pages formatted by mandoc), and cpack -G ZIP makes the archive a Windows
+  # user unpacks: morlex-quentar-VERSION-win64.zip or -win32.zip, its files in a folder of that
+  # name.
+  install(TARGETS morlex quentar RUNTIME DESTINATION .)
+  find_program(MANDOC mandoc REQUIRED)
+  set(windows_texts)
+  foreach(source README.md LICENSE man/morlex.1 man/quentar.1)
+    get_filename_component(name ${source} NAME_WE)
+    set(output ${PROJECT_BINARY_DIR}/windows_texts/${name}.txt)
+    set(manual OFF)
+    if(source MATCHES "^man/")
+      set(manual ON)
+    endif()
+    add_custom_command(OUTPUT ${output}
+      COMMAND ${CMAKE_COMMAND} -DIN=${PROJECT_SOURCE_DIR}/${source} -DOUT=${output}
+              -DMANUAL=${manual} -DMANDOC=${MANDOC}
+              -P ${PROJECT_SOURCE_DIR}/cmake/windows_text.cmake
+      DEPENDS ${PROJECT_SOURCE_DIR}/${source} ${PROJECT_SOURCE_DIR}/cmake/windows_text.cmake
+      VERBATIM)
+    list(APPEND windows_texts ${output})
+  endforeach()
+  add_custom_target(windows_texts ALL DEPENDS ${windows_texts})
+  install(FILES ${windows_texts} DESTINATION .)
+
+  set(CPACK_GENERATOR ZIP)
+  set(CPACK_PACKAGE_NAME morlex-quentar)
+  set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+  if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+    set(CPACK_PACKAGE_FILE_NAME morlex-quentar-${PROJECT_VERSION}-win64)
+  else()
+    set(CPACK_PACKAGE_FILE_NAME morlex-quentar-${PROJECT_VERSION}-win32)
+  endif()
+  set(CPACK_STRIP_FILES ON)
+  include(CPack)
   return()
 endif()
+
+install(TARGETS morlex quentar RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
 # The manual pages and the changelog go in compressed with gzip -9n: no name or time stamp in
 # the file, so the same sources give the same bytes.

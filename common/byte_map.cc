@@ -27,16 +27,15 @@ bool map_words_portable(const char* bytes, std::size_t words, const Anchors& anc
     for (std::size_t v = 0; v < 4; ++v) {
       const char* const p = bytes + 64 * w + 16 * v;
       const scan::Bytes16 chunk = scan::load_vector(p);
-      ctrl_z |= scan::marks_of(chunk == scan::all_bytes('\x1a'));
-      break_bits |= std::uint64_t{scan::bits_of(scan::marks_of(chunk == scan::all_bytes('\n')) |
-                                                scan::marks_of(chunk == scan::all_bytes('\r')))}
+      ctrl_z |= chunk == scan::all_bytes('\x1a');
+      break_bits |= std::uint64_t{scan::bits_of((chunk == scan::all_bytes('\n')) |
+                                                (chunk == scan::all_bytes('\r')))}
                     << (16 * v);
       if (marked != nullptr) {
         const scan::Bytes16 after = scan::load_vector(p + 1);
         scan::Bytes16 marks{};
         for (std::size_t i = 0; i < anchors.size(); ++i) {
-          marks |= scan::marks_of(chunk == values[i]) &
-                   (scan::marks_of(after == nexts[i]) | any_next[i]);
+          marks |= (chunk == values[i]) & ((after == nexts[i]) | any_next[i]);
         }
         marked_bits |= std::uint64_t{scan::bits_of(marks)} << (16 * v);
       }

@@ -33,36 +33,48 @@ inline std::uint64_t load_word(const char* p) {
   return word;
 }
 
-// Sixteen bytes; a comparison gives 0xff in each byte where it holds and 0 elsewhere.
-using Bytes16 = unsigned char __attribute__((vector_size(16)));
+// Sixteen bytes; a comparison gives 0xff in each byte where it holds and 0 elsewhere. The
+// vector is held in a struct, so no function takes or returns a bare vector: a 32-bit x86
+// machine without SSE passes one differently from code built with SSE, which GCC warns of as
+// an ABI change; a struct goes through memory on every such machine, and inlined, as these
+// all are, it costs nothing.
+struct Bytes16 {
+  using Vector = unsigned char __attribute__((vector_size(16)));
+  Vector v;
+};
 inline constexpr std::size_t vector_bytes = 16;
 
 // A vector with every byte `value`.
 constexpr Bytes16 all_bytes(unsigned char value) {
-  return Bytes16{value, value, value, value, value, value, value, value,
-                 value, value, value, value, value, value, value, value};
+  return Bytes16{Bytes16::Vector{value, value, value, value, value, value, value, value, value,
+                                 value, value, value, value, value, value, value}};
 }
 
 inline Bytes16 load_vector(const char* p) {
-  Bytes16 v;
-  std::memcpy(&v, p, vector_bytes);
-  return v;
+  Bytes16 bytes;
+  std::memcpy(&bytes.v, p, vector_bytes);
+  return bytes;
 }
 
-// Turns a comparison's result into bytes again.
-template <typename Compared>
-Bytes16 marks_of(Compared compared) {
-  return reinterpret_cast<Bytes16>(compared);
+// The marks of the bytes of `a` that equal those of `b`.
+inline Bytes16 operator==(Bytes16 a, Bytes16 b) {
+  return Bytes16{reinterpret_cast<Bytes16::Vector>(a.v == b.v)};
+}
+inline Bytes16 operator|(Bytes16 a, Bytes16 b) { return Bytes16{a.v | b.v}; }
+inline Bytes16 operator&(Bytes16 a, Bytes16 b) { return Bytes16{a.v & b.v}; }
+inline Bytes16& operator|=(Bytes16& a, Bytes16 b) {
+  a.v |= b.v;
+  return a;
 }
 
 // The marks of a comparison's result as bits: bit i set when byte i is marked. One instruction
 // where the machine has it.
 inline std::uint32_t bits_of(Bytes16 marks) {
 #if defined(__SSE2__)
-  return static_cast<std::uint32_t>(_mm_movemask_epi8(reinterpret_cast<__m128i>(marks)));
+  return static_cast<std::uint32_t>(_mm_movemask_epi8(reinterpret_cast<__m128i>(marks.v)));
 #else
   std::uint32_t bits = 0;
-  for (std::size_t i = 0; i < vector_bytes; ++i) bits |= std::uint32_t{marks[i] & 1u} << i;
+  for (std::size_t i = 0; i < vector_bytes; ++i) bits |= std::uint32_t{marks.v[i] & 1u} << i;
   return bits;
 #endif
 }
@@ -72,7 +84,7 @@ template <unsigned char... Values>
 std::uint32_t places16(const char* p) {
   const Bytes16 bytes = load_vector(p);
   Bytes16 marks{};
-  ((marks |= marks_of(bytes == all_bytes(Values))), ...);
+  ((marks |= bytes == all_bytes(Values)), ...);
   return bits_of(marks);
 }
 

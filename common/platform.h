@@ -9,9 +9,10 @@
 //   items: lock() and unlock() (lock() may answer false where the system has no locks),
 //   file_size(), truncate(), write_at_end() of one system write, enter_write() and
 //   leave_write() for the ending signals (EndingSignals), and free_bytes() and close();
-// - open_input, open_append, same_file, open_scratch_file (a ScratchFile of write_at and
-//   read_at), handle_signals, ConsoleSink::write, StandardStreams and
-//   slash_separates_directories, as declared below;
+// - arguments, open_input, open_append (with the OpenFailure where the system gives one),
+//   same_file, open_scratch_file (a ScratchFile of write_at and read_at), handle_signals,
+//   shift_jis_path, ConsoleSink (its State, constructor, destructor and write),
+//   StandardStreams and slash_separates_directories, as declared below;
 // - where the capture log is to be read ahead on a second thread: the PositionalFile read,
 //   start_thread and program_has_several_cores of read_ahead.h; elsewhere nothing of it.
 #pragma once
@@ -20,6 +21,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "common/byte_io.h"
 #include "common/console_setup.h"
@@ -52,10 +54,25 @@ class AppendFile : public ByteSink {
   virtual bool close() = 0;
 };
 
-// Opens a file for reading; null when it cannot be opened or names a directory.
-std::unique_ptr<InputFile> open_input(const std::string& path);
-// Opens a file for appending, creating it when missing; null when that fails.
-std::unique_ptr<AppendFile> open_append(const std::string& path);
+// The program's arguments, the program's name first, as the paths of this system's files are
+// given to open_input() and open_append(): on POSIX systems argv's bytes as they are; on Windows
+// the command line as the system keeps it, in UTF-16, turned into UTF-8.
+std::vector<std::string> arguments(int argc, char** argv);
+
+// Why a file could not be opened.
+enum class OpenFailure {
+  other,
+  // Another program holds it open and refuses to share it (Windows), also after a short wait.
+  in_use,
+};
+
+// Opens a file for reading; null when it cannot be opened or names a directory, and then the
+// reason in `failure` where one is given.
+std::unique_ptr<InputFile> open_input(const std::string& path, OpenFailure* failure = nullptr);
+// Opens a file for appending, creating it when missing; null when that fails, with the reason
+// as for open_input().
+std::unique_ptr<AppendFile> open_append(const std::string& path,
+                                        OpenFailure* failure = nullptr);
 // True when both name one file (the same device and inode, links included).
 bool same_file(const InputFile& input, const AppendFile& output);
 // An unnamed temporary file in the system's place for them ($TMPDIR, else /tmp; on Windows
@@ -70,27 +87,44 @@ std::unique_ptr<ScratchFile> open_scratch_file();
 // pipe and the file-size limit are ignored, so the write that meets them fails instead.
 void handle_signals();
 
-// Standard output (`error` false) or standard error as a sink for console texts. Bytes reach
-// it exactly as written, with no newline translation. A write to standard error first hands the
-// system what standard output holds, so it always comes after what was written there. Failures
-// to write to either are not the conversion's concern.
+// The name of the file at `path` (as arguments() gives it) in Shift-JIS, as QUENTAR.CFG holds
+// the names of reply files: on POSIX systems the bytes as they are; on Windows converted, and
+// empty when the name holds a character that Shift-JIS has not.
+std::optional<std::string> shift_jis_path(const std::string& path);
+
+// Standard output (`error` false) or standard error as a sink for console texts. Each text is
+// handed to the system whole, never split over two writes, and a write to standard error first
+// hands the system what standard output holds, so it always comes after what was written there.
+// On POSIX systems bytes reach the stream exactly as written. On Windows a console is given the
+// texts in UTF-16 and any other stream gets CR LF line ends (see StandardStreams). Failures to
+// write to either are not the conversion's concern.
 class ConsoleSink final : public ByteSink {
  public:
-  explicit ConsoleSink(bool error) : error_(error) {}
+  explicit ConsoleSink(bool error);
+  ~ConsoleSink() override;
+  ConsoleSink(const ConsoleSink&) = delete;
+  ConsoleSink& operator=(const ConsoleSink&) = delete;
   std::size_t write(std::string_view data) override;
 
+  // What this system keeps of the stream besides (Windows: its handle, its kind and the texts
+  // not yet handed out); StandardStreams sets it up.
+  struct State;
+
  private:
+  friend class StandardStreams;
   bool error_;
+  std::unique_ptr<State> state_;
 };
 
 // A program's standard output and standard error, and what they are, found once when this
 // object is made at the program's start: whether each is a terminal that obeys escape sequences
 // (POSIX: isatty; Windows: a console handle that accepts them) with TERM other than "dumb";
 // whether NO_COLOR, set and not empty, turns colours off; and the encoding of the Japanese texts
-// (POSIX: Shift-JIS when the locale's codeset is Shift-JIS or CP932, else UTF-8; Windows: the
-// console's output code page, or the system's ANSI code page for a stream that is no console,
-// 932 meaning Shift-JIS and any other UTF-8). Where a console has to be told to obey escape
-// sequences, it is told so while this object lives.
+// (POSIX: Shift-JIS when the locale's codeset is Shift-JIS or CP932, else UTF-8; Windows: UTF-8
+// for a console, which is given UTF-16 made from it and so shows the texts whatever its code
+// page, and for any other stream the system's ANSI code page, 932 meaning Shift-JIS and any other
+// UTF-8). Where a console has to be told to obey escape sequences, it is told so while this
+// object lives.
 class StandardStreams {
  public:
   StandardStreams();
@@ -103,6 +137,10 @@ class StandardStreams {
   // names standard output itself, so that the output holds nothing but what is appended to it.
   // Called once, before anything is written.
   ConsoleSetup setup(const std::string& outfile);
+  // `path`, as arguments() gives it, in the encoding of the stream that setup() chose for the
+  // texts, so that the line that echoes it is in one encoding: on POSIX systems as it is; on
+  // Windows, for a stream in Shift-JIS, converted, with "?" for a character Shift-JIS has not.
+  std::string shown_path(const std::string& path) const;
   // Hands the system what either stream holds.
   void flush();
 
@@ -117,6 +155,8 @@ class StandardStreams {
   ConsoleSink err_{true};
   Stream out_stream_;
   Stream err_stream_;
+  // The texts go to standard error (setup() found the output file to be standard output).
+  bool texts_on_errors_ = false;
   bool colours_ = true;
   // Standard output and standard error are one file (one terminal, or 2>&1).
   bool one_file_ = false;

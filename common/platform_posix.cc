@@ -217,7 +217,12 @@ bool same_inode(int a, int b) {
 
 }  // namespace
 
-std::unique_ptr<InputFile> open_input(const std::string& path) {
+std::vector<std::string> arguments(int argc, char** argv) {
+  return std::vector<std::string>(argv, argv + argc);
+}
+
+// A POSIX system keeps no file from being opened: there is no failure but `other`.
+std::unique_ptr<InputFile> open_input(const std::string& path, OpenFailure* /*failure*/) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return nullptr;
   struct stat st;
@@ -228,7 +233,7 @@ std::unique_ptr<InputFile> open_input(const std::string& path) {
   return std::make_unique<PosixInput>(fd, S_ISREG(st.st_mode));
 }
 
-std::unique_ptr<AppendFile> open_append(const std::string& path) {
+std::unique_ptr<AppendFile> open_append(const std::string& path, OpenFailure* /*failure*/) {
   const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
   if (fd < 0) return nullptr;
   struct stat st;
@@ -314,6 +319,14 @@ void handle_signals() {
   }
 }
 
+// A name is bytes here, taken as they are.
+std::optional<std::string> shift_jis_path(const std::string& path) { return path; }
+
+// Nothing is kept beside what stdio keeps.
+struct ConsoleSink::State {};
+ConsoleSink::ConsoleSink(bool error) : error_(error) {}
+ConsoleSink::~ConsoleSink() = default;
+
 // Most writes are one progress dot, which goes in as one byte: a call to fwrite for it cost a
 // few per cent of a conversion. Only the program's one thread writes the console, so the
 // streams are not locked for it. Buffering, and so what a terminal shows when, stays that of
@@ -355,12 +368,15 @@ ConsoleSetup StandardStreams::setup(const std::string& outfile) {
     // the texts it gets the buffering that standard output would have had.
     std::setvbuf(stderr, nullptr, err_stream_.terminal ? _IOLBF : _IOFBF, BUFSIZ);
     setup.texts = setup.errors;
+    texts_on_errors_ = true;
   } else {
     setup.texts = stream(out_, out_stream_);
     setup.apart = !one_file_;
   }
   return setup;
 }
+
+std::string StandardStreams::shown_path(const std::string& path) const { return path; }
 
 void StandardStreams::flush() {
   std::fflush(stdout);

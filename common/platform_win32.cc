@@ -1,14 +1,9 @@
-#include <fcntl.h>
-#include <io.h>
 #include <windows.h>
-
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
 
 #include "common/ending_signals.h"
 #include "common/guarded_append.h"
 #include "common/platform.h"
+#include "common/win32.h"
 
 namespace common {
 
@@ -17,10 +12,6 @@ namespace {
 // The largest piece handed to one ReadFile or WriteFile call, which count in 32 bits.
 constexpr std::size_t max_transfer = 1u << 30;
 
-// Files are shared for reading and writing, as the DOS programs left them: another program may
-// read the PC-VAN log or append to it while a run goes on.
-constexpr DWORD share_all = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
-
 // The byte that runs lock while they append, far past any end a file reaches. A lock on
 // Windows also stops other programs' reads and writes of the bytes it covers, so it covers
 // none of the file's: the PC-VAN reader may read the log while a run appends to it.
@@ -28,12 +19,6 @@ constexpr DWORD lock_offset_low = 0xFFFFFFFE;
 constexpr DWORD lock_offset_high = 0x7FFFFFFF;
 
 std::string directory_of(const std::string& path);
-bool file_identity(HANDLE handle, BY_HANDLE_FILE_INFORMATION& info);
-bool same_identity(const BY_HANDLE_FILE_INFORMATION& a, const BY_HANDLE_FILE_INFORMATION& b);
-bool is_console(HANDLE handle);
-StandardStreams::Stream console_stream(HANDLE handle, bool dumb,
-                                       std::optional<std::uint32_t>& saved);
-bool names_standard_output(const std::string& path);
 bool is_disk_file(HANDLE handle);
 
 class Win32Input final : public InputFile {
@@ -88,7 +73,8 @@ class Win32Append final : public GuardedAppend {
   std::optional<std::uint64_t> free_bytes() const override {
     if (!regular()) return std::nullopt;
     ULARGE_INTEGER available;
-    if (!GetDiskFreeSpaceExA(directory_.c_str(), &available, nullptr, nullptr)) {
+    if (!GetDiskFreeSpaceExW(win32::file_name(directory_).c_str(), &available, nullptr,
+                             nullptr)) {
       return std::nullopt;
     }
     return static_cast<std::uint64_t>(available.QuadPart);
@@ -199,12 +185,17 @@ class Win32Scratch final : public ScratchFile {
 // Shared with the console's event handler, which runs on a thread of its own.
 EndingSignals ending_signals;
 
-// Ctrl-C and Ctrl-Break end the program at once, through the next handler (by default the
-// system's), unless a write is under way: this thread then waits, and the end of the write
-// ends the program. The console closing, a log-off and a shut-down end the program once the
-// handlers return, so they wait the same way (the system grants them a few seconds).
+// Ctrl-C and Ctrl-Break end the program at once, unless a write is under way: this thread then
+// waits, and the end of the write ends the program. The console closing, a log-off and a
+// shut-down end the program once the handlers return, so they wait the same way (the system
+// grants them a few seconds). Each ends it with the status of a program that Ctrl-C ended, never
+// 0, which would call the run complete; it is ended here, not left to the system's own handler,
+// which does not end it with that status everywhere. Nothing is left to clean up: no write is
+// under way, none can begin, and the main thread may be anywhere.
 BOOL WINAPI on_console_event(DWORD event) {
-  if (ending_signals.end_now(static_cast<int>(event) + 1)) return FALSE;
+  if (ending_signals.end_now(static_cast<int>(event) + 1)) {
+    TerminateProcess(GetCurrentProcess(), STATUS_CONTROL_C_EXIT);
+  }
   for (;;) Sleep(INFINITE);
 }
 
@@ -221,102 +212,40 @@ void Win32Append::leave_write() {
   if (ending_signals.end_write() != 0) ExitProcess(STATUS_CONTROL_C_EXIT);
 }
 
-// Paths are the narrow strings of the command line, in the system's ANSI code page, and go to
-// the ANSI file functions as they are.
-std::unique_ptr<InputFile> open_input(const std::string& path) {
+// Paths are UTF-8, as arguments() makes them, and go to the wide-character file functions.
+std::unique_ptr<InputFile> open_input(const std::string& path, OpenFailure* failure) {
   // Without FILE_FLAG_BACKUP_SEMANTICS a directory cannot be opened, as wanted.
-  const HANDLE handle = CreateFileA(path.c_str(), GENERIC_READ, share_all, nullptr, OPEN_EXISTING,
-                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+  const HANDLE handle = win32::open_shared(path, GENERIC_READ, OPEN_EXISTING, failure);
   if (handle == INVALID_HANDLE_VALUE) return nullptr;
   return std::make_unique<Win32Input>(handle);
 }
 
 // Opened for writing, not only appending, so that a part-written item can be cut off again.
-std::unique_ptr<AppendFile> open_append(const std::string& path) {
-  const HANDLE handle = CreateFileA(path.c_str(), GENERIC_WRITE, share_all, nullptr, OPEN_ALWAYS,
-                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+std::unique_ptr<AppendFile> open_append(const std::string& path, OpenFailure* failure) {
+  const HANDLE handle = win32::open_shared(path, GENERIC_WRITE, OPEN_ALWAYS, failure);
   if (handle == INVALID_HANDLE_VALUE) return nullptr;
   return std::make_unique<Win32Append>(handle, directory_of(path));
 }
 
 // One file is one volume serial number and one file index, whatever path or link named it.
 bool same_file(const InputFile& input, const AppendFile& output) {
-  BY_HANDLE_FILE_INFORMATION a, b;
-  if (!file_identity(static_cast<const Win32Input&>(input).handle(), a) ||
-      !file_identity(static_cast<const Win32Append&>(output).handle(), b)) {
-    return false;
-  }
-  return same_identity(a, b);
-}
-
-std::size_t ConsoleSink::write(std::string_view data) {
-  if (error_) std::fflush(stdout);
-  std::fwrite(data.data(), 1, data.size(), error_ ? stderr : stdout);
-  return data.size();
-}
-
-// Both streams in binary mode, so "\n" stays one byte and the console texts reach a pipe or a
-// file exactly. A console is asked to obey escape sequences; one that refuses is written to as
-// a stream that is no terminal.
-StandardStreams::StandardStreams() {
-  const char* term = std::getenv("TERM");
-  const bool dumb = term != nullptr && std::strcmp(term, "dumb") == 0;
-  const char* no_color = std::getenv("NO_COLOR");
-  colours_ = no_color == nullptr || *no_color == '\0';
-  std::fflush(stdout);
-  std::fflush(stderr);
-  _setmode(_fileno(stdout), _O_BINARY);
-  _setmode(_fileno(stderr), _O_BINARY);
-  const HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
-  const HANDLE err = GetStdHandle(STD_ERROR_HANDLE);
-  out_stream_ = console_stream(out, dumb, saved_out_mode_);
-  err_stream_ = console_stream(err, dumb, saved_err_mode_);
-  one_file_ = is_console(out) && is_console(err);
-}
-
-// Standard error's mode was read after standard output's was changed, which may have been the
-// same console's: it is given back first, so the console ends as it was.
-StandardStreams::~StandardStreams() {
-  flush();
-  if (saved_err_mode_) SetConsoleMode(GetStdHandle(STD_ERROR_HANDLE), *saved_err_mode_);
-  if (saved_out_mode_) SetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), *saved_out_mode_);
-}
-
-ConsoleSetup StandardStreams::setup(const std::string& outfile) {
-  const auto stream = [this](ConsoleSink& sink, const Stream& s) {
-    return ConsoleStream{&sink, s.terminal, s.terminal && colours_, s.utf8};
-  };
-  ConsoleSetup setup;
-  setup.exe_names = true;
-  setup.errors = stream(err_, err_stream_);
-  if (!outfile.empty() && names_standard_output(outfile)) {
-    // Unbuffered, standard error would take one system call for every progress dot.
-    std::setvbuf(stderr, nullptr, _IOFBF, BUFSIZ);
-    setup.texts = setup.errors;
-  } else {
-    setup.texts = stream(out_, out_stream_);
-    setup.apart = !one_file_;
-  }
-  return setup;
-}
-
-void StandardStreams::flush() {
-  std::fflush(stdout);
-  std::fflush(stderr);
+  return win32::same_file(static_cast<const Win32Input&>(input).handle(),
+                          static_cast<const Win32Append&>(output).handle());
 }
 
 // A file in the user's temporary directory, deleted by the system when it is closed, also when
 // the program ends any other way.
+// The directory's name may hold any character (the user's name), so the wide functions are used.
 std::unique_ptr<ScratchFile> open_scratch_file() {
-  char directory[MAX_PATH + 1];
-  const DWORD length = GetTempPathA(sizeof directory, directory);
+  wchar_t directory[MAX_PATH + 1];
+  const DWORD length = GetTempPathW(MAX_PATH + 1, directory);
   if (length == 0 || length > MAX_PATH) return nullptr;
-  char name[MAX_PATH + 1];
-  if (GetTempFileNameA(directory, "mq", 0, name) == 0) return nullptr;
-  const HANDLE handle = CreateFileA(name, GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+  wchar_t name[MAX_PATH + 1];
+  if (GetTempFileNameW(directory, L"mq", 0, name) == 0) return nullptr;
+  const HANDLE handle = CreateFileW(name, GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                                     FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
-    DeleteFileA(name);
+    DeleteFileW(name);
     return nullptr;
   }
   return std::make_unique<Win32Scratch>(handle);
@@ -329,65 +258,16 @@ bool slash_separates_directories() { return false; }
 
 namespace {
 
-// The directory that holds the file at path, for GetDiskFreeSpaceExA: "logs\PCVAN.LOG" gives
-// "logs\", "C:PCVAN.LOG" gives "C:", a bare name the current directory. The path is walked by
-// characters of the ANSI code page, since in code page 932 a trail byte may be 0x5C ("\").
+// The directory that holds the file at path, for GetDiskFreeSpaceExW: "logs\PCVAN.LOG" gives
+// "logs\", "C:PCVAN.LOG" gives "C:", a bare name the current directory. The path is UTF-8, in
+// which no byte of a character of more bytes is a "\", a "/" or a ":".
 std::string directory_of(const std::string& path) {
   std::size_t end = 0;
-  for (std::size_t i = 0; i < path.size();) {
+  for (std::size_t i = 0; i < path.size(); ++i) {
     const char c = path[i];
-    if (IsDBCSLeadByte(static_cast<BYTE>(c)) && i + 1 < path.size()) {
-      i += 2;
-      continue;
-    }
-    ++i;
-    if (c == '\\' || c == '/' || (c == ':' && i == 2)) end = i;
+    if (c == '\\' || c == '/' || (c == ':' && i == 1)) end = i + 1;
   }
   return end == 0 ? std::string(".") : path.substr(0, end);
-}
-
-bool file_identity(HANDLE handle, BY_HANDLE_FILE_INFORMATION& info) {
-  return GetFileInformationByHandle(handle, &info) != 0;
-}
-
-bool same_identity(const BY_HANDLE_FILE_INFORMATION& a, const BY_HANDLE_FILE_INFORMATION& b) {
-  return a.dwVolumeSerialNumber == b.dwVolumeSerialNumber && a.nFileIndexHigh == b.nFileIndexHigh &&
-         a.nFileIndexLow == b.nFileIndexLow;
-}
-
-bool is_console(HANDLE handle) {
-  DWORD mode = 0;
-  return handle != INVALID_HANDLE_VALUE && handle != nullptr && GetConsoleMode(handle, &mode);
-}
-
-// What one standard stream is. A console counts as a terminal once it obeys escape sequences;
-// its mode before is kept in `saved` to be given back. Its texts follow its output code page;
-// those of a stream that is no console, the system's ANSI code page.
-StandardStreams::Stream console_stream(HANDLE handle, bool dumb,
-                                       std::optional<std::uint32_t>& saved) {
-  DWORD mode = 0;
-  if (handle == INVALID_HANDLE_VALUE || handle == nullptr || !GetConsoleMode(handle, &mode)) {
-    return {false, GetACP() != 932};
-  }
-  const bool terminal = !dumb && SetConsoleMode(handle, mode | ENABLE_PROCESSED_OUTPUT |
-                                                            ENABLE_VIRTUAL_TERMINAL_PROCESSING);
-  if (terminal) saved = mode;
-  return {terminal, GetConsoleOutputCP() != 932};
-}
-
-// True when `path` names the disk file that standard output is.
-bool names_standard_output(const std::string& path) {
-  const HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
-  if (out == INVALID_HANDLE_VALUE || out == nullptr || !is_disk_file(out)) {
-    return false;
-  }
-  const HANDLE named = CreateFileA(path.c_str(), 0, share_all, nullptr, OPEN_EXISTING,
-                                   FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (named == INVALID_HANDLE_VALUE) return false;
-  BY_HANDLE_FILE_INFORMATION a, b;
-  const bool same = file_identity(out, a) && file_identity(named, b) && same_identity(a, b);
-  CloseHandle(named);
-  return same;
 }
 
 bool is_disk_file(HANDLE handle) { return GetFileType(handle) == FILE_TYPE_DISK; }

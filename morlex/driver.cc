@@ -21,7 +21,8 @@ struct CommandLine {
   std::string outfile;
 };
 
-common::RunEnd open_and_convert(const CommandLine& command, Console& console);
+common::RunEnd open_and_convert(const CommandLine& command,
+                                const common::StandardStreams& streams, Console& console);
 common::RunEnd convert(const std::string& infile, common::ByteSource& capture_log,
                        common::AppendFile& pcvan_log, bool with_headlines, Console& console,
                        LineAllocator& allocator);
@@ -61,10 +62,20 @@ CommandLine parse(const std::vector<std::string>& args) {
   return command;
 }
 
-common::RunEnd open_and_convert(const CommandLine& command, Console& console) {
-  const auto capture_log = common::open_input(command.infile);
-  if (!capture_log) return common::RunEnd::of({cannot_open});
-  const auto pcvan_log = common::open_append(command.outfile);
+// A file that another program keeps to itself is named as such, the PC-VAN log too: the command
+// line was right, and the usage text would say it was not.
+common::RunEnd open_and_convert(const CommandLine& command,
+                                const common::StandardStreams& streams, Console& console) {
+  common::OpenFailure failure = common::OpenFailure::other;
+  const auto capture_log = common::open_input(command.infile, &failure);
+  if (!capture_log) {
+    return common::RunEnd::of(
+        {failure == common::OpenFailure::in_use ? file_in_use : cannot_open});
+  }
+  const auto pcvan_log = common::open_append(command.outfile, &failure);
+  if (!pcvan_log && failure == common::OpenFailure::in_use) {
+    return common::RunEnd::of({file_in_use});
+  }
   // Appending to the file being read would read back what is appended.
   if (!pcvan_log || common::same_file(*capture_log, *pcvan_log)) return common::RunEnd::usage();
   if (common::lacks_disk_space(capture_log->size(), pcvan_log->free_bytes())) {
@@ -74,8 +85,8 @@ common::RunEnd open_and_convert(const CommandLine& command, Console& console) {
   common::RereadableSource from_pipe(*capture_log, common::open_scratch_file);
   common::ByteSource& source =
       capture_log->can_seek() ? static_cast<common::ByteSource&>(*capture_log) : from_pipe;
-  return convert(command.infile, source, *pcvan_log, command.with_headlines, console,
-                 default_line_allocator());
+  return convert(streams.shown_path(command.infile), source, *pcvan_log, command.with_headlines,
+                 console, default_line_allocator());
 }
 
 // Out of memory or a read error: the items finished before it stay in the PC-VAN log, and a
@@ -140,7 +151,7 @@ int run(const std::vector<std::string>& args, common::StandardStreams& streams) 
   if (command.action == CommandLine::Action::usage) {
     return end_run(console, common::RunEnd::usage());
   }
-  return end_run(console, open_and_convert(command, console));
+  return end_run(console, open_and_convert(command, streams, console));
 }
 
 int run_opened(const std::string& infile, common::ByteSource& capture_log,

@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "common/command_line.h"
 #include "common/disk_space.h"
@@ -58,9 +59,18 @@ namespace {
 // Checks the files and the board in the order the messages rank, then appends the script.
 // "Ok!!" comes only once the script is in the file and the file is closed.
 common::RunEnd convert(const std::string& infile, const std::string& outfile, Console& console) {
-  const auto reply_file = common::open_input(infile);
-  if (!reply_file) return common::RunEnd::of({cannot_open});
-  const auto script_file = common::open_append(outfile);
+  common::OpenFailure failure = common::OpenFailure::other;
+  const auto reply_file = common::open_input(infile, &failure);
+  if (!reply_file) {
+    return common::RunEnd::of(
+        {failure == common::OpenFailure::in_use ? file_in_use : cannot_open});
+  }
+  // A script file that another program keeps to itself is named as such: the command line was
+  // right, and the usage text would say it was not.
+  const auto script_file = common::open_append(outfile, &failure);
+  if (!script_file && failure == common::OpenFailure::in_use) {
+    return common::RunEnd::of({file_in_use});
+  }
   // Appending to the reply file would read back what is appended.
   if (!script_file || common::same_file(*reply_file, *script_file)) return common::RunEnd::usage();
   if (common::lacks_disk_space(reply_file->size(), script_file->free_bytes())) {
@@ -68,7 +78,10 @@ common::RunEnd convert(const std::string& infile, const std::string& outfile, Co
   }
   BoardTable boards;
   if (const common::RunEnd end = read_settings(boards); !end.done()) return end;
-  const std::optional<std::size_t> board = find_board_for_file(boards, infile);
+  // QUENTAR.CFG holds Shift-JIS names; a name that Shift-JIS cannot hold fits none of them.
+  const std::optional<std::string> name = common::shift_jis_path(infile);
+  const std::optional<std::size_t> board =
+      name ? find_board_for_file(boards, *name) : std::nullopt;
   if (!board) return common::RunEnd::of({not_defined});
   console.show_converting();
 
@@ -86,9 +99,15 @@ common::RunEnd convert(const std::string& infile, const std::string& outfile, Co
 // The settings file is looked for in the current directory under its upper-case name, then,
 // since names differ in case here, under its lower-case name.
 common::RunEnd read_settings(BoardTable& boards) {
-  auto settings = common::open_input("QUENTAR.CFG");
-  if (!settings) settings = common::open_input("quentar.cfg");
-  if (!settings) return common::RunEnd::of({cannot_open_settings});
+  common::OpenFailure failure = common::OpenFailure::other;
+  auto settings = common::open_input("QUENTAR.CFG", &failure);
+  if (!settings && failure == common::OpenFailure::other) {
+    settings = common::open_input("quentar.cfg", &failure);
+  }
+  if (!settings) {
+    return common::RunEnd::of(
+        {failure == common::OpenFailure::in_use ? settings_in_use : cannot_open_settings});
+  }
   boards = load_board_table(*settings);
   if (settings->failed()) return common::RunEnd::of({cannot_read});
   return {};

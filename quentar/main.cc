@@ -6,7 +6,7 @@
 
 int main(int argc, char** argv) {
   common::handle_signals();
-  const std::vector<std::string> args(argv, argv + argc);
+  const std::vector<std::string> args = common::arguments(argc, argv);
   common::StandardStreams streams;
   const int status = quentar::run(args, streams);
   streams.flush();

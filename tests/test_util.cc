@@ -10,6 +10,8 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
+
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -251,7 +253,23 @@ RunResult run_program(const std::string& program, const std::vector<std::string>
   }
   read_all(readers);
   result.status = wait_program(pid).status;
+  if (windows_programs()) {
+    if (out[0] >= 0) result.out = console_lines(result.out);
+    if (err[0] >= 0) result.err = console_lines(result.err);
+  }
   return result;
+}
+
+std::string console_lines(std::string_view texts) {
+  std::string lines;
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    if (texts[i] == '\n' && (i == 0 || texts[i - 1] != '\r')) {
+      ADD_FAILURE() << "a line end without CR in the console texts\n" << hex(texts);
+    }
+    if (texts[i] == '\r' && i + 1 < texts.size() && texts[i + 1] == '\n') continue;
+    lines += texts[i];
+  }
+  return lines;
 }
 
 }  // namespace test

@@ -78,6 +78,9 @@ struct RunOptions {
 // The same end-to-end tests run the Windows programs: when E2E_PROGRAM_DIR names the directory
 // that holds morlex.exe and quentar.exe, `program` stands for the .exe of its name there, started
 // through E2E_LAUNCHER (for example "wine"), which then also gets HOME and every WINE* variable.
+// Their console texts through a pipe end their lines in CR LF, as Windows text files do: each is
+// checked for it (a failure of the test where a line ends otherwise) and handed back with "\n"
+// line ends, through console_lines(), so that one expected text serves both builds.
 RunResult run_program(const std::string& program, const std::vector<std::string>& args,
                       const std::string& dir, const RunOptions& options);
 inline RunResult run_program(const std::string& program, const std::vector<std::string>& args,
@@ -88,6 +91,9 @@ inline RunResult run_program(const std::string& program, const std::vector<std::
   options.file_size_limit = file_size_limit;
   return run_program(program, args, dir, options);
 }
+
+// `texts` with every CR LF made "\n"; a "\n" without a CR before it fails the running test.
+std::string console_lines(std::string_view texts);
 
 // True when run_program starts the Windows programs. A test that needs what they cannot have
 // (tmpfs, /dev/full, a POSIX path) skips with GTEST_SKIP() and says why.

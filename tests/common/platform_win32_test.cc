@@ -6,7 +6,9 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "common/platform.h"
 #include "tests/common/take_back_rows.h"
@@ -214,15 +216,80 @@ TEST(PlatformWin32, FreeSpaceIsUnknownForADevice) {
   EXPECT_FALSE(out->free_bytes().has_value());
 }
 
-// In code page 932 the trail byte of "ソ" (0x83 0x5C) is a backslash; the directory of
-// "sub\ソ.log" is "sub\", not "sub\ソ".
+// The directory of "sub\ソ.log" is "sub\": the path is UTF-8, in which no byte of ソ is a
+// backslash (in code page 932 its second byte is one).
 TEST(PlatformWin32, FreeSpaceWalksPathsByCharacters) {
-  if (GetACP() != 932) GTEST_SKIP() << "needs the ANSI code page 932 (LC_ALL=ja_JP.UTF-8)";
   TempDir dir;
   std::filesystem::create_directory(dir.file("sub"));
-  auto out = common::open_append(dir.file("sub\\\x83\x5c.log"));  // sub\ソ.log
+  auto out = common::open_append(dir.file("sub\\\xe3\x82\xbd.log"));  // sub\ソ.log
   ASSERT_TRUE(out);
   EXPECT_TRUE(out->free_bytes().has_value());
+}
+
+// QUENTAR.CFG is looked up by the reply file's name in Shift-JIS; a name with a character that
+// Shift-JIS has not has no such name, not one with a look-alike or "?" in its place.
+TEST(PlatformWin32, ReplyFileNamesInShiftJis) {
+  struct Row {
+    std::string path;
+    std::optional<std::string> shift_jis;
+  };
+  const Row rows[] = {
+      {"FREE001.TXT", "FREE001.TXT"},
+      {"C:\\\xe3\x82\xbd\\\xe6\x8e\xb2\xe7\xa4\xba" "01.TXT",  // C:\ソ\掲示01.TXT
+       "C:\\\x83\x5c\\\x8c\x66\x8e\xa6" "01.TXT"},
+      {"\xc3\x84RGER.TXT", std::nullopt},         // ÄRGER.TXT
+      {"\xf0\x9f\x98\x80.TXT", std::nullopt},  // 😀.TXT
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.path);
+    EXPECT_EQ(common::shift_jis_path(row.path), row.shift_jis);
+  }
+}
+
+// A message-mode pipe keeps each write apart: the console texts reach it as whole texts, with
+// CR LF line ends, what standard output holds going out before a text on standard error, and a
+// text longer than what is kept back in one write of its own.
+TEST(PlatformWin32, ConsoleTextsReachAPipeWholeWithCrLf) {
+  const char* name = "\\\\.\\pipe\\mq-test-console";
+  const HANDLE server = CreateNamedPipeA(name, PIPE_ACCESS_INBOUND,
+                                         PIPE_TYPE_MESSAGE | PIPE_READMODE_MESSAGE | PIPE_WAIT,
+                                         1, 65536, 65536, 0, nullptr);
+  ASSERT_NE(server, INVALID_HANDLE_VALUE);
+  const HANDLE client = CreateFileA(name, GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(client, INVALID_HANDLE_VALUE);
+  const HANDLE saved_out = GetStdHandle(STD_OUTPUT_HANDLE);
+  const HANDLE saved_err = GetStdHandle(STD_ERROR_HANDLE);
+  SetStdHandle(STD_OUTPUT_HANDLE, client);
+  SetStdHandle(STD_ERROR_HANDLE, client);
+  const std::string long_text(5000, 'x');
+  {
+    common::StandardStreams streams;
+    const common::ConsoleSetup setup = streams.setup("");
+    EXPECT_FALSE(setup.texts.terminal);
+    setup.texts.sink->write("title\n");
+    setup.texts.sink->write("    in.log converting");
+    setup.texts.sink->write(".");
+    setup.texts.sink->write(".");
+    setup.errors.sink->write("    Cannot write file !\n    second line\n");
+    setup.texts.sink->write(long_text);
+  }
+  SetStdHandle(STD_OUTPUT_HANDLE, saved_out);
+  SetStdHandle(STD_ERROR_HANDLE, saved_err);
+  CloseHandle(client);
+  std::vector<std::string> writes;
+  for (;;) {
+    char buffer[65536];
+    DWORD n = 0;
+    if (!ReadFile(server, buffer, sizeof buffer, &n, nullptr)) break;
+    writes.emplace_back(buffer, n);
+  }
+  CloseHandle(server);
+  const std::vector<std::string> expected = {
+      "title\r\n    in.log converting..",
+      "    Cannot write file !\r\n    second line\r\n",
+      long_text,
+  };
+  EXPECT_EQ(writes, expected);
 }
 
 }  // namespace

@@ -54,6 +54,7 @@ void finish(StartedRun& run) {
     run.out.append(buffer, static_cast<std::size_t>(n));
   }
   ::close(run.console);
+  if (test::windows_programs()) run.out = test::console_lines(run.out);
 }
 
 // A run either converted all and ended with status 0, or met its limit and said so.
