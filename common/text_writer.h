@@ -10,6 +10,7 @@
 
 #include "common/byte_io.h"
 #include "common/line.h"
+#include "memory_model.h"
 
 namespace common {
 
@@ -21,7 +22,8 @@ namespace common {
 // sink, and a failure takes back all of it that went out.
 class TextWriter {
  public:
-  explicit TextWriter(ByteSink& sink, std::size_t group_bytes = 1 << 16);
+  explicit TextWriter(ByteSink& sink,
+                      std::size_t group_bytes = memory_model::script_group_bytes);
   // Ends the sink's write if an item written in groups was left part-way without being
   // taken back.
   ~TextWriter();

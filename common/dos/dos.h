@@ -69,6 +69,25 @@ inline std::uint8_t peek(std::uint16_t segment, std::uint16_t offset) {
   return value;
 }
 
+// A far block of `paragraphs` 16-byte paragraphs from DOS (AH=48h); 0 when DOS has no block
+// that large left.
+inline std::uint16_t allocate_paragraphs(std::uint16_t paragraphs) {
+  Registers r;
+  r.ax = 0x4800;
+  r.bx = paragraphs;
+  return call(r) ? 0 : r.ax;
+}
+
+// Gives a far block back to DOS (AH=49h, ES = its segment); nothing for 0.
+inline void free_paragraphs(std::uint16_t segment) {
+  if (segment == 0) return;
+  std::uint16_t ax = 0x4900;
+  asm volatile("pushw %%es\n\tmovw %w1, %%es\n\tint $0x21\n\tpopw %%es"
+               : "+a"(ax)
+               : "r"(segment)
+               : "memory", "cc");
+}
+
 // The segment of this program's PSP, and its data segment (DS = ES = SS).
 std::uint16_t psp_segment();
 std::uint16_t data_segment();

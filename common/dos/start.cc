@@ -93,10 +93,22 @@ int split_tail(std::uint16_t psp) {
   return argc;
 }
 
+// DOS gave the program the memory its header asks for, or more; it keeps the PSP, the code and
+// the 64 KiB data segment (AH=4Ah, ES = the PSP) and leaves the rest for far blocks.
+void keep_own_memory(std::uint16_t psp) {
+  const auto paragraphs = static_cast<std::uint16_t>(dos_data_segment + 0x1000 - psp);
+  std::uint16_t ax = 0x4a00;
+  asm volatile("pushw %%es\n\tmovw %w1, %%es\n\tint $0x21\n\tpopw %%es"
+               : "+a"(ax)
+               : "r"(psp), "b"(paragraphs)
+               : "memory", "cc");
+}
+
 }  // namespace
 
 void dos_start(std::uint32_t psp) {
   for (char* p = __bss_start; p != __bss_end; ++p) *static_cast<volatile char*>(p) = 0;
+  keep_own_memory(static_cast<std::uint16_t>(psp));
   for (Constructor* c = __init_array_start; c != __init_array_end; ++c) (*c)();
   const int argc = split_tail(static_cast<std::uint16_t>(psp));
   dos::exit(main(argc, args));
