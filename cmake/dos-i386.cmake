@@ -12,9 +12,11 @@ set(DOS TRUE)
 set(CMAKE_CXX_COMPILER g++)
 set(CMAKE_TRY_COMPILE_TARGET_TYPE STATIC_LIBRARY)
 
+# The byte scanner's 16-byte vectors are passed between inline functions only, so the ABI
+# warning about them (-Wpsabi) says nothing here.
 set(CMAKE_CXX_FLAGS_INIT
   "-m16 -march=i386 -ffreestanding -fno-exceptions -fno-rtti -fno-pic -fno-stack-protector \
--fno-asynchronous-unwind-tables -fno-threadsafe-statics -ffunction-sections -fdata-sections")
+-fno-asynchronous-unwind-tables -fno-threadsafe-statics -ffunction-sections -fdata-sections -Wno-psabi")
 # Small code first: the code segment holds 64 KiB.
 set(CMAKE_CXX_FLAGS_RELEASE_INIT "-Os -DNDEBUG")
 set(CMAKE_EXE_LINKER_FLAGS_INIT

@@ -193,6 +193,9 @@ void* operator new(std::size_t bytes) { return allocate(bytes); }
 void* operator new[](std::size_t bytes) { return allocate(bytes); }
 void* operator new(std::size_t bytes, const std::nothrow_t&) noexcept { return near_alloc(bytes); }
 void* operator new[](std::size_t bytes, const std::nothrow_t&) noexcept { return near_alloc(bytes); }
+extern "C" void* malloc(std::size_t bytes) { return near_alloc(bytes); }
+extern "C" void free(void* p) { near_free(p); }
+
 void operator delete(void* p) noexcept { near_free(p); }
 void operator delete[](void* p) noexcept { near_free(p); }
 void operator delete(void* p, std::size_t) noexcept { near_free(p); }
