@@ -17,8 +17,7 @@ set(CMAKE_TRY_COMPILE_TARGET_TYPE STATIC_LIBRARY)
 set(CMAKE_CXX_FLAGS_INIT
   "-m16 -march=i386 -ffreestanding -fno-exceptions -fno-rtti -fno-pic -fno-stack-protector \
 -fno-asynchronous-unwind-tables -fno-threadsafe-statics -ffunction-sections -fdata-sections -Wno-psabi")
-# Small code first: the code segment holds 64 KiB.
-set(CMAKE_CXX_FLAGS_RELEASE_INIT "-Os -DNDEBUG")
+# The preset builds MinSizeRel (-Os): the code segment holds 64 KiB.
 set(CMAKE_EXE_LINKER_FLAGS_INIT
   "-nostdlib -static -Wl,--gc-sections -Wl,--build-id=none \
 -Wl,-T,${CMAKE_CURRENT_LIST_DIR}/../common/dos/exe.ld")

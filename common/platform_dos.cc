@@ -368,13 +368,24 @@ void handle_signals() {
 
 // Unbuffered: each text, each progress dot included, is one DOS call, so the screen shows it
 // at once. Everything goes to standard output, as DOS cannot send standard error elsewhere.
-void ConsoleSink::write(std::string_view data) {
+// Standard output is written as a DOS program writes it in text mode: each newline goes out
+// as CR LF, which the console needs to start the next line at its left edge.
+std::size_t ConsoleSink::write(std::string_view data) {
   (void)error_;
+  const std::size_t size = data.size();
   while (!data.empty()) {
-    const std::size_t n = data.size() < most_per_call ? data.size() : most_per_call;
-    dos::write_handle(1, data.data(), n);
-    data.remove_prefix(n);
+    const std::size_t newline = data.find('\n');
+    const std::size_t n = newline == std::string_view::npos ? data.size() : newline;
+    for (std::size_t done = 0; done < n;) {
+      const std::size_t part = n - done < most_per_call ? n - done : most_per_call;
+      dos::write_handle(1, data.data() + done, part);
+      done += part;
+    }
+    if (newline == std::string_view::npos) break;
+    dos::write_handle(1, "\r\n", 2);
+    data.remove_prefix(newline + 1);
   }
+  return size;
 }
 
 StandardStreams::StandardStreams() {

@@ -5,7 +5,6 @@
 #include <cstring>
 #include <new>
 
-#include "common/fatal.h"
 #include "morlex/messages.h"
 #include "morlex/texts.h"
 
@@ -103,16 +102,19 @@ void ItemBody::clear() {
   paged_ = false;
 }
 
-LineBlock& ItemBody::next_line_block() {
+LineBlock* ItemBody::next_line_block() {
   const std::size_t b = stored_count_ / block_lines;
   if (stored_count_ % block_lines == 0) {
     if (!blocks_[b]) {
       blocks_[b] = allocator_.allocate();
-      if (!blocks_[b]) throw common::Fatal{out_of_memory};
+      if (!blocks_[b]) {
+        out_of_memory_ = true;
+        return nullptr;
+      }
     }
     block_used_[b] = 0;
   }
-  return *blocks_[b];
+  return blocks_[b].get();
 }
 
 bool ItemBody::count_stored(std::size_t size, std::size_t pieces, std::size_t complete,
@@ -126,22 +128,24 @@ bool ItemBody::count_stored(std::size_t size, std::size_t pieces, std::size_t co
 }
 
 bool ItemBody::store_line(const common::Line& line) {
-  LineBlock& block = next_line_block();
+  LineBlock* const block = next_line_block();
+  if (block == nullptr) return true;
   const std::size_t at = block_used_[stored_count_ / block_lines];
   // The whole 80 bytes go in one fixed-size copy; then a newline at the end becomes CR LF.
-  block.put(at, line.bytes.data(), common::max_line_bytes);
+  block->put(at, line.bytes.data(), common::max_line_bytes);
   std::size_t size = line.size;
   const bool complete = line.has_newline();
   if (complete) {
-    block.put(at + size - 1, "\r\n", 2);
+    block->put(at + size - 1, "\r\n", 2);
     ++size;
   }
   return count_stored(size, 1, complete ? 1 : 0, complete);
 }
 
 bool ItemBody::store_file_form_run(std::string_view bytes, std::size_t pieces, std::size_t lines) {
-  LineBlock& block = next_line_block();
-  block.put(block_used_[stored_count_ / block_lines], bytes.data(), bytes.size());
+  LineBlock* const block = next_line_block();
+  if (block == nullptr) return true;
+  block->put(block_used_[stored_count_ / block_lines], bytes.data(), bytes.size());
   return count_stored(bytes.size(), pieces, lines, bytes.ends_with('\n'));
 }
 

@@ -96,6 +96,22 @@ std::int64_t __moddi3(std::int64_t n, std::int64_t d) {
   return n < 0 ? static_cast<std::int64_t>(0 - r) : static_cast<std::int64_t>(r);
 }
 
+// The bit counts of a 64-bit word that the reader's bit maps ask for: a 386 counts 32 bits at a
+// time (BSF, BSR).
+int __ctzdi2(std::uint64_t x) {
+  const auto low = static_cast<std::uint32_t>(x);
+  return low != 0 ? __builtin_ctz(low) : 32 + __builtin_ctz(static_cast<std::uint32_t>(x >> 32));
+}
+int __clzdi2(std::uint64_t x) {
+  const auto high = static_cast<std::uint32_t>(x >> 32);
+  return high != 0 ? __builtin_clz(high) : 32 + __builtin_clz(static_cast<std::uint32_t>(x));
+}
+int __popcountdi2(std::uint64_t x) {
+  int n = 0;
+  for (; x != 0; x &= x - 1) ++n;
+  return n;
+}
+
 // From the linker script: the near free store lies between .bss and the stack.
 extern char __heap_start[];
 extern char __heap_end[];
@@ -167,6 +183,8 @@ void* allocate(std::size_t bytes) {
 
 namespace std {
 
+const nothrow_t nothrow{};
+
 new_handler set_new_handler(new_handler handler) noexcept {
   const new_handler before = ::new_handler;
   ::new_handler = handler;
@@ -186,6 +204,7 @@ void __throw_logic_error(const char*) { dos::exit(255); }
 void __throw_out_of_range(const char*) { dos::exit(255); }
 void __throw_out_of_range_fmt(const char*, ...) { dos::exit(255); }
 void __throw_invalid_argument(const char*) { dos::exit(255); }
+void __throw_bad_function_call() { dos::exit(255); }
 
 }  // namespace std
 
