@@ -157,13 +157,17 @@ class Handle {
   }
 
   // Cuts the file at `length` bytes: a write of no bytes at a position ends the file there.
+  // Not every DOS does it (DOSBox leaves a file on a disk image as it was), so the file's end
+  // is looked up again: true only when the file now ends there.
   bool truncate(std::uint32_t length) {
     if (!seek(length, 0)) return false;
     dos::Registers r;
     r.ax = 0x4000;
     r.bx = handle_;
     r.cx = 0;
-    return !dos::call(r);
+    if (dos::call(r)) return false;
+    const auto end = seek(0, 2);
+    return end && *end == length;
   }
 
   bool close() {
