@@ -9,6 +9,7 @@
 #include <string>
 
 #include "common/dos/dos.h"
+#include "common/guarded_append.h"
 #include "common/platform.h"
 
 extern "C" {
@@ -89,7 +90,8 @@ struct DosPath {
 // An open DOS handle and the calls on it.
 class Handle {
  public:
-  explicit Handle(std::uint16_t handle) : handle_(handle) {}
+  // `owned`: closed when this goes.
+  explicit Handle(std::uint16_t handle, bool owned = true) : handle_(handle), open_(owned) {}
   ~Handle() { close(); }
   Handle(const Handle&) = delete;
   Handle& operator=(const Handle&) = delete;
@@ -119,20 +121,15 @@ class Handle {
     return done;
   }
 
-  // Bytes written: fewer than asked when the disk is full or DOS reports an error.
-  std::size_t write(const char* from, std::size_t count) {
-    std::size_t done = 0;
-    while (done < count) {
-      dos::Registers r;
-      r.ax = 0x4000;
-      r.bx = handle_;
-      r.cx = static_cast<std::uint16_t>(count - done < most_per_call ? count - done : most_per_call);
-      r.dx = dos::offset_of(from + done);
-      if (dos::call(r)) break;
-      done += r.ax;
-      if (r.ax < r.cx) break;
-    }
-    return done;
+  // One DOS write of up to most_per_call bytes: how many it wrote, fewer than asked when the
+  // disk is full, 0 when DOS reports an error.
+  std::size_t write_once(const char* from, std::size_t count) {
+    dos::Registers r;
+    r.ax = 0x4000;
+    r.bx = handle_;
+    r.cx = static_cast<std::uint16_t>(count < most_per_call ? count : most_per_call);
+    r.dx = dos::offset_of(from);
+    return dos::call(r) ? 0 : r.ax;
   }
 
   // Moves to `offset` from the start (AL=0) or the end (AL=2); the new position from the
@@ -183,7 +180,7 @@ class Handle {
 
  private:
   std::uint16_t handle_;
-  bool open_ = true;
+  bool open_;
 };
 
 // Opens `path` with the access of AL (0 read, 1 write); empty when DOS refuses.
@@ -261,51 +258,18 @@ class DosInput final : public InputFile {
   std::string name_;
 };
 
-class DosAppend final : public AppendFile {
+// DOS runs one program at a time, so nothing else appends meanwhile and no lock is needed
+// (lock() answers that there is none); GuardedAppend still checks that the file ends where
+// this run's bytes end before it cuts them off.
+class DosAppend final : public GuardedAppend {
  public:
-  DosAppend(std::uint16_t handle, std::string name, std::uint8_t drive)
-      : handle_(handle), device_(handle_.is_device()), name_(std::move(name)), drive_(drive) {}
-
-  // Each write of whole items starts at the file's end, which is noted for take_back().
-  void begin_write() override {
-    written_ = 0;
-    start_known_ = false;
-    if (!device_) {
-      const auto end = handle_.seek(0, 2);
-      start_known_ = end.has_value();
-      start_ = end ? *end : 0;
-    }
-    dos_in_write = 1;
-  }
-
-  // A Ctrl-C or Ctrl-Break that came during the write ends the program now.
-  void end_write() override {
-    dos_in_write = 0;
-    if (dos_break_pending != 0) dos::exit(0);
-  }
-
-  std::size_t write(std::string_view data) override {
-    const std::size_t n = handle_.write(data.data(), data.size());
-    written_ += n;
-    return n;
-  }
-
-  // Only this run writes while it runs, so the file ends at start_ + written_ unless DOS
-  // refused a call; that is checked before it is cut.
-  bool take_back(std::uint64_t count) override {
-    if (count == 0) return true;
-    if (device_ || !start_known_ || count > written_) return false;
-    const auto size = handle_.size();
-    if (!size || *size != start_ + written_) return false;
-    if (!handle_.truncate(static_cast<std::uint32_t>(start_ + written_ - count))) return false;
-    written_ -= count;
-    return true;
-  }
+  DosAppend(std::uint16_t handle, bool device, std::string name, std::uint8_t drive)
+      : GuardedAppend(!device), handle_(handle), name_(std::move(name)), drive_(drive) {}
 
   // AH=36h for the drive of the path: available clusters x sectors per cluster x bytes per
   // sector. A device has no free space to speak of.
   std::optional<std::uint64_t> free_bytes() const override {
-    if (device_) return std::nullopt;
+    if (!regular()) return std::nullopt;
     dos::Registers r;
     r.ax = 0x3600;
     r.dx = drive_;
@@ -319,13 +283,29 @@ class DosAppend final : public AppendFile {
   const std::string& name() const { return name_; }
 
  private:
+  bool lock() override { return false; }
+  void unlock() override {}
+  std::optional<std::uint64_t> file_size() const override {
+    return const_cast<Handle&>(handle_).size();
+  }
+  bool truncate(std::uint64_t size) override {
+    return size <= 0xffffffffu && handle_.truncate(static_cast<std::uint32_t>(size));
+  }
+  // DOS has no appending mode: each write moves to the end first.
+  std::size_t write_at_end(const char* data, std::size_t size) override {
+    if (regular() && !handle_.seek(0, 2)) return 0;
+    return handle_.write_once(data, size);
+  }
+  void enter_write() override { dos_in_write = 1; }
+  // A Ctrl-C or Ctrl-Break that came during the write ends the program now, as DOS ends it.
+  void leave_write() override {
+    dos_in_write = 0;
+    if (dos_break_pending != 0) dos::exit(0);
+  }
+
   Handle handle_;
-  bool device_;
   std::string name_;
   std::uint8_t drive_;
-  bool start_known_ = false;
-  std::uint64_t start_ = 0;
-  std::uint64_t written_ = 0;
 };
 
 // Points interrupt `number` at `handler` in the code segment (AH=25h takes DS:DX).
@@ -352,8 +332,9 @@ std::unique_ptr<AppendFile> open_append(const std::string& path) {
   auto handle = open_handle(dos_path, 1);
   if (!handle) handle = create_handle(dos_path);
   if (!handle) return nullptr;
+  const bool device = Handle(*handle, false).is_device();
   return std::unique_ptr<AppendFile>(
-      new (std::nothrow) DosAppend(*handle, true_name(path), drive_of(path)));
+      new (std::nothrow) DosAppend(*handle, device, true_name(path), drive_of(path)));
 }
 
 bool same_file(const InputFile& input, const AppendFile& output) {
