@@ -22,11 +22,12 @@ void dos_critical_error_handler();
 }
 
 // The handlers run inside a DOS call, with DS as DOS left it: the data segment is kept in the
-// code segment for them. Ctrl-C or Ctrl-Break outside a write ends the program as DOS ends it
-// by default (a return with the carry flag set: errorlevel 0); during a write it is noted, the
-// call goes on, and the end of the write ends the program. A critical error (a missing or
-// write-protected disk) fails the call that met it, so that the program shows its own message
-// instead of DOS asking "Abort, Retry, Fail?" in the middle of an item.
+// code segment for them. Ctrl-C or Ctrl-Break outside a write ends the program at once; during a
+// write of whole items it is noted, the call goes on, and the end of the write ends the
+// program. Either way the exit status is 1 (interrupted_status), where DOS's own ending would
+// report 0, so that a batch file's IF ERRORLEVEL 1 sees that the run did not finish. A critical
+// error (a missing or write-protected disk) fails the call that met it, so that the program
+// shows its own message instead of DOS asking "Abort, Retry, Fail?" in the middle of an item.
 asm(R"(
     .text
 dos_handler_data:
@@ -43,10 +44,8 @@ dos_break_handler:
     popw %ax
     popw %ds
     iretw
-1:  popw %ax
-    popw %ds
-    stc
-    lretw
+1:  movw $0x4c01, %ax
+    int $0x21
     .globl dos_critical_error_handler
 dos_critical_error_handler:
     movb $3, %al
@@ -76,6 +75,9 @@ void write_handle(std::uint16_t handle, const char* bytes, std::size_t count) {
 namespace common {
 
 namespace {
+
+// The exit status of a run that Ctrl-C or Ctrl-Break ended (the handler's AX=4C01h too).
+constexpr int interrupted_status = 1;
 
 // One DOS call of up to 64 KiB - 1 bytes at a time.
 constexpr std::size_t most_per_call = 0xfff0;
@@ -297,10 +299,10 @@ class DosAppend final : public GuardedAppend {
     return handle_.write_once(data, size);
   }
   void enter_write() override { dos_in_write = 1; }
-  // A Ctrl-C or Ctrl-Break that came during the write ends the program now, as DOS ends it.
+  // A Ctrl-C or Ctrl-Break that came during the write ends the program now.
   void leave_write() override {
     dos_in_write = 0;
-    if (dos_break_pending != 0) dos::exit(0);
+    if (dos_break_pending != 0) dos::exit(interrupted_status);
   }
 
   Handle handle_;
