@@ -102,19 +102,19 @@ void ItemBody::clear() {
   paged_ = false;
 }
 
-LineBlock* ItemBody::next_line_block() {
+ItemBody::LineRoom ItemBody::next_line_room() {
   const std::size_t b = stored_count_ / block_lines;
   if (stored_count_ % block_lines == 0) {
     if (!blocks_[b]) {
       blocks_[b] = allocator_.allocate();
       if (!blocks_[b]) {
         out_of_memory_ = true;
-        return nullptr;
+        return {nullptr, 0};
       }
     }
     block_used_[b] = 0;
   }
-  return blocks_[b].get();
+  return {blocks_[b].get(), block_used_[b]};
 }
 
 bool ItemBody::count_stored(std::size_t size, std::size_t pieces, std::size_t complete,
@@ -128,24 +128,23 @@ bool ItemBody::count_stored(std::size_t size, std::size_t pieces, std::size_t co
 }
 
 bool ItemBody::store_line(const common::Line& line) {
-  LineBlock* const block = next_line_block();
-  if (block == nullptr) return true;
-  const std::size_t at = block_used_[stored_count_ / block_lines];
+  const LineRoom room = next_line_room();
+  if (room.block == nullptr) return true;
   // The whole 80 bytes go in one fixed-size copy; then a newline at the end becomes CR LF.
-  block->put(at, line.bytes.data(), common::max_line_bytes);
+  room.block->put(room.at, line.bytes.data(), common::max_line_bytes);
   std::size_t size = line.size;
   const bool complete = line.has_newline();
   if (complete) {
-    block->put(at + size - 1, "\r\n", 2);
+    room.block->put(room.at + size - 1, "\r\n", 2);
     ++size;
   }
   return count_stored(size, 1, complete ? 1 : 0, complete);
 }
 
 bool ItemBody::store_file_form_run(std::string_view bytes, std::size_t pieces, std::size_t lines) {
-  LineBlock* const block = next_line_block();
-  if (block == nullptr) return true;
-  block->put(block_used_[stored_count_ / block_lines], bytes.data(), bytes.size());
+  const LineRoom room = next_line_room();
+  if (room.block == nullptr) return true;
+  room.block->put(room.at, bytes.data(), bytes.size());
   return count_stored(bytes.size(), pieces, lines, bytes.ends_with('\n'));
 }
 
@@ -156,12 +155,8 @@ void ItemBody::write_item_body(common::TextWriter& writer) {
     // A body larger than the writer's group goes out in groups, within one write.
     writer.write_item_in_groups();
     for (std::size_t b = 0; b < in_use; ++b) {
-      for (std::size_t at = b == 0 && paged_ ? after_left_out_ : 0; at < block_used_[b];) {
-        const std::size_t n = std::min(block_used_[b] - at, LineBlock::most_per_get);
-        blocks_[b]->get(at, writer.room_for(n), n);
-        writer.add_written(n);
-        at += n;
-      }
+      const std::size_t start = b == 0 && paged_ ? after_left_out_ : 0;
+      blocks_[b]->write_to(writer, start, block_used_[b] - start);
     }
     if (!last_has_newline_) writer.write_file_form("\r\n");
   }

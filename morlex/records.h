@@ -36,9 +36,9 @@ class Field {
 
 // Room for 100 stored body lines in file form, one after another. A line in file form takes at
 // most 81 bytes (up to 79 of text and CR LF, or a piece of 80 bytes of a longer line), and a run
-// of lines stored in one copy no more than that for each of its pieces. The lines go in and
-// out by copies (put and get): plain copies in the program's memory, or on DOS copies to and
-// from a far block, which valid() says DOS could give.
+// of lines stored in one copy no more than that for each of its pieces. The lines go in by
+// put() and out to the writer by write_to(): plain copies in the program's memory, or on DOS
+// copies to and from a far block, which valid() says DOS could give.
 inline constexpr std::size_t lines_per_block = 100;
 inline constexpr std::size_t stored_line_bytes = common::max_line_bytes + 1;
 struct LineBlock : common::memory_model::StoredBlock<lines_per_block * stored_line_bytes> {
@@ -119,9 +119,13 @@ class ItemBody {
   static constexpr std::size_t paged_lines_left_out = 3;
   static constexpr std::size_t blocks = max_entries / block_lines;
 
-  // The block the next line goes to, and where in it (block_used_): the block is taken from
-  // the allocator when the line is its first.
-  LineBlock* next_line_block();
+  // The block the next line goes to and where in it: the block is taken from the allocator
+  // when the line is its first. A null block when that block cannot be had.
+  struct LineRoom {
+    LineBlock* block;
+    std::size_t at;
+  };
+  LineRoom next_line_room();
   // Counts `pieces` stored lines that took `size` bytes, `complete` of them ending with CR LF,
   // and whether the last of them does. True when the table is now full.
   bool count_stored(std::size_t size, std::size_t pieces, std::size_t complete, bool ends_line);

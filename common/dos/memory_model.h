@@ -38,12 +38,18 @@ class StoredBlock {
   void put(std::size_t at, const char* from, std::size_t count) {
     dos::copy_to_far(segment_, static_cast<std::uint16_t>(at), from, count);
   }
-  void get(std::size_t at, char* to, std::size_t count) const {
-    dos::copy_from_far(segment_, static_cast<std::uint16_t>(at), to, count);
+  // Hands `count` bytes from `at` to `writer` (a TextWriter) as bytes in file form: copied
+  // straight into the writer's room, as much at a time as it gives.
+  template <typename Writer>
+  void write_to(Writer& writer, std::size_t at, std::size_t count) const {
+    while (count != 0) {
+      const std::size_t n = count < Writer::max_room ? count : Writer::max_room;
+      dos::copy_from_far(segment_, static_cast<std::uint16_t>(at), writer.room_for(n), n);
+      writer.add_written(n);
+      at += n;
+      count -= n;
+    }
   }
-  // The most bytes a copy out should take at once, so the writer's small buffer needs no
-  // growing.
-  static constexpr std::size_t most_per_get = 2 << 10;
 
  private:
   std::uint16_t segment_;

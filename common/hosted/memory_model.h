@@ -6,6 +6,7 @@
 #include <array>
 #include <cstddef>
 #include <cstring>
+#include <string_view>
 
 namespace common::memory_model {
 
@@ -34,11 +35,11 @@ class StoredBlock {
   void put(std::size_t at, const char* from, std::size_t count) {
     std::memcpy(bytes_.data() + at, from, count);
   }
-  void get(std::size_t at, char* to, std::size_t count) const {
-    std::memcpy(to, bytes_.data() + at, count);
+  // Hands `count` bytes from `at` to `writer` (a TextWriter) as bytes in file form, in one go.
+  template <typename Writer>
+  void write_to(Writer& writer, std::size_t at, std::size_t count) const {
+    writer.write_file_form(std::string_view(bytes_.data() + at, count));
   }
-  // The most bytes a copy out should take at once: all of them.
-  static constexpr std::size_t most_per_get = Bytes;
 
  private:
   std::array<char, Bytes> bytes_;
