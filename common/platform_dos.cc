@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "common/dos/command_tail.h"
 #include "common/dos/dos.h"
 #include "common/guarded_append.h"
 #include "common/platform.h"
@@ -217,18 +218,6 @@ std::string true_name(const std::string& path) {
   return std::string(to, std::strlen(to));
 }
 
-// The drive of a path: the letter before a colon at its start, blanks before it passed over;
-// 0, the current drive, when it names none.
-std::uint8_t drive_of(const std::string& path) {
-  std::size_t i = 0;
-  while (i < path.size() && path[i] == ' ') ++i;
-  if (i + 1 >= path.size() || path[i + 1] != ':') return 0;
-  char letter = path[i];
-  if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 'a' + 'A');
-  if (letter < 'A' || letter > 'Z') return 0;
-  return static_cast<std::uint8_t>(letter - 'A' + 1);
-}
-
 class DosInput final : public InputFile {
  public:
   DosInput(std::uint16_t handle, std::string name)
@@ -336,7 +325,7 @@ std::unique_ptr<AppendFile> open_append(const std::string& path) {
   if (!handle) return nullptr;
   const bool device = Handle(*handle, false).is_device();
   return std::unique_ptr<AppendFile>(
-      new (std::nothrow) DosAppend(*handle, device, true_name(path), drive_of(path)));
+      new (std::nothrow) DosAppend(*handle, device, true_name(path), dos::drive_of(path)));
 }
 
 bool same_file(const InputFile& input, const AppendFile& output) {

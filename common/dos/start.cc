@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "common/dos/command_tail.h"
 #include "common/dos/dos.h"
 
 extern "C" {
@@ -58,39 +59,26 @@ void exit(int status) {
 
 namespace {
 
-// The command tail as DOS passes it: its length at PSP:80h, then the bytes typed after the
-// program's name (redirections already taken out by the command interpreter), ended by a
-// carriage return. The arguments are the runs of bytes between blanks and tabs.
+// The command tail: its length at PSP:80h, then the bytes typed after the program's name
+// (redirections already taken out by the command interpreter).
 constexpr std::uint16_t tail_offset = 0x80;
-constexpr std::size_t tail_room = 128;
+constexpr std::size_t tail_room = 127;
 constexpr std::size_t max_args = tail_room / 2 + 1;
 
 char tail[tail_room + 1];
 char program_name[] = "";
-char* args[max_args + 1];
+char* args[max_args + 2];
 
-int split_tail(std::uint16_t psp) {
+int read_args(std::uint16_t psp) {
   std::size_t length = dos::peek(psp, tail_offset);
-  if (length > tail_room - 1) length = tail_room - 1;
+  if (length > tail_room) length = tail_room;
   for (std::size_t i = 0; i < length; ++i) {
     tail[i] = static_cast<char>(dos::peek(psp, static_cast<std::uint16_t>(tail_offset + 1 + i)));
-    if (tail[i] == '\r') {
-      length = i;
-      break;
-    }
   }
-  tail[length] = '\0';
-  int argc = 0;
-  args[argc++] = program_name;
-  std::size_t i = 0;
-  while (i < length) {
-    while (i < length && (tail[i] == ' ' || tail[i] == '\t')) tail[i++] = '\0';
-    if (i == length) break;
-    args[argc++] = tail + i;
-    while (i < length && tail[i] != ' ' && tail[i] != '\t') ++i;
-  }
-  args[argc] = nullptr;
-  return argc;
+  args[0] = program_name;
+  const std::size_t count = dos::split_command_tail(tail, length, args + 1, max_args);
+  args[count + 1] = nullptr;
+  return static_cast<int>(count + 1);
 }
 
 // DOS gave the program the memory its header asks for, or more; it keeps the PSP, the code and
@@ -110,6 +98,6 @@ void dos_start(std::uint32_t psp) {
   for (char* p = __bss_start; p != __bss_end; ++p) *static_cast<volatile char*>(p) = 0;
   keep_own_memory(static_cast<std::uint16_t>(psp));
   for (Constructor* c = __init_array_start; c != __init_array_end; ++c) (*c)();
-  const int argc = split_tail(static_cast<std::uint16_t>(psp));
+  const int argc = read_args(static_cast<std::uint16_t>(psp));
   dos::exit(main(argc, args));
 }
