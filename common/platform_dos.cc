@@ -186,19 +186,29 @@ class Handle {
   bool open_;
 };
 
-// Opens `path` with the access of AL (0 read, 1 write); empty when DOS refuses.
-std::optional<std::uint16_t> open_handle(const DosPath& path, std::uint8_t access) {
+// DOS's error code for a file that is not there.
+constexpr std::uint16_t file_not_found = 2;
+
+// Opens `path` with the access of AL (0 read, 1 write); empty when DOS refuses, with its error
+// code in `error` when one is given.
+std::optional<std::uint16_t> open_handle(const DosPath& path, std::uint8_t access,
+                                         std::uint16_t* error = nullptr) {
   dos::Registers r;
   r.ax = static_cast<std::uint16_t>(0x3d00 | access);
   r.dx = path.offset();
-  if (dos::call(r)) return std::nullopt;
+  if (dos::call(r)) {
+    if (error != nullptr) *error = r.ax;
+    return std::nullopt;
+  }
   return r.ax;
 }
 
-// Creates `path` as an empty normal file.
-std::optional<std::uint16_t> create_handle(const DosPath& path) {
+// Creates `path` as an empty normal file, only where no file of that name is (AH=5Bh): the
+// call that would create or empty it (AH=3Ch) could empty a PC-VAN log that failed to open
+// for another reason.
+std::optional<std::uint16_t> create_new_handle(const DosPath& path) {
   dos::Registers r;
-  r.ax = 0x3c00;
+  r.ax = 0x5b00;
   r.cx = 0;
   r.dx = path.offset();
   if (dos::call(r)) return std::nullopt;
@@ -316,12 +326,13 @@ std::unique_ptr<InputFile> open_input(const std::string& path) {
   return std::unique_ptr<InputFile>(new (std::nothrow) DosInput(*handle, true_name(path)));
 }
 
-// DOS has no appending mode: the file is opened for writing, or created when it is missing,
-// and each write goes to its end.
+// DOS has no appending mode: the file is opened for writing, or created when it is not there,
+// and each write goes to its end. What it held is never emptied.
 std::unique_ptr<AppendFile> open_append(const std::string& path) {
   const DosPath dos_path(path);
-  auto handle = open_handle(dos_path, 1);
-  if (!handle) handle = create_handle(dos_path);
+  std::uint16_t error = 0;
+  auto handle = open_handle(dos_path, 1, &error);
+  if (!handle && error == file_not_found) handle = create_new_handle(dos_path);
   if (!handle) return nullptr;
   const bool device = Handle(*handle, false).is_device();
   return std::unique_ptr<AppendFile>(
