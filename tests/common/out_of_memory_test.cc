@@ -11,6 +11,9 @@ namespace {
 // Memory that no one can answer for ends the program with the message and status 1, not an
 // abort; the message is made from memory, as a console text is.
 TEST(OutOfMemoryEndDeathTest, ShowsTheMessageAndEndsWithStatusOne) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the sanitizer answers a failed new itself, without the handler";
+#endif
   EXPECT_EXIT(
       {
         const common::OutOfMemoryEnd last_resort(
