@@ -1,6 +1,6 @@
 // What differs between systems: files, free space, locks, signals, the console. Answered once per
-// system (platform_posix.cc, platform_win32.cc); nothing above this header includes a system
-// header.
+// system (platform_posix.cc, platform_win32.cc, platform_dos.cc); nothing above this header
+// includes a system header.
 //
 // A new system's platform file holds system calls only, and gives:
 // - InputFile: read() of up to a count of bytes where the file stands (fail() on an error),
