@@ -28,7 +28,8 @@ struct ConsoleSetup {
   // `texts` and `errors` are two files (standard output apart from standard error), so an
   // error does not end a line left open on `texts`; the console ends it there first.
   bool apart = false;
-  // The usage texts name MORLEX.EXE and QUENTAR.EXE, as the programs are called on Windows.
+  // The usage texts name MORLEX.EXE and QUENTAR.EXE, as the programs are called on Windows and
+  // DOS.
   bool exe_names = false;
 };
 

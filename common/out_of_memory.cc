@@ -4,13 +4,15 @@
 #include <cstdlib>
 #include <new>
 
+#include "memory_model.h"
+
 namespace common {
 
 namespace {
 
 // The handler of the new operator takes no argument, so what it shows is kept here, for the
 // one OutOfMemoryEnd that lives.
-constexpr std::size_t reserve_bytes = 64 << 10;
+constexpr std::size_t reserve_bytes = memory_model::out_of_memory_reserve_bytes;
 OutOfMemoryEnd::Show show_message = nullptr;
 void* show_context = nullptr;
 void* reserve = nullptr;

@@ -1,6 +1,6 @@
 // What differs between systems: files, free space, locks, signals, the console. Answered once per
-// system (platform_posix.cc, platform_win32.cc); nothing above this header includes a system
-// header.
+// system (platform_posix.cc, platform_win32.cc, platform_dos.cc); nothing above this header
+// includes a system header.
 //
 // A new system's platform file holds system calls only, and gives:
 // - InputFile: read() of up to a count of bytes where the file stands (fail() on an error),
@@ -95,7 +95,8 @@ std::optional<std::string> shift_jis_path(const std::string& path);
 // Standard output (`error` false) or standard error as a sink for console texts. Each text is
 // handed to the system whole, never split over two writes, and a write to standard error first
 // hands the system what standard output holds, so it always comes after what was written there.
-// On POSIX systems bytes reach the stream exactly as written. On Windows a console is given the
+// On POSIX systems bytes reach the stream exactly as written; on DOS each newline goes out as
+// CR LF, as a DOS program writes in text mode. On Windows a console is given the
 // texts in UTF-16 and any other stream gets CR LF line ends (see StandardStreams). Failures to
 // write to either are not the conversion's concern.
 class ConsoleSink final : public ByteSink {

@@ -12,11 +12,12 @@
 #include <vector>
 
 #include "common/byte_io.h"
+#include "memory_model.h"
 
 namespace common {
 
 // Bytes kept in memory before they go to a temporary file.
-inline constexpr std::size_t kept_in_memory = 2 << 20;
+inline constexpr std::size_t kept_in_memory = memory_model::kept_in_memory_bytes;
 
 class RereadableSource final : public ByteSource {
  public:

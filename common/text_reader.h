@@ -14,6 +14,7 @@
 #include "common/byte_io.h"
 #include "common/byte_map.h"
 #include "common/line.h"
+#include "memory_model.h"
 
 namespace common {
 
@@ -145,7 +146,8 @@ class TextReader {
   template <typename Plain>
   bool plain_pieces(std::size_t start, std::size_t text, const Plain& plain) const;
 
-  static constexpr std::size_t buffer_bytes = 1 << 16;
+  static constexpr std::size_t buffer_bytes = memory_model::read_block_bytes;
+  static_assert(buffer_bytes % 64 == 0, "the maps take the buffer 64 bytes a word");
   // The buffer ends in spare bytes that are never read into, so that a look may reach past the
   // last byte held: a key text's first eight bytes are compared as one word from where it
   // would start, and so are the first eight of a piece that a run hands to `plain`, either of

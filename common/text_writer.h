@@ -13,6 +13,7 @@
 #include "common/byte_io.h"
 #include "common/fatal.h"
 #include "common/line.h"
+#include "memory_model.h"
 
 namespace common {
 
@@ -29,7 +30,8 @@ namespace common {
 // step and report it.
 class TextWriter {
  public:
-  explicit TextWriter(ByteSink& sink, std::size_t group_bytes = 1 << 16);
+  explicit TextWriter(ByteSink& sink,
+                      std::size_t group_bytes = memory_model::script_group_bytes);
   // Ends the sink's write if an item written in groups was left part-way without being
   // taken back.
   ~TextWriter();

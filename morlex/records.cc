@@ -1,5 +1,6 @@
 #include "morlex/records.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 #include <iterator>
@@ -23,7 +24,9 @@ constexpr std::size_t name_capacity = 35;
 class FreeStoreAllocator final : public LineAllocator {
  public:
   std::unique_ptr<LineBlock> allocate() override {
-    return std::unique_ptr<LineBlock>(new (std::nothrow) LineBlock);  // see LineBlock's new
+    std::unique_ptr<LineBlock> block(new (std::nothrow) LineBlock);
+    if (block && !block->valid()) block.reset();
+    return block;
   }
 };
 
@@ -216,19 +219,19 @@ void ItemBody::clear() {
   paged_ = false;
 }
 
-char* ItemBody::next_line_room() {
+ItemBody::LineRoom ItemBody::next_line_room() {
   const std::size_t b = stored_count_ / block_lines;
   if (stored_count_ % block_lines == 0) {
     if (!blocks_[b]) {
       blocks_[b] = allocator_.allocate();
       if (!blocks_[b]) {
         out_of_memory_ = true;
-        return nullptr;
+        return {nullptr, 0};
       }
     }
     block_used_[b] = 0;
   }
-  return block_bytes(b) + block_used_[b];
+  return {blocks_[b].get(), block_used_[b]};
 }
 
 bool ItemBody::count_stored(std::size_t size, std::size_t pieces, std::size_t complete,
@@ -242,24 +245,23 @@ bool ItemBody::count_stored(std::size_t size, std::size_t pieces, std::size_t co
 }
 
 bool ItemBody::store_line(const common::Line& line) {
-  char* const to = next_line_room();
-  if (to == nullptr) return true;
+  const LineRoom room = next_line_room();
+  if (room.block == nullptr) return true;
   // The whole 80 bytes go in one fixed-size copy; then a newline at the end becomes CR LF.
-  std::memcpy(to, line.bytes.data(), common::max_line_bytes);
+  room.block->put(room.at, line.bytes.data(), common::max_line_bytes);
   std::size_t size = line.size;
   const bool complete = line.has_newline();
   if (complete) {
-    to[size - 1] = '\r';
-    to[size] = '\n';
+    room.block->put(room.at + size - 1, "\r\n", 2);
     ++size;
   }
   return count_stored(size, 1, complete ? 1 : 0, complete);
 }
 
 bool ItemBody::store_file_form_run(std::string_view bytes, std::size_t pieces, std::size_t lines) {
-  char* const to = next_line_room();
-  if (to == nullptr) return true;
-  std::memcpy(to, bytes.data(), bytes.size());
+  const LineRoom room = next_line_room();
+  if (room.block == nullptr) return true;
+  room.block->put(room.at, bytes.data(), bytes.size());
   return count_stored(bytes.size(), pieces, lines, bytes.ends_with('\n'));
 }
 
@@ -267,9 +269,11 @@ void ItemBody::write_item_body(common::TextWriter& writer) {
   const std::size_t first = paged_ ? paged_lines_left_out : 0;
   if (stored_count_ > first) {
     const std::size_t in_use = (stored_count_ + block_lines - 1) / block_lines;
+    // A body larger than the writer's group goes out in groups, within one write.
+    writer.write_item_in_groups();
     for (std::size_t b = 0; b < in_use; ++b) {
       const std::size_t start = b == 0 && paged_ ? after_left_out_ : 0;
-      writer.write_file_form(std::string_view(block_bytes(b) + start, block_used_[b] - start));
+      blocks_[b]->write_to(writer, start, block_used_[b] - start);
     }
     if (!last_has_newline_) writer.write_file_form("\r\n");
   }

@@ -12,6 +12,7 @@
 #include "common/line.h"
 #include "common/sjis.h"
 #include "common/text_writer.h"
+#include "memory_model.h"
 
 namespace morlex {
 
@@ -37,15 +38,18 @@ class Field {
 
 // Room for 100 stored body lines in file form, one after another. A line in file form takes at
 // most 81 bytes (up to 79 of text and CR LF, or a piece of 80 bytes of a longer line), and a run
-// of lines stored in one copy no more than that for each of its pieces.
-struct LineBlock {
-  static constexpr std::size_t lines = 100;
-  static constexpr std::size_t line_bytes = common::max_line_bytes + 1;
-  std::array<char, lines * line_bytes> bytes;
+// of lines stored in one copy no more than that for each of its pieces. The lines go in by
+// put() and out to the writer by write_to(): plain copies in the program's memory, or on DOS
+// copies to and from a far block, which valid() says DOS could give.
+inline constexpr std::size_t lines_per_block = 100;
+inline constexpr std::size_t stored_line_bytes = common::max_line_bytes + 1;
+struct LineBlock : common::memory_model::StoredBlock<lines_per_block * stored_line_bytes> {
+  static constexpr std::size_t lines = lines_per_block;
+  static constexpr std::size_t line_bytes = stored_line_bytes;
 
-  // The memory comes from malloc, so a block that cannot be had is a null answer here, the
-  // out-of-memory message of the conversion, and never the program's last resort for memory
-  // that runs out elsewhere.
+  // The block (on DOS, its handle) comes from malloc, so a block that cannot be had is a null
+  // answer here, the out-of-memory message of the conversion, and never the program's last
+  // resort for memory that runs out elsewhere.
   static void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
     return std::malloc(size);
   }
@@ -117,14 +121,16 @@ class ItemBody {
   static constexpr std::size_t paged_lines_left_out = 3;
   static constexpr std::size_t blocks = max_entries / block_lines;
 
-  // Where the next line goes: the start of its block is taken from the allocator when the line
-  // is the block's first. Null when that block cannot be had.
-  char* next_line_room();
+  // The block the next line goes to and where in it: the block is taken from the allocator
+  // when the line is its first. A null block when that block cannot be had.
+  struct LineRoom {
+    LineBlock* block;
+    std::size_t at;
+  };
+  LineRoom next_line_room();
   // Counts `pieces` stored lines that took `size` bytes, `complete` of them ending with CR LF,
   // and whether the last of them does. True when the table is now full.
   bool count_stored(std::size_t size, std::size_t pieces, std::size_t complete, bool ends_line);
-
-  char* block_bytes(std::size_t b) { return blocks_[b]->bytes.data(); }
 
   LineAllocator& allocator_;
   std::array<std::unique_ptr<LineBlock>, blocks> blocks_;

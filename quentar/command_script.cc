@@ -259,7 +259,7 @@ bool ScriptComposer::end_script_line() { return at_script_line_start_ || write_t
 // counts too, so the answer errs only towards true, and reading stops there. A quick look at
 // the raw bytes, far cheaper than reading the file as text. None when a read fails.
 std::optional<bool> may_hold_end_of_message(common::ByteSource& reply_file) {
-  constexpr std::size_t block_bytes = 1 << 16;
+  constexpr std::size_t block_bytes = common::memory_model::script_group_bytes;
   const auto block = std::make_unique_for_overwrite<char[]>(block_bytes);
   const auto skip_carriage_returns = [](const char* p, const char* end) {
     while (p != end && *p == '\r') ++p;

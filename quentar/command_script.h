@@ -10,11 +10,12 @@
 #include "common/byte_io.h"
 #include "common/fatal.h"
 #include "common/text_writer.h"
+#include "memory_model.h"
 
 namespace quentar {
 
 // Reply files up to this size have their script composed whole before it is appended.
-inline constexpr std::uint64_t one_write_limit = 4 << 20;
+inline constexpr std::uint64_t one_write_limit = common::memory_model::one_script_write_bytes;
 
 // Appends the command script of the reply file to `script_file`, for the board code
 // `board_code`; `reply_size` is the reply file's size when known. A reply file of at most

@@ -339,3 +339,51 @@ TEST(ItemBody, NoMemoryEndsStoringAndIsKept) {
 }
 
 }  // namespace
+
+// The writes a sink was handed, and the writes of whole items (begin_write to end_write) that
+// they came in.
+class WriteLog final : public common::ByteSink {
+ public:
+  std::size_t write(std::string_view data) override {
+    bytes.append(data);
+    largest = std::max(largest, data.size());
+    if (!writing) ++writes_outside;
+    return data.size();
+  }
+  void begin_write() override {
+    writing = true;
+    ++spans;
+  }
+  void end_write() override { writing = false; }
+  std::string bytes;
+  std::size_t largest = 0;
+  int spans = 0;
+  int writes_outside = 0;
+  bool writing = false;
+};
+
+// With the small groups of the DOS build, a full body (2000 lines, some 162 KB) is far more
+// than the writer holds: it goes out in groups as it is copied from the stored lines, all of
+// them within one write of whole items, and no group is much larger than the writer's group.
+TEST(ItemBody, BodyLargerThanTheWritersGroupGoesOutInGroupsOfOneWrite) {
+  morlex::ItemBody body(morlex::default_line_allocator());
+  std::string expected;
+  for (int i = 0; i < 2000; ++i) {
+    const std::string text =
+        "line " + std::to_string(i) + " " + std::string(60, static_cast<char>('a' + i % 26));
+    body.store_line(line(text + "\n"));
+    expected += text + "\r\n";
+  }
+  WriteLog sink;
+  constexpr std::size_t group = 4 << 10;
+  common::TextWriter writer(sink, group);
+  writer.write("header\n");
+  body.write_item_body(writer);
+  writer.end_item();
+  writer.flush();
+  EXPECT_BYTES("header\r\n" + expected, sink.bytes);
+  EXPECT_EQ(sink.spans, 1);
+  EXPECT_EQ(sink.writes_outside, 0);
+  EXPECT_FALSE(sink.writing);
+  EXPECT_LE(sink.largest, 2 * group);
+}
