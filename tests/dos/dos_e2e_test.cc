@@ -29,6 +29,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -408,10 +409,20 @@ Cases morlex_disk_full() {
   return cases;
 }
 
-// Logs written by capture_gen, of sizes up to what a run in DOSBox converts in a few seconds.
+// The sizes of capture_gen's logs and reply files: by default up to what a run in DOSBox
+// converts in a few seconds; DOS_GENERATED_SIZES (sizes in bytes, separated by blanks) asks for
+// others, larger ones up to what a DOS disk holds among them.
+std::vector<std::string> generated_sizes() {
+  const char* sizes = std::getenv("DOS_GENERATED_SIZES");
+  std::istringstream in(sizes != nullptr ? sizes : "65536 1048576");
+  std::vector<std::string> all;
+  for (std::string size; in >> size;) all.push_back(size);
+  return all;
+}
+
 Cases morlex_generated_logs() {
   Cases cases;
-  for (const std::string size : {"65536", "1048576"}) {
+  for (const std::string& size : generated_sizes()) {
     test::TempDir dir;
     const std::string path = dir.file("gen.log");
     const std::string command = std::string(CAPTURE_GEN_PATH) + " capture " + size + " " + path;
@@ -460,7 +471,7 @@ Cases quentar_conversions() {
                       {reply, text}}});
   }
   // capture_gen's reply file, whose QUENTAR.CFG names its board.
-  for (const std::string size : {"65536", "1048576"}) {
+  for (const std::string& size : generated_sizes()) {
     test::TempDir dir;
     const std::string command = std::string(CAPTURE_GEN_PATH) + " reply " + size + " " + dir.path();
     if (std::system(command.c_str()) != 0) throw std::runtime_error(command + " failed");
