@@ -48,18 +48,16 @@ const std::string crlf = "\r\n";
 // Row 1 after a cleared screen: 15 blanks on cyan, the title with 6 blanks either side on
 // yellow, 16 blanks on cyan (80 columns), then the cursor to row 3.
 const std::string title_bar =
-    std::string(test::esc_clear) + std::string(test::esc_row1) +
-    std::string(test::esc_cyan_bg) + std::string(15, ' ') + std::string(test::esc_yellow_bg) +
-    std::string(6, ' ') + "ZEMRA to PC-VAN  ver.1.80 by Talvenor" + std::string(6, ' ') +
-    std::string(test::esc_cyan_bg) + std::string(16, ' ') + std::string(test::esc_reset) +
-    std::string(test::esc_row3);
+    std::string(test::esc_clear) + std::string(test::esc_row1) + std::string(test::esc_cyan_bg) +
+    std::string(15, ' ') + std::string(test::esc_yellow_bg) + std::string(6, ' ') +
+    "ZEMRA to PC-VAN  ver.1.80 by Talvenor" + std::string(6, ' ') + std::string(test::esc_cyan_bg) +
+    std::string(16, ' ') + std::string(test::esc_reset) + std::string(test::esc_row3);
 
 const std::string morlex_usage = "\a    usage: MORLEX.EXE [-c|C] [infile] [outfile]" + crlf;
 
 // A message in red after a bell, where the cursor stands.
 std::string fatal(const std::string& message) {
-  return "\a" + std::string(test::esc_red) + "    " + message + std::string(test::esc_reset) +
-         crlf;
+  return "\a" + std::string(test::esc_red) + "    " + message + std::string(test::esc_reset) + crlf;
 }
 
 // The converting line in yellow, which the dots follow.
@@ -107,18 +105,19 @@ std::string board_message(const std::string& number, int lines) {
 // A private mail of `lines` text lines and the delete prompt after it.
 std::string private_mail(int lines) {
   std::string text = "Private mail from: DEF05678 Hanako to: ABC01234 Taro" + crlf +
-                     "Time: 90/12/21 13:20:05" + crlf + "Subj: Long mail" + crlf + crlf;
+                     "Time: 90/12/21 13:20:05" + crlf + "Subj: Long mail" + crlf;
   for (int i = 1; i <= lines; ++i) text += "mail line " + std::to_string(i) + crlf;
   return text + test::delete_prompt + " (Y/N) N" + crlf;
 }
 
-// A board prompt and a new-message list of `count` headlines.
+// A board prompt, a new-message list of `count` headlines, and the read prompt that ends it
+// (a board prompt that would open another list would be taken as the end of this one).
 std::string headline_list(int count) {
   std::string text = "0012: #0012  Chat " + test::down_triangle + " new" + crlf + "  " +
                      test::new_messages + " (" + std::to_string(count) + ")" + crlf;
   for (int i = 0; i < count; ++i)
     text += "  " + std::to_string(1000 + i % 9000) + " ABC01234  Weekend meeting" + crlf;
-  return text + crlf;
+  return text + crlf + "0012: " + test::read_prompt + " 0" + crlf;
 }
 
 // What the Linux build appends to `output` when it runs with `args` in a directory that holds
@@ -205,24 +204,24 @@ void check_group(const std::string& group) {
 // ---------------------------------------------------------------------------------------------
 // morlex
 
-const std::string earlier_item = "#0001/9999" + test::full_width_space + "Chat" + crlf +
-                                 "an item of an earlier run" + crlf;
+const std::string earlier_item =
+    "#0001/9999" + test::full_width_space + "Chat" + crlf + "an item of an earlier run" + crlf;
 
 Cases morlex_conversions() {
   const std::string capture = source_file(examples + "/capture.log");
   const std::string session = source_file(std::string(FIXTURES_DIR) + "/session.log");
-  const std::string examples_all = linux_morlex({"capture.log", "out.log"},
-                                                {{"capture.log", capture}}, "out.log");
-  const std::string examples_c = linux_morlex({"-c", "capture.log", "out.log"},
-                                              {{"capture.log", capture}}, "out.log");
+  const std::string examples_all =
+      linux_morlex({"capture.log", "out.log"}, {{"capture.log", capture}}, "out.log");
+  const std::string examples_c =
+      linux_morlex({"-c", "capture.log", "out.log"}, {{"capture.log", capture}}, "out.log");
   Cases cases;
   // The examples' session holds nine items, two of them headlines.
-  cases.push_back({"the examples, after an earlier run's item",
-                   {"MORLEX CAPTURE.LOG PCVAN.LOG",
-                    {{"CAPTURE.LOG", capture}, {"PCVAN.LOG", earlier_item}}},
-                   morlex_success("CAPTURE.LOG", 9),
-                   0,
-                   {{"PCVAN.LOG", earlier_item + examples_all}, {"CAPTURE.LOG", capture}}});
+  cases.push_back(
+      {"the examples, after an earlier run's item",
+       {"MORLEX CAPTURE.LOG PCVAN.LOG", {{"CAPTURE.LOG", capture}, {"PCVAN.LOG", earlier_item}}},
+       morlex_success("CAPTURE.LOG", 9),
+       0,
+       {{"PCVAN.LOG", earlier_item + examples_all}, {"CAPTURE.LOG", capture}}});
   for (const std::string sw : {"-c", "/c", "-C", "/C", "-cx"}) {
     cases.push_back({"the examples without headlines, " + sw,
                      {"MORLEX " + sw + " CAPTURE.LOG PCVAN.LOG", {{"CAPTURE.LOG", capture}}},
@@ -231,13 +230,13 @@ Cases morlex_conversions() {
                      {{"PCVAN.LOG", examples_c}}});
   }
   // The command tail as DOS passes it, blanks and all; a third path is ignored.
-  cases.push_back({"blanks between the arguments",
-                   {"MORLEX    /c   CAPTURE.LOG     PCVAN.LOG   MORE.LOG  ",
-                    {{"CAPTURE.LOG", capture}}},
-                   morlex_success("CAPTURE.LOG", 7),
-                   0,
-                   {{"PCVAN.LOG", examples_c}},
-                   {"MORE.LOG"}});
+  cases.push_back(
+      {"blanks between the arguments",
+       {"MORLEX    /c   CAPTURE.LOG     PCVAN.LOG   MORE.LOG  ", {{"CAPTURE.LOG", capture}}},
+       morlex_success("CAPTURE.LOG", 7),
+       0,
+       {{"PCVAN.LOG", examples_c}},
+       {"MORE.LOG"}});
   // Two headlines, three board messages, one mail (the other is a binary file).
   cases.push_back({"the session fixture",
                    {"MORLEX SESSION.LOG PCVAN.LOG", {{"SESSION.LOG", session}}},
@@ -263,12 +262,12 @@ Cases morlex_conversions() {
                    0,
                    {{"PCVAN.LOG", ""}}});
   // Paths with a directory and a drive.
-  cases.push_back({"paths with a drive and directories",
-                   {"MORLEX SUB\\..\\SUB\\CAPTURE.LOG C:SUB\\PCVAN.LOG",
-                    {{"SUB/CAPTURE.LOG", capture}}},
-                   morlex_success("SUB\\..\\SUB\\CAPTURE.LOG", 9),
-                   0,
-                   {{"SUB/PCVAN.LOG", examples_all}}});
+  cases.push_back(
+      {"paths with a drive and directories",
+       {"MORLEX SUB\\..\\SUB\\CAPTURE.LOG C:SUB\\PCVAN.LOG", {{"SUB/CAPTURE.LOG", capture}}},
+       morlex_success("SUB\\..\\SUB\\CAPTURE.LOG", 9),
+       0,
+       {{"SUB/PCVAN.LOG", examples_all}}});
   return cases;
 }
 
@@ -281,7 +280,10 @@ Cases morlex_long_bodies() {
       linux_morlex({"long.log", "out.log"}, {{"long.log", log}}, "out.log");
   dos::Run run{"MORLEX LONG.LOG PCVAN.LOG", {{"LONG.LOG", log}}};
   run.free_kib_after_load = 300;
-  Case c{"a board message and a mail of 2100 lines each", run, morlex_success("LONG.LOG", 2), 0,
+  Case c{"a board message and a mail of 2100 lines each",
+         run,
+         morlex_success("LONG.LOG", 2),
+         0,
          {{"PCVAN.LOG", expected}}};
   c.check = [expected](const dos::Outcome& outcome) {
     EXPECT_BYTES(morlex_success("LONG.LOG", 2), outcome.screen);
@@ -301,12 +303,12 @@ Cases morlex_out_of_memory() {
   const std::string log = first + board_message("0002", 2100);
   dos::Run run{"MORLEX OOM.LOG PCVAN.LOG", {{"OOM.LOG", log}}};
   run.free_kib_after_load = 64;
-  return {{"2100 stored lines in 64 KiB",
-           run,
-           title_bar + converting("OOM.LOG") + "." + fatal("Sorry. Out of Memory."),
-           1,
-           {{"PCVAN.LOG", linux_morlex({"first.log", "out.log"}, {{"first.log", first}},
-                                       "out.log")}}}};
+  return {
+      {"2100 stored lines in 64 KiB",
+       run,
+       title_bar + converting("OOM.LOG") + "." + fatal("Sorry. Out of Memory."),
+       1,
+       {{"PCVAN.LOG", linux_morlex({"first.log", "out.log"}, {{"first.log", first}}, "out.log")}}}};
 }
 
 Cases morlex_command_line() {
@@ -316,8 +318,8 @@ Cases morlex_command_line() {
   const std::vector<std::string> made = {"OUT.LOG", "-C", "-c"};
   for (const std::string tail :
        {"", " IN.LOG", " -x IN.LOG OUT.LOG", " - IN.LOG OUT.LOG", " /x IN.LOG OUT.LOG",
-        " -c IN.LOG", " /C", " IN.LOG -c", " IN.LOG /c", " IN.LOG -C OUT.LOG",
-        " -c IN.LOG /C", " /C -c OUT.LOG"}) {
+        " -c IN.LOG", " /C", " IN.LOG -c", " IN.LOG /c", " IN.LOG -C OUT.LOG", " -c IN.LOG /C",
+        " /C -c OUT.LOG"}) {
     cases.push_back({"usage for \"" + tail + "\"",
                      {"MORLEX" + tail, {{"IN.LOG", capture}}},
                      title_bar + morlex_usage,
@@ -325,9 +327,10 @@ Cases morlex_command_line() {
                      {{"IN.LOG", capture}},
                      made});
   }
-  // The PC-VAN log cannot be opened: the usage text, not a message. The capture log itself,
-  // by any name, would be read while it grows: the usage text, and the file as it was.
-  for (const std::string out : {"NODIR\\OUT.LOG", "IN.LOG", "in.log", ".\\IN.LOG"}) {
+  // The PC-VAN log cannot be opened (no such directory, no drive B:): the usage text, not a
+  // message. The capture log itself, by any name, would be read while it grows: the usage
+  // text, and the file as it was.
+  for (const std::string out : {"NODIR\\OUT.LOG", "B:\\OUT.LOG", "IN.LOG", "in.log", ".\\IN.LOG"}) {
     cases.push_back({"usage for the PC-VAN log " + out,
                      {"MORLEX IN.LOG " + out, {{"IN.LOG", capture}}},
                      title_bar + morlex_usage,
@@ -362,12 +365,13 @@ constexpr std::size_t little_room = (313 - fill_clusters) * 512;
 
 Cases morlex_disk_full() {
   Cases cases;
-  cases.push_back({"a capture log one byte larger than the free space",
-                   on_floppy("MORLEX BIG.LOG A:\\PCVAN.LOG", {{"BIG.LOG", plain_text(little_room + 1)}},
-                             fill_clusters, {"PCVAN.LOG"}),
-                   title_bar + fatal("Sorry. Diskfull."),
-                   1,
-                   {{"PCVAN.LOG", ""}}});
+  cases.push_back(
+      {"a capture log one byte larger than the free space",
+       on_floppy("MORLEX BIG.LOG A:\\PCVAN.LOG", {{"BIG.LOG", plain_text(little_room + 1)}},
+                 fill_clusters, {"PCVAN.LOG"}),
+       title_bar + fatal("Sorry. Diskfull."),
+       1,
+       {{"PCVAN.LOG", ""}}});
   cases.push_back({"a capture log as large as the free space",
                    on_floppy("MORLEX BIG.LOG A:\\PCVAN.LOG", {{"BIG.LOG", plain_text(little_room)}},
                              fill_clusters, {"PCVAN.LOG"}),
@@ -446,8 +450,8 @@ Cases morlex_generated_logs() {
 // ---------------------------------------------------------------------------------------------
 // quentar
 
-const std::string settings = "; boards" + crlf + "FREE?\t01\tchat" + crlf + "PC\t12" + crlf +
-                             "MAIL\t01" + crlf;
+const std::string settings =
+    "; boards" + crlf + "FREE?\t01\tchat" + crlf + "PC\t12" + crlf + "MAIL\t01" + crlf;
 const std::string earlier_script = "em10234;;" + crlf + "an earlier run's script" + crlf;
 
 std::string linux_quentar(const std::string& reply_name, const std::string& reply,
@@ -462,13 +466,13 @@ Cases quentar_conversions() {
   // A reply, a new post and a mail, each after an earlier script.
   for (const std::string reply : {"FREE001.TXT", "PC01.TXT", "MAIL01.TXT"}) {
     const std::string text = source_file(examples + "/" + reply);
-    cases.push_back({"the example " + reply,
-                     {"QUENTAR " + reply + " SCRIPT.TXT",
-                      {{reply, text}, {"QUENTAR.CFG", cfg}, {"SCRIPT.TXT", earlier_script}}},
-                     quentar_success,
-                     0,
-                     {{"SCRIPT.TXT", earlier_script + linux_quentar(reply, text, cfg)},
-                      {reply, text}}});
+    cases.push_back(
+        {"the example " + reply,
+         {"QUENTAR " + reply + " SCRIPT.TXT",
+          {{reply, text}, {"QUENTAR.CFG", cfg}, {"SCRIPT.TXT", earlier_script}}},
+         quentar_success,
+         0,
+         {{"SCRIPT.TXT", earlier_script + linux_quentar(reply, text, cfg)}, {reply, text}}});
   }
   // capture_gen's reply file, whose QUENTAR.CFG names its board.
   for (const std::string& size : generated_sizes()) {
@@ -477,12 +481,12 @@ Cases quentar_conversions() {
     if (std::system(command.c_str()) != 0) throw std::runtime_error(command + " failed");
     const std::string reply = test::read_file(dir.file("BENCH1.TXT"));
     const std::string gen_cfg = test::read_file(dir.file("QUENTAR.CFG"));
-    cases.push_back({"capture_gen's reply file of " + size + " bytes",
-                     {"QUENTAR BENCH1.TXT SCRIPT.TXT",
-                      {{"BENCH1.TXT", reply}, {"QUENTAR.CFG", gen_cfg}}},
-                     quentar_success,
-                     0,
-                     {{"SCRIPT.TXT", linux_quentar("BENCH1.TXT", reply, gen_cfg)}}});
+    cases.push_back(
+        {"capture_gen's reply file of " + size + " bytes",
+         {"QUENTAR BENCH1.TXT SCRIPT.TXT", {{"BENCH1.TXT", reply}, {"QUENTAR.CFG", gen_cfg}}},
+         quentar_success,
+         0,
+         {{"SCRIPT.TXT", linux_quentar("BENCH1.TXT", reply, gen_cfg)}}});
   }
   return cases;
 }
@@ -491,9 +495,8 @@ Cases quentar_refusals() {
   const std::string post = "Hello" + crlf + "body" + crlf;
   Cases cases;
   const std::vector<std::string> made = {"SCRIPT.TXT", "-c", "-C"};
-  for (const std::string tail :
-       {"", " FREE1.TXT", " FREE1.TXT SCRIPT.TXT EXTRA", " FREE1.TXT -c", " -C SCRIPT.TXT",
-        " FREE1.TXT /c", " /c SCRIPT.TXT"}) {
+  for (const std::string tail : {"", " FREE1.TXT", " FREE1.TXT SCRIPT.TXT EXTRA", " FREE1.TXT -c",
+                                 " -C SCRIPT.TXT", " FREE1.TXT /c", " /c SCRIPT.TXT"}) {
     cases.push_back({"usage for \"" + tail + "\"",
                      {"QUENTAR" + tail, {{"FREE1.TXT", post}, {"QUENTAR.CFG", settings}}},
                      quentar_usage,
@@ -515,18 +518,18 @@ Cases quentar_refusals() {
                    1,
                    {},
                    {"SCRIPT.TXT"}});
-  cases.push_back({"no QUENTAR.CFG",
-                   {"QUENTAR FREE1.TXT SCRIPT.TXT",
-                    {{"FREE1.TXT", post}, {"SCRIPT.TXT", earlier_script}}},
-                   fatal("Cannot open QUENTAR.CFG."),
-                   1,
-                   {{"SCRIPT.TXT", earlier_script}}});
-  cases.push_back({"a reply file that QUENTAR.CFG does not name",
-                   {"QUENTAR OTHER1.TXT SCRIPT.TXT",
-                    {{"OTHER1.TXT", post}, {"QUENTAR.CFG", settings}}},
-                   fatal("Not defined in QUENTAR.CFG."),
-                   1,
-                   {{"SCRIPT.TXT", ""}}});
+  cases.push_back(
+      {"no QUENTAR.CFG",
+       {"QUENTAR FREE1.TXT SCRIPT.TXT", {{"FREE1.TXT", post}, {"SCRIPT.TXT", earlier_script}}},
+       fatal("Cannot open QUENTAR.CFG."),
+       1,
+       {{"SCRIPT.TXT", earlier_script}}});
+  cases.push_back(
+      {"a reply file that QUENTAR.CFG does not name",
+       {"QUENTAR OTHER1.TXT SCRIPT.TXT", {{"OTHER1.TXT", post}, {"QUENTAR.CFG", settings}}},
+       fatal("Not defined in QUENTAR.CFG."),
+       1,
+       {{"SCRIPT.TXT", ""}}});
   // Reply files the host would misread: nothing is appended.
   const std::vector<std::pair<std::string, std::string>> refused = {
       {"", "Empty file !"},
@@ -539,14 +542,13 @@ Cases quentar_refusals() {
        "Line 3 is \"//\" and would end the message."},
   };
   for (const auto& [reply, message] : refused) {
-    cases.push_back({"refused: " + message,
-                     {"QUENTAR FREE2.TXT SCRIPT.TXT",
-                      {{"FREE2.TXT", reply},
-                       {"QUENTAR.CFG", settings},
-                       {"SCRIPT.TXT", earlier_script}}},
-                     fatal(message),
-                     1,
-                     {{"SCRIPT.TXT", earlier_script}}});
+    cases.push_back(
+        {"refused: " + message,
+         {"QUENTAR FREE2.TXT SCRIPT.TXT",
+          {{"FREE2.TXT", reply}, {"QUENTAR.CFG", settings}, {"SCRIPT.TXT", earlier_script}}},
+         fatal(message),
+         1,
+         {{"SCRIPT.TXT", earlier_script}}});
   }
   return cases;
 }
@@ -560,14 +562,14 @@ std::string post_of_size(std::size_t size) {
 
 Cases quentar_disk_full() {
   Cases cases;
-  cases.push_back({"a reply file one byte larger than the free space",
-                   on_floppy("QUENTAR FREE3.TXT A:\\SCRIPT.TXT",
-                             {{"FREE3.TXT", post_of_size(little_room + 1)},
-                              {"QUENTAR.CFG", settings}},
-                             fill_clusters, {"SCRIPT.TXT"}),
-                   fatal("Sorry. Diskfull."),
-                   1,
-                   {{"SCRIPT.TXT", ""}}});
+  cases.push_back(
+      {"a reply file one byte larger than the free space",
+       on_floppy("QUENTAR FREE3.TXT A:\\SCRIPT.TXT",
+                 {{"FREE3.TXT", post_of_size(little_room + 1)}, {"QUENTAR.CFG", settings}},
+                 fill_clusters, {"SCRIPT.TXT"}),
+       fatal("Sorry. Diskfull."),
+       1,
+       {{"SCRIPT.TXT", ""}}});
   // The reply file fits, its script does not: the part that was written is taken back.
   cases.push_back({"a script that does not fit the disk",
                    on_floppy("QUENTAR FREE3.TXT A:\\SCRIPT.TXT",

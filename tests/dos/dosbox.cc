@@ -109,23 +109,12 @@ Process start_dosbox(const std::string& root, unsigned timeout_seconds) {
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   posix_spawn_file_actions_adddup2(&actions, 1, 2);
-  std::vector<std::string> args = {"timeout",
-                                   "-k",
-                                   "5",
-                                   std::to_string(timeout_seconds),
-                                   "dosbox",
-                                   "-conf",
-                                   root + "/dosbox.conf",
-                                   "-c",
-                                   "mount c " + root,
-                                   "-c",
+  std::vector<std::string> args = {"timeout", "-k", "5", std::to_string(timeout_seconds), "dosbox",
+                                   "-conf", root + "/dosbox.conf", "-c", "mount c " + root, "-c",
                                    "c:",
                                    // A batch file started without CALL never comes back to
                                    // the EXIT after it.
-                                   "-c",
-                                   "call RUN.BAT",
-                                   "-c",
-                                   "exit"};
+                                   "-c", "call RUN.BAT", "-c", "exit"};
   std::vector<std::string> env_strings = {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"};
   for (char** e = environ; *e != nullptr; ++e) {
     const std::string entry = *e;
