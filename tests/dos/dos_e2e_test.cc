@@ -25,6 +25,7 @@
 //   DOS programs answer to these two is not settled yet.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <map>
@@ -359,6 +360,42 @@ dos::Run on_floppy(const std::string& command, Files files, unsigned long fill_c
   return run;
 }
 
+// A write to the floppy disk that failed part way. What the file held before is still there,
+// and after it stand the first bytes of what the Linux build appends, fewer than all of them;
+// the screen goes on from `head` (after the dots, where `dots`) with "Cannot write file !".
+//
+// DOSBox's disk images do not cut a file at a write of no bytes, which is how DOS cuts the
+// part of an item that reached it, so the part-written item stays here, and the program may
+// say so under the message (`cut_note`).
+void check_failed_write(const dos::Outcome& outcome, const std::string& name,
+                        const std::string& before, const std::string& all, const std::string& head,
+                        bool dots, const std::string& cut_note) {
+  const std::string file = dos::Session::file(outcome, name);
+  ASSERT_GE(file.size(), before.size());
+  EXPECT_BYTES(before, file.substr(0, before.size()));
+  const std::string added = file.substr(before.size());
+  EXPECT_LT(added.size(), all.size());
+  EXPECT_BYTES(all.substr(0, added.size()), added);
+
+  const std::string& screen = outcome.screen;
+  ASSERT_GE(screen.size(), head.size());
+  EXPECT_BYTES(head, screen.substr(0, head.size()));
+  std::size_t at = head.size();
+  if (dots) {
+    const std::size_t end = screen.find_first_not_of('.', at);
+    ASSERT_NE(end, std::string::npos);
+    // At least one dot for each whole item that reached the file.
+    EXPECT_GE(static_cast<int>(end - at), item_count(added));
+    at = end;
+  }
+  const std::string message = "\a" + std::string(test::esc_red) + "    Cannot write file !";
+  EXPECT_BYTES(message, screen.substr(at, message.size()));
+  const std::string rest = screen.substr(std::min(screen.size(), at + message.size()));
+  if (rest != std::string(test::esc_reset) + crlf) {
+    EXPECT_NE(rest.find(cut_note), std::string::npos) << test::hex(rest);
+  }
+}
+
 // 300 of the floppy disk's 313 clusters filled leave 13 of 512 bytes.
 constexpr unsigned long fill_clusters = 300;
 constexpr std::size_t little_room = (313 - fill_clusters) * 512;
@@ -380,8 +417,7 @@ Cases morlex_disk_full() {
                    {{"PCVAN.LOG", ""}}});
 
   // Headlines make items three times as long as their lines: a capture log of about 90 KB
-  // passes the free-space check of the empty floppy disk, but its items do not fit. The write
-  // that fails is taken back, so the PC-VAN log holds what it held and whole items after it.
+  // passes the free-space check of the empty floppy disk, but its items do not fit.
   std::string heads;
   while (heads.size() < 90000) heads += headline_list(100);
   const std::string all = linux_morlex({"heads.log", "out.log"}, {{"heads.log", heads}}, "out.log");
@@ -390,24 +426,8 @@ Cases morlex_disk_full() {
                    {{"HEADS.LOG", heads}, {"PCVAN.LOG", earlier_item}}, 0, {"PCVAN.LOG"}),
          "", 255};
   c.check = [all](const dos::Outcome& outcome) {
-    const std::string log = dos::Session::file(outcome, "PCVAN.LOG");
-    ASSERT_GE(log.size(), earlier_item.size());
-    EXPECT_BYTES(earlier_item, log.substr(0, earlier_item.size()));
-    const std::string items = log.substr(earlier_item.size());
-    EXPECT_LT(items.size(), all.size());
-    EXPECT_GT(items.size(), 0u);
-    EXPECT_BYTES(all.substr(0, items.size()), items);
-    EXPECT_EQ(all.compare(items.size(), 10, "#9999/9999"), 0) << "the last item is not whole";
-    // One dot for each item, as the item is put out; the failed write follows them.
-    const std::string head = title_bar + converting("HEADS.LOG");
-    const std::string tail = fatal("Cannot write file !");
-    const std::string& screen = outcome.screen;
-    ASSERT_GE(screen.size(), head.size() + tail.size());
-    EXPECT_BYTES(head, screen.substr(0, head.size()));
-    EXPECT_BYTES(tail, screen.substr(screen.size() - tail.size()));
-    const std::string dots = screen.substr(head.size(), screen.size() - head.size() - tail.size());
-    EXPECT_EQ(dots.find_first_not_of('.'), std::string::npos);
-    EXPECT_GE(static_cast<int>(dots.size()), item_count(items));
+    check_failed_write(outcome, "PCVAN.LOG", earlier_item, all, title_bar + converting("HEADS.LOG"),
+                       true, "The part-written item could not be cut off.");
   };
   cases.push_back(c);
   return cases;
@@ -570,14 +590,20 @@ Cases quentar_disk_full() {
        fatal("Sorry. Diskfull."),
        1,
        {{"SCRIPT.TXT", ""}}});
-  // The reply file fits, its script does not: the part that was written is taken back.
-  cases.push_back({"a script that does not fit the disk",
-                   on_floppy("QUENTAR FREE3.TXT A:\\SCRIPT.TXT",
-                             {{"FREE3.TXT", post_of_size(little_room)}, {"QUENTAR.CFG", settings}},
-                             fill_clusters, {"SCRIPT.TXT"}),
-                   quentar_converting + fatal("Cannot write file !"),
-                   255,
-                   {{"SCRIPT.TXT", ""}}});
+  // The reply file fits the room that the earlier script leaves, its script does not.
+  const std::string reply = post_of_size(little_room - 512);
+  const std::string script = linux_quentar("FREE3.TXT", reply, settings);
+  Case c{
+      "a script that does not fit the disk",
+      on_floppy("QUENTAR FREE3.TXT A:\\SCRIPT.TXT",
+                {{"FREE3.TXT", reply}, {"QUENTAR.CFG", settings}, {"SCRIPT.TXT", earlier_script}},
+                fill_clusters, {"SCRIPT.TXT"}),
+      "", 255};
+  c.check = [script](const dos::Outcome& outcome) {
+    check_failed_write(outcome, "SCRIPT.TXT", earlier_script, script, quentar_converting, false,
+                       "The part-written script could not be cut off.");
+  };
+  cases.push_back(c);
   return cases;
 }
 
