@@ -187,7 +187,8 @@ void check_group(const std::string& group) {
     const Case& c = cases[i];
     const dos::Outcome& outcome = results[i];
     SCOPED_TRACE(c.name + ": " + c.run.command + " (in " + outcome.dir + ")");
-    EXPECT_EQ(outcome.status, c.status);
+    EXPECT_FALSE(outcome.timed_out) << "DOSBox was stopped at its time limit";
+    EXPECT_EQ(outcome.status, c.status) << "-1: the run left no status";
     if (c.check) {
       c.check(outcome);
     } else {

@@ -4,6 +4,7 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -133,11 +134,14 @@ Process start_dosbox(const std::string& root, unsigned timeout_seconds) {
   return p;
 }
 
-void wait_dosbox(const Process& p) {
+// True when DOSBox ended by itself, false when `timeout` had to stop it (status 124, or 137
+// when it did not stop at the first signal and was killed).
+bool wait_dosbox(const Process& p) {
   int status = 0;
   while (::waitpid(p.pid, &status, 0) < 0) {
     if (errno != EINTR) throw std::runtime_error("waitpid failed");
   }
+  return !(WIFEXITED(status) && (WEXITSTATUS(status) == 124 || WEXITSTATUS(status) == 137));
 }
 
 std::string make_root() {
@@ -253,9 +257,12 @@ std::vector<Outcome> Session::run_all(const std::vector<Run>& runs, unsigned pro
     test::write_file(roots[p] + "/RUN.BAT", batch(scripts[p]));
     started.push_back(start_dosbox(roots[p], timeout_seconds));
   }
-  for (const Process& process : started) wait_dosbox(process);
+  std::vector<bool> ended;
+  for (const Process& process : started) ended.push_back(wait_dosbox(process));
 
-  for (Outcome& outcome : outcomes) {
+  for (std::size_t i = 0; i < outcomes.size(); ++i) {
+    Outcome& outcome = outcomes[i];
+    outcome.timed_out = !ended[i % processes];
     outcome.screen = file(outcome, "SCREEN.TXT");
     if (has_file(outcome, "STATUS.TXT")) outcome.status = std::stoi(file(outcome, "STATUS.TXT"));
   }

@@ -41,6 +41,8 @@ struct Outcome {
   std::string screen;  // standard output, byte for byte
   int status = -1;     // exit status; -1 when the run left none
   std::string dir;     // the run's directory on the host, to read its files afterwards
+  // The DOSBox process of the run was killed at its time limit.
+  bool timed_out = false;
 };
 
 // A scratch directory of its own for each DOSBox process, kept until the Session ends.
