@@ -58,13 +58,14 @@ std::unique_ptr<ScratchFile> open_scratch_file();
 void handle_signals();
 
 // Standard output (`error` false) or standard error as a sink for console texts. Bytes reach
-// it exactly as written, with no newline translation. A write to standard error first hands the
-// system what standard output holds, so it always comes after what was written there. Failures
-// to write to either are not the conversion's concern.
+// it exactly as written, with no newline translation (on DOS: as a DOS program writes in text
+// mode, each newline as CR LF). A write to standard error first hands the system what standard
+// output holds, so it always comes after what was written there. Failures to write to either
+// are not the conversion's concern.
 class ConsoleSink final : public ByteSink {
  public:
   explicit ConsoleSink(bool error) : error_(error) {}
-  void write(std::string_view data) override;
+  std::size_t write(std::string_view data) override;
 
  private:
   bool error_;

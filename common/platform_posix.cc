@@ -53,13 +53,16 @@ class PosixInput final : public InputFile {
   }
 
   std::size_t read(char* buffer, std::size_t capacity) override {
+    if (failed()) return 0;
     const std::size_t n = read_at(buffer, capacity, offset_);
+    if (n == read_failed) return fail();
     offset_ += n;
     return n;
   }
 
   std::size_t read_block(std::unique_ptr<char[]>& block, std::size_t capacity,
                          std::size_t room) override {
+    if (failed()) return 0;
     if (!ahead_.joinable() && (!regular_ || !start_reading_ahead(capacity, room))) {
       return read(block.get(), capacity);
     }
@@ -78,7 +81,7 @@ class PosixInput final : public InputFile {
       const bool failed = slot.failed;
       release_slot();
       if (wanted) {
-        if (failed) throw ReadError{};
+        if (failed) return fail();
         offset_ += size;
         return size;
       }
@@ -91,7 +94,10 @@ class PosixInput final : public InputFile {
 
   void seek(std::uint64_t offset) override {
     stop_reading_ahead();
-    if (!regular_ && ::lseek(fd_, static_cast<off_t>(offset), SEEK_SET) < 0) throw ReadError{};
+    if (!regular_ && ::lseek(fd_, static_cast<off_t>(offset), SEEK_SET) < 0) {
+      fail();
+      return;
+    }
     offset_ = offset;
   }
 
@@ -129,13 +135,14 @@ class PosixInput final : public InputFile {
   }
 
   // A regular file is read at the offset given; anything else (a pipe, a terminal) where it
-  // stands.
+  // stands. read_failed when the system reports an error.
+  static constexpr std::size_t read_failed = SIZE_MAX;
   std::size_t read_at(char* buffer, std::size_t capacity, std::uint64_t offset) const {
     for (;;) {
       const ssize_t n = regular_ ? ::pread(fd_, buffer, capacity, static_cast<off_t>(offset))
                                  : ::read(fd_, buffer, capacity);
       if (n >= 0) return static_cast<std::size_t>(n);
-      if (errno != EINTR) throw ReadError{};
+      if (errno != EINTR) return read_failed;
     }
   }
 
@@ -196,12 +203,9 @@ class PosixInput final : public InputFile {
       next = std::max(next, skip_to_.load(std::memory_order_relaxed));
       slot.offset = next;
       slot.failed = false;
-      try {
-        slot.size = read_at(slot.bytes.get(), capacity_, next);
-      } catch (const ReadError&) {
-        slot.size = 0;
-        slot.failed = true;
-      }
+      slot.size = read_at(slot.bytes.get(), capacity_, next);
+      slot.failed = slot.size == read_failed;
+      if (slot.failed) slot.size = 0;
       filled_.store(++filled, std::memory_order_release);
       if (slot.failed || slot.size < capacity_) return;  // the end of the file, or an error
       next += capacity_;
@@ -276,16 +280,16 @@ class PosixAppend final : public AppendFile {
     leave_write();
   }
 
-  void write(std::string_view data) override {
-    std::uint64_t written = 0;
-    while (!data.empty()) {
-      const ssize_t n = ::write(fd_, data.data(), data.size());
+  std::size_t write(std::string_view data) override {
+    std::size_t written = 0;
+    while (written < data.size()) {
+      const ssize_t n = ::write(fd_, data.data() + written, data.size() - written);
       if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) throw WriteError{written};
-      written += static_cast<std::uint64_t>(n);
+      if (n <= 0) break;
+      written += static_cast<std::size_t>(n);
       written_ += static_cast<std::uint64_t>(n);
-      data.remove_prefix(static_cast<std::size_t>(n));
     }
+    return written;
   }
 
   // Appending puts every byte of this run at the end, so under the lock the file ends at
@@ -359,25 +363,27 @@ class PosixScratch final : public ScratchFile {
   explicit PosixScratch(int fd) : fd_(fd) {}
   ~PosixScratch() override { ::close(fd_); }
 
-  void write_at(std::uint64_t offset, std::string_view bytes) override {
+  bool write_at(std::uint64_t offset, std::string_view bytes) override {
     while (!bytes.empty()) {
       const ssize_t n = ::pwrite(fd_, bytes.data(), bytes.size(), static_cast<off_t>(offset));
       if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) throw ReadError{};
+      if (n <= 0) return false;
       offset += static_cast<std::uint64_t>(n);
       bytes.remove_prefix(static_cast<std::size_t>(n));
     }
+    return true;
   }
 
-  void read_at(std::uint64_t offset, char* to, std::size_t count) override {
+  bool read_at(std::uint64_t offset, char* to, std::size_t count) override {
     while (count != 0) {
       const ssize_t n = ::pread(fd_, to, count, static_cast<off_t>(offset));
       if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) throw ReadError{};
+      if (n <= 0) return false;
       offset += static_cast<std::uint64_t>(n);
       to += n;
       count -= static_cast<std::size_t>(n);
     }
+    return true;
   }
 
  private:
@@ -496,7 +502,7 @@ void handle_signals() {
 // few per cent of a conversion. Only the program's one thread writes the console, so the
 // streams are not locked for it. Buffering, and so what a terminal shows when, stays that of
 // stdio.
-void ConsoleSink::write(std::string_view data) {
+std::size_t ConsoleSink::write(std::string_view data) {
   FILE* const stream = error_ ? stderr : stdout;
   if (error_) std::fflush(stdout);
   if (data.size() == 1) {
@@ -504,6 +510,7 @@ void ConsoleSink::write(std::string_view data) {
   } else {
     std::fwrite(data.data(), 1, data.size(), stream);
   }
+  return data.size();
 }
 
 // A terminal obeys escape sequences as it is, and both streams pass bytes unchanged.

@@ -44,12 +44,13 @@ class Win32Input final : public InputFile {
 
   // A pipe ends when its writer closes it.
   std::size_t read(char* buffer, std::size_t capacity) override {
+    if (failed()) return 0;
     DWORD n = 0;
     const auto wanted = static_cast<DWORD>(capacity < max_transfer ? capacity : max_transfer);
     if (!ReadFile(handle_, buffer, wanted, &n, nullptr)) {
       const DWORD error = GetLastError();
       if (error == ERROR_HANDLE_EOF || error == ERROR_BROKEN_PIPE) return 0;
-      throw ReadError{};
+      return fail();
     }
     return n;
   }
@@ -57,7 +58,7 @@ class Win32Input final : public InputFile {
   void seek(std::uint64_t offset) override {
     LARGE_INTEGER to;
     to.QuadPart = static_cast<LONGLONG>(offset);
-    if (!SetFilePointerEx(handle_, to, nullptr, FILE_BEGIN)) throw ReadError{};
+    if (!SetFilePointerEx(handle_, to, nullptr, FILE_BEGIN)) fail();
   }
 
   std::optional<std::uint64_t> size() const override {
@@ -110,8 +111,8 @@ class Win32Append final : public AppendFile {
   // Each call is one write at the end of the file as it is at that moment (both offsets all
   // ones), so items of two programs appending at once never interleave. The file pointer is
   // left after the bytes written.
-  void write(std::string_view data) override {
-    std::uint64_t written = 0;
+  std::size_t write(std::string_view data) override {
+    std::size_t written = 0;
     while (!data.empty()) {
       OVERLAPPED at_end{};
       at_end.Offset = 0xFFFFFFFF;
@@ -122,9 +123,10 @@ class Win32Append final : public AppendFile {
       const bool ok = WriteFile(handle_, data.data(), piece, &n, &at_end);
       written += n;
       written_ += n;
-      if (!ok || n == 0) throw WriteError{written};
+      if (!ok || n == 0) break;
       data.remove_prefix(n);
     }
+    return written;
   }
 
   // Under the lock the file ends at start_ + written_ unless something else wrote to it or cut
@@ -188,28 +190,30 @@ class Win32Scratch final : public ScratchFile {
   explicit Win32Scratch(HANDLE handle) : handle_(handle) {}
   ~Win32Scratch() override { CloseHandle(handle_); }
 
-  void write_at(std::uint64_t offset, std::string_view bytes) override {
+  bool write_at(std::uint64_t offset, std::string_view bytes) override {
     while (!bytes.empty()) {
       OVERLAPPED at = at_offset(offset);
       const auto piece =
           static_cast<DWORD>(bytes.size() < max_transfer ? bytes.size() : max_transfer);
       DWORD n = 0;
-      if (!WriteFile(handle_, bytes.data(), piece, &n, &at) || n == 0) throw ReadError{};
+      if (!WriteFile(handle_, bytes.data(), piece, &n, &at) || n == 0) return false;
       offset += n;
       bytes.remove_prefix(n);
     }
+    return true;
   }
 
-  void read_at(std::uint64_t offset, char* to, std::size_t count) override {
+  bool read_at(std::uint64_t offset, char* to, std::size_t count) override {
     while (count != 0) {
       OVERLAPPED at = at_offset(offset);
       const auto piece = static_cast<DWORD>(count < max_transfer ? count : max_transfer);
       DWORD n = 0;
-      if (!ReadFile(handle_, to, piece, &n, &at) || n == 0) throw ReadError{};
+      if (!ReadFile(handle_, to, piece, &n, &at) || n == 0) return false;
       offset += n;
       to += n;
       count -= n;
     }
+    return true;
   }
 
  private:
@@ -276,9 +280,10 @@ bool same_file(const InputFile& input, const AppendFile& output) {
   return same_identity(a, b);
 }
 
-void ConsoleSink::write(std::string_view data) {
+std::size_t ConsoleSink::write(std::string_view data) {
   if (error_) std::fflush(stdout);
   std::fwrite(data.data(), 1, data.size(), error_ ? stderr : stdout);
+  return data.size();
 }
 
 // Both streams in binary mode, so "\n" stays one byte and the console texts reach a pipe or a

@@ -14,6 +14,7 @@
 #include "common/byte_io.h"
 #include "common/byte_map.h"
 #include "common/line.h"
+#include "memory_model.h"
 
 namespace common {
 
@@ -49,7 +50,9 @@ class TextReader {
   // whichever comes first. Answers false when the end came before any byte; `line` is then
   // unchanged and the reader is at its end. A read that meets the end after some bytes
   // delivers them as a last line without a newline and also leaves the reader at its end.
-  // Throws ReadError.
+  // A read of the source that fails ends the reading as the end does, but delivers none of the
+  // bytes before it of the line it cut short (what `line` then holds is of no use); failed()
+  // then tells it from the end.
   bool read_line(Line& line) {
     if (holds_next_line() && take_held_line(line)) return true;
     return read_line_in_parts(line);
@@ -74,8 +77,11 @@ class TextReader {
   CrlfRun take_crlf_run(std::size_t max_pieces, const Plain& plain);
 
   // True once a read has met the end of the file and no pushed-back line is pending. A read
-  // that stops at a newline never sets it, even at the last byte of the file.
-  bool at_end() const { return met_end_ && !pushed_; }
+  // that stops at a newline never sets it, even at the last byte of the file, and a failed read
+  // is no end.
+  bool at_end() const { return met_end_ && !pushed_ && !source_.failed(); }
+  // A read of the source failed: what looked like the end was none.
+  bool failed() const { return source_.failed(); }
 
   // Hands a line back: the next read returns it, and until then the reader is not at its end.
   void push_back(const Line& line);
@@ -140,7 +146,8 @@ class TextReader {
   template <typename Plain>
   bool plain_pieces(std::size_t start, std::size_t text, const Plain& plain) const;
 
-  static constexpr std::size_t buffer_bytes = 1 << 16;
+  static constexpr std::size_t buffer_bytes = memory_model::read_block_bytes;
+  static_assert(buffer_bytes % 64 == 0, "the maps take the buffer 64 bytes a word");
   // The buffer ends in spare bytes that are never read into, so that a look may reach past the
   // last byte held: a key text's first eight bytes are compared as one word from where it
   // would start, and so are the first eight of a piece that a run hands to `plain`, either of

@@ -1,5 +1,6 @@
 #include "morlex/conversion.h"
 
+#include "memory_model.h"
 #include "morlex/line_tests.h"
 
 namespace morlex {
@@ -9,8 +10,8 @@ namespace {
 // The PC-VAN log is handed out in groups of whole items of about this size. Each write to a
 // file costs the system more than its bytes (it changes the file's times, which a journalling
 // file system writes down): groups of 256 KiB took a third less of the system's time than groups
-// of 64 KiB, for 192 KiB more memory.
-constexpr std::size_t write_group_bytes = 1 << 18;
+// of 64 KiB, for 192 KiB more memory. On DOS the groups are a few KiB (memory_model.h).
+constexpr std::size_t write_group_bytes = common::memory_model::write_group_bytes;
 
 }  // namespace
 
@@ -25,14 +26,16 @@ Conversion::Conversion(common::ByteSource& capture_log, common::ByteSink& pcvan_
 // The scan loop offers every line to the three section steps in turn. A line that a board
 // message stopped at is still offered to the later steps in the same pass; only the first line
 // of the next board message is left for the next pass, which examines it even when the capture
-// log has ended.
+// log has ended. Any failure stops it after the step that met it.
 void Conversion::run() {
   ScanStep next = ScanStep::read_next_line;
-  while (next == ScanStep::examine_line_buf || !reader_.at_end()) {
+  while (!stopped() && (next == ScanStep::examine_line_buf || !reader_.at_end())) {
     if (next == ScanStep::read_next_line && !read_line()) break;
     next = ScanStep::read_next_line;
     if (is_message_start(line_buf_.view())) next = convert_board_message();
+    if (stopped()) break;
     if (is_private_start(line_buf_.view())) next = convert_private_mail();
+    if (stopped()) break;
     if (with_headlines_ && is_headline_start(line_buf_.view()) &&
         !is_skip_notice(line_buf_.view())) {
       next = ScanStep::read_next_line;

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "common/byte_io.h"
+#include "common/fatal.h"
 #include "common/line.h"
 #include "common/text_reader.h"
 #include "common/text_writer.h"
@@ -56,11 +57,20 @@ class Conversion {
   Conversion(common::ByteSource& capture_log, common::ByteSink& pcvan_log, Console& console,
              bool with_headlines, LineAllocator& allocator = default_line_allocator());
 
-  // Runs the scan loop to the end of the capture log. Throws common::Fatal (out of memory),
-  // common::ReadError and common::WriteError.
+  // Runs the scan loop to the end of the capture log, or until failure() is set: the item
+  // being read then is not written, and the items before it stay held for flush().
   void run();
-  // Hands every whole item written to the PC-VAN log. Throws common::WriteError.
+  // Hands every whole item written to the PC-VAN log.
   void flush() { writer_.flush(); }
+  // What stopped the conversion, the first failure of the PC-VAN log's writer before any
+  // other: a failed read of the capture log, memory for stored lines or for the items held
+  // that ran out, a failed write. Failure::none when nothing did.
+  common::Failure failure() const {
+    if (writer_.failed()) return writer_.failure();
+    if (reader_.failed()) return common::Failure::read;
+    if (body_.out_of_memory()) return common::Failure::out_of_memory;
+    return common::Failure::none;
+  }
 
   std::int64_t converted_count() const { return converted_count_; }
 
@@ -109,9 +119,15 @@ class Conversion {
   bool skip_telegram();
 
   bool read_line() { return reader_.read_line(line_buf_); }
-  // Ends the item just written, counts it and shows its dot.
+  // Something failed: every loop stops at its next step.
+  bool stopped() const {
+    return writer_.failed() || reader_.failed() || body_.out_of_memory();
+  }
+  // Ends the item just written, counts it and shows its dot; an item that could not be written
+  // whole gets neither.
   void finish_item() {
     writer_.end_item();
+    if (writer_.failed()) return;
     ++converted_count_;
     console_.progress_dot();
   }
@@ -129,7 +145,8 @@ class Conversion {
 };
 
 // The section ends where its step says, at the end of the capture log, or when the table of
-// stored lines is full; in the last two cases nothing of it is examined again.
+// stored lines is full; in the last two cases nothing of it is examined again. A failed read or
+// stored lines without memory end it unwritten, and the conversion stops.
 template <typename Section>
 Conversion::ScanStep Conversion::convert_body(Section& section) {
   body_.clear();
@@ -138,15 +155,21 @@ Conversion::ScanStep Conversion::convert_body(Section& section) {
     line_buf_.clear();
     return ScanStep::read_next_line;
   };
+  const auto stop = [&] {
+    body_.clear();
+    line_buf_.clear();
+    return ScanStep::read_next_line;
+  };
+  const auto end_when_full = [&] { return body_.out_of_memory() ? stop() : end_with_item(); };
   for (;;) {
     // Most lines are plain text: they go into the body in runs, straight from the reader.
     const common::TextReader::CrlfRun run =
         reader_.take_crlf_run(body_.lines_before_boundary(), PlainText<Section>{});
     if (run.pieces != 0) {
-      if (body_.store_file_form_run(run.bytes, run.pieces, run.lines)) return end_with_item();
+      if (body_.store_file_form_run(run.bytes, run.pieces, run.lines)) return end_when_full();
       continue;
     }
-    if (!read_line()) return end_with_item();
+    if (!read_line()) return reader_.failed() ? stop() : end_with_item();
     switch (section.step(line_buf_)) {
       case BodyStep::read_on:
         continue;
@@ -155,7 +178,7 @@ Conversion::ScanStep Conversion::convert_body(Section& section) {
         [[fallthrough]];                // else the rule line is text
       case BodyStep::store:
         if (is_pager_line(line_buf_.view())) body_.mark_paged();
-        if (body_.store_line(line_buf_)) return end_with_item();
+        if (body_.store_line(line_buf_)) return end_when_full();
         continue;
       case BodyStep::write_item:
         write_item(section);

@@ -1,7 +1,5 @@
 #include "morlex/driver.h"
 
-#include <new>
-
 #include "common/command_line.h"
 #include "common/disk_space.h"
 #include "common/fatal.h"
@@ -22,11 +20,10 @@ struct CommandLine {
   std::string outfile;
 };
 
-void open_and_convert(const CommandLine& command, Console& console);
-void convert(const std::string& infile, common::ByteSource& capture_log,
-             common::AppendFile& pcvan_log, bool with_headlines, Console& console,
-             LineAllocator& allocator);
-common::Fatal write_failure(const common::WriteError& error);
+common::RunEnd open_and_convert(const CommandLine& command, Console& console);
+common::RunEnd convert(const std::string& infile, common::ByteSource& capture_log,
+                       common::AppendFile& pcvan_log, bool with_headlines, Console& console,
+                       LineAllocator& allocator);
 
 // A first argument that begins with "-" is a switch. One that begins with "/" is a switch too,
 // unless "/" also separates directories: there only "/" and one more byte is a switch, so an
@@ -63,71 +60,62 @@ CommandLine parse(const std::vector<std::string>& args) {
   return command;
 }
 
-void open_and_convert(const CommandLine& command, Console& console) {
+common::RunEnd open_and_convert(const CommandLine& command, Console& console) {
   const auto capture_log = common::open_input(command.infile);
-  if (!capture_log) throw common::Fatal{cannot_open};
+  if (!capture_log) return common::RunEnd::of({cannot_open});
   const auto pcvan_log = common::open_append(command.outfile);
   // Appending to the file being read would read back what is appended.
-  if (!pcvan_log || common::same_file(*capture_log, *pcvan_log)) throw common::Usage{};
+  if (!pcvan_log || common::same_file(*capture_log, *pcvan_log)) return common::RunEnd::usage();
   if (common::lacks_disk_space(capture_log->size(), pcvan_log->free_bytes())) {
-    throw common::Fatal{disk_full};
+    return common::RunEnd::of({disk_full});
   }
   // A capture log from a pipe cannot seek: what a telegram frame's skip may read again is kept.
   common::RereadableSource from_pipe(*capture_log, common::open_scratch_file);
   common::ByteSource& source =
       capture_log->can_seek() ? static_cast<common::ByteSource&>(*capture_log) : from_pipe;
-  convert(command.infile, source, *pcvan_log, command.with_headlines, console,
-          default_line_allocator());
+  return convert(command.infile, source, *pcvan_log, command.with_headlines, console,
+                 default_line_allocator());
 }
 
-void convert(const std::string& infile, common::ByteSource& capture_log,
-             common::AppendFile& pcvan_log, bool with_headlines, Console& console,
-             LineAllocator& allocator) {
+// Out of memory or a read error: the items finished before it stay in the PC-VAN log, and a
+// failed write of them is the message then.
+common::RunEnd convert(const std::string& infile, common::ByteSource& capture_log,
+                       common::AppendFile& pcvan_log, bool with_headlines, Console& console,
+                       LineAllocator& allocator) {
   console.show_converting(infile);
   Conversion conversion(capture_log, pcvan_log, console, with_headlines, allocator);
-  try {
-    conversion.run();
-    conversion.flush();
-  } catch (const common::WriteError& error) {
-    throw write_failure(error);
-  } catch (...) {
-    // Out of memory or a read error: the items finished before it stay in the PC-VAN log.
-    try {
-      conversion.flush();
-    } catch (const common::WriteError& error) {
-      throw write_failure(error);
-    }
-    try {
-      throw;
-    } catch (const common::ReadError&) {
-      throw common::Fatal{cannot_read};
-    } catch (const std::bad_alloc&) {
-      // Memory ran out outside the stored lines (the writer's buffer): the same message.
-      throw common::Fatal{out_of_memory};
-    }
+  conversion.run();
+  conversion.flush();
+  switch (conversion.failure()) {
+    case common::Failure::none:
+      break;
+    case common::Failure::read:
+      return common::RunEnd::of({cannot_read});
+    case common::Failure::write:
+      return common::RunEnd::of({cannot_write});
+    case common::Failure::write_part_left:
+      return common::RunEnd::of({cannot_cut_back});
+    case common::Failure::out_of_memory:
+      return common::RunEnd::of({out_of_memory});
   }
-  if (!pcvan_log.close()) throw common::Fatal{cannot_write};
+  if (!pcvan_log.close()) return common::RunEnd::of({cannot_write});
   console.show_closing(conversion.converted_count());
+  return {};
 }
 
-common::Fatal write_failure(const common::WriteError& error) {
-  return common::Fatal{error.part_left ? cannot_cut_back : cannot_write};
-}
-
-// Runs one step of the program and ends the run: the usage text or a fatal message when the
-// step threw one. Returns the exit status.
-template <typename Step>
-int end_run(Console& console, Step step) {
-  try {
-    step();
-    return 0;
-  } catch (const common::Usage&) {
-    console.show_usage();
-    return 1;
-  } catch (const common::Fatal& fatal) {
-    console.show_fatal(fatal.index);
-    return fatal_status(fatal.index);
+// Ends the run as `end` says: the usage text or a fatal message. Returns the exit status.
+int end_run(Console& console, const common::RunEnd& end) {
+  switch (end.kind) {
+    case common::RunEnd::Kind::done:
+      return 0;
+    case common::RunEnd::Kind::usage:
+      console.show_usage();
+      return 1;
+    case common::RunEnd::Kind::fatal:
+      break;
   }
+  console.show_fatal(end.fatal.index);
+  return fatal_status(end.fatal.index);
 }
 
 }  // namespace
@@ -146,18 +134,17 @@ int run(const std::vector<std::string>& args, common::StandardStreams& streams) 
     return 0;
   }
   console.show_screen();
-  return end_run(console, [&] {
-    if (command.action == CommandLine::Action::usage) throw common::Usage{};
-    open_and_convert(command, console);
-  });
+  if (command.action == CommandLine::Action::usage) {
+    return end_run(console, common::RunEnd::usage());
+  }
+  return end_run(console, open_and_convert(command, console));
 }
 
 int run_opened(const std::string& infile, common::ByteSource& capture_log,
                common::AppendFile& pcvan_log, bool with_headlines, Console& console,
                LineAllocator& allocator) {
-  return end_run(console, [&] {
-    convert(infile, capture_log, pcvan_log, with_headlines, console, allocator);
-  });
+  return end_run(console,
+                 convert(infile, capture_log, pcvan_log, with_headlines, console, allocator));
 }
 
 }  // namespace morlex

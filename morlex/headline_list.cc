@@ -56,6 +56,7 @@ void Conversion::convert_headline_list() {
     }
     headers.write(writer_, common::without_newline(line));
     finish_item();
+    if (stopped()) return;
   }
 }
 

@@ -191,10 +191,12 @@ inline constexpr std::array<StartTest, digit + 1> start_tests = [] {
 // The test that each first byte may begin, made from the first bytes of the texts of `kinds`.
 // No two of them may share a first byte, as the table gives each byte one test.
 using StartKinds = std::array<StartKind, 256>;
+// Not constexpr: a table that calls it is no constant, and fails to compile.
+inline void two_start_of_line_tests_share_a_first_byte() {}
 constexpr StartKinds start_kinds(std::initializer_list<StartKind> kinds, bool digits) {
   StartKinds table{};
   const auto set = [&](unsigned char c, StartKind kind) {
-    if (table[c] != no_test) throw "two start-of-line tests share a first byte";
+    if (table[c] != no_test) two_start_of_line_tests_share_a_first_byte();
     table[c] = kind;
   };
   for (const StartKind kind : kinds) set(static_cast<unsigned char>(start_texts[kind][0]), kind);

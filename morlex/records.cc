@@ -1,10 +1,10 @@
 #include "morlex/records.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 #include <new>
 
-#include "common/fatal.h"
 #include "morlex/messages.h"
 #include "morlex/texts.h"
 
@@ -22,7 +22,9 @@ constexpr std::size_t name_capacity = 35;
 class FreeStoreAllocator final : public LineAllocator {
  public:
   std::unique_ptr<LineBlock> allocate() override {
-    return std::unique_ptr<LineBlock>(new (std::nothrow) LineBlock);
+    std::unique_ptr<LineBlock> block(new (std::nothrow) LineBlock);
+    if (block && !block->valid()) block.reset();
+    return block;
   }
 };
 
@@ -100,16 +102,19 @@ void ItemBody::clear() {
   paged_ = false;
 }
 
-char* ItemBody::next_line_room() {
+LineBlock* ItemBody::next_line_block() {
   const std::size_t b = stored_count_ / block_lines;
   if (stored_count_ % block_lines == 0) {
     if (!blocks_[b]) {
       blocks_[b] = allocator_.allocate();
-      if (!blocks_[b]) throw common::Fatal{out_of_memory};
+      if (!blocks_[b]) {
+        out_of_memory_ = true;
+        return nullptr;
+      }
     }
     block_used_[b] = 0;
   }
-  return block_bytes(b) + block_used_[b];
+  return blocks_[b].get();
 }
 
 bool ItemBody::count_stored(std::size_t size, std::size_t pieces, std::size_t complete,
@@ -123,21 +128,24 @@ bool ItemBody::count_stored(std::size_t size, std::size_t pieces, std::size_t co
 }
 
 bool ItemBody::store_line(const common::Line& line) {
-  char* const to = next_line_room();
+  LineBlock* const block = next_line_block();
+  if (block == nullptr) return true;
+  const std::size_t at = block_used_[stored_count_ / block_lines];
   // The whole 80 bytes go in one fixed-size copy; then a newline at the end becomes CR LF.
-  std::memcpy(to, line.bytes.data(), common::max_line_bytes);
+  block->put(at, line.bytes.data(), common::max_line_bytes);
   std::size_t size = line.size;
   const bool complete = line.has_newline();
   if (complete) {
-    to[size - 1] = '\r';
-    to[size] = '\n';
+    block->put(at + size - 1, "\r\n", 2);
     ++size;
   }
   return count_stored(size, 1, complete ? 1 : 0, complete);
 }
 
 bool ItemBody::store_file_form_run(std::string_view bytes, std::size_t pieces, std::size_t lines) {
-  std::memcpy(next_line_room(), bytes.data(), bytes.size());
+  LineBlock* const block = next_line_block();
+  if (block == nullptr) return true;
+  block->put(block_used_[stored_count_ / block_lines], bytes.data(), bytes.size());
   return count_stored(bytes.size(), pieces, lines, bytes.ends_with('\n'));
 }
 
@@ -145,9 +153,15 @@ void ItemBody::write_item_body(common::TextWriter& writer) {
   const std::size_t first = paged_ ? paged_lines_left_out : 0;
   if (stored_count_ > first) {
     const std::size_t in_use = (stored_count_ + block_lines - 1) / block_lines;
+    // A body larger than the writer's group goes out in groups, within one write.
+    writer.write_item_in_groups();
     for (std::size_t b = 0; b < in_use; ++b) {
-      const std::size_t start = b == 0 && paged_ ? after_left_out_ : 0;
-      writer.write_file_form(std::string_view(block_bytes(b) + start, block_used_[b] - start));
+      for (std::size_t at = b == 0 && paged_ ? after_left_out_ : 0; at < block_used_[b];) {
+        const std::size_t n = std::min(block_used_[b] - at, LineBlock::most_per_get);
+        blocks_[b]->get(at, writer.room_for(n), n);
+        writer.add_written(n);
+        at += n;
+      }
     }
     if (!last_has_newline_) writer.write_file_form("\r\n");
   }

@@ -4,12 +4,15 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdlib>
 #include <memory>
+#include <new>
 #include <string_view>
 
 #include "common/line.h"
 #include "common/sjis.h"
 #include "common/text_writer.h"
+#include "memory_model.h"
 
 namespace morlex {
 
@@ -33,11 +36,22 @@ class Field {
 
 // Room for 100 stored body lines in file form, one after another. A line in file form takes at
 // most 81 bytes (up to 79 of text and CR LF, or a piece of 80 bytes of a longer line), and a run
-// of lines stored in one copy no more than that for each of its pieces.
-struct LineBlock {
-  static constexpr std::size_t lines = 100;
-  static constexpr std::size_t line_bytes = common::max_line_bytes + 1;
-  std::array<char, lines * line_bytes> bytes;
+// of lines stored in one copy no more than that for each of its pieces. The lines go in and
+// out by copies (put and get): plain copies in the program's memory, or on DOS copies to and
+// from a far block, which valid() says DOS could give.
+inline constexpr std::size_t lines_per_block = 100;
+inline constexpr std::size_t stored_line_bytes = common::max_line_bytes + 1;
+struct LineBlock : common::memory_model::StoredBlock<lines_per_block * stored_line_bytes> {
+  static constexpr std::size_t lines = lines_per_block;
+  static constexpr std::size_t line_bytes = stored_line_bytes;
+
+  // The block (on DOS, its handle) comes from malloc, so a block that cannot be had is a null
+  // answer here, the out-of-memory message of the conversion, and never the program's last
+  // resort for memory that runs out elsewhere.
+  static void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+    return std::malloc(size);
+  }
+  static void operator delete(void* block) noexcept { std::free(block); }
 };
 
 // The one source of memory for stored body lines. A test hands the conversion one that fails,
@@ -65,8 +79,8 @@ class ItemBody {
 
   // Empties the body for a new section; the memory stays in the pool.
   void clear();
-  // Holds a copy of `line`. True when the table is now full. Throws
-  // common::Fatal{out_of_memory} when no memory can be had.
+  // Holds a copy of `line`. True when the table is now full, or when no memory could be had
+  // for the line, which is then not held and out_of_memory() is true.
   bool store_line(const common::Line& line);
   // The body holds a pager line: the host showed it in pages, and its first three lines are
   // the pager's, which are left out when it is written.
@@ -75,7 +89,7 @@ class ItemBody {
   // them a pager line, the last maybe only the first pieces of 80 bytes of a line:
   // `pieces` stored lines as reads deliver them (a line of 80 bytes of text or more is
   // several), at most lines_before_boundary(), of which `lines` end with a newline. True when
-  // the table is now full. Throws common::Fatal{out_of_memory} when no memory can be had.
+  // the table is now full, or when no memory could be had for them (out_of_memory()).
   bool store_file_form_run(std::string_view bytes, std::size_t pieces, std::size_t lines);
   // How many lines can go in one run: up to the end of the block, and up to the first three
   // of a paged body, which are left out when it is written.
@@ -93,6 +107,8 @@ class ItemBody {
   // Stored lines that end with a newline: a physical line read in pieces counts once.
   int complete_lines() const { return complete_lines_; }
   bool paged() const { return paged_; }
+  // Memory for stored lines ran out; kept until the conversion ends.
+  bool out_of_memory() const { return out_of_memory_; }
 
  private:
   static constexpr std::size_t block_lines = LineBlock::lines;
@@ -103,14 +119,12 @@ class ItemBody {
   static constexpr std::size_t paged_lines_left_out = 3;
   static constexpr std::size_t blocks = max_entries / block_lines;
 
-  // Where the next line goes: the start of its block is taken from the allocator when the line
-  // is the block's first.
-  char* next_line_room();
+  // The block the next line goes to, and where in it (block_used_): the block is taken from
+  // the allocator when the line is its first.
+  LineBlock* next_line_block();
   // Counts `pieces` stored lines that took `size` bytes, `complete` of them ending with CR LF,
   // and whether the last of them does. True when the table is now full.
   bool count_stored(std::size_t size, std::size_t pieces, std::size_t complete, bool ends_line);
-
-  char* block_bytes(std::size_t b) { return blocks_[b]->bytes.data(); }
 
   LineAllocator& allocator_;
   std::array<std::unique_ptr<LineBlock>, blocks> blocks_;
@@ -120,6 +134,7 @@ class ItemBody {
   int complete_lines_ = 0;
   bool paged_ = false;
   bool last_has_newline_ = false;
+  bool out_of_memory_ = false;
 };
 
 // The title line of an item: at most 79 bytes.

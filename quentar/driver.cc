@@ -1,6 +1,7 @@
 #include "quentar/driver.h"
 
 #include <memory>
+#include <optional>
 
 #include "common/command_line.h"
 #include "common/disk_space.h"
@@ -14,8 +15,8 @@ namespace quentar {
 
 namespace {
 
-void convert(const std::string& infile, const std::string& outfile, Console& console);
-BoardTable read_settings();
+common::RunEnd convert(const std::string& infile, const std::string& outfile, Console& console);
+common::RunEnd read_settings(BoardTable& boards);
 
 }  // namespace
 
@@ -32,60 +33,59 @@ int run(const std::vector<std::string>& args, common::StandardStreams& streams) 
   if (help) console.show_help();
   if (version) console.show_version();
   if (help || version) return 0;
-  try {
-    if (!usable) throw common::Usage{};
-    convert(args[1], args[2], console);
-    return 0;
-  } catch (const common::Usage&) {
-    console.show_usage();
-    return 1;
-  } catch (const common::Fatal& fatal) {
-    console.show_fatal(fatal);
-    return fatal_status(fatal.index);
+  const common::RunEnd end = usable ? convert(args[1], args[2], console) : common::RunEnd::usage();
+  switch (end.kind) {
+    case common::RunEnd::Kind::done:
+      return 0;
+    case common::RunEnd::Kind::usage:
+      console.show_usage();
+      return 1;
+    case common::RunEnd::Kind::fatal:
+      break;
   }
+  console.show_fatal(end.fatal);
+  return fatal_status(end.fatal.index);
 }
 
 namespace {
 
 // Checks the files and the board in the order the messages rank, then appends the script.
 // "Ok!!" comes only once the script is in the file and the file is closed.
-void convert(const std::string& infile, const std::string& outfile, Console& console) {
+common::RunEnd convert(const std::string& infile, const std::string& outfile, Console& console) {
   const auto reply_file = common::open_input(infile);
-  if (!reply_file) throw common::Fatal{cannot_open};
+  if (!reply_file) return common::RunEnd::of({cannot_open});
   const auto script_file = common::open_append(outfile);
   // Appending to the reply file would read back what is appended.
-  if (!script_file || common::same_file(*reply_file, *script_file)) throw common::Usage{};
+  if (!script_file || common::same_file(*reply_file, *script_file)) return common::RunEnd::usage();
   if (common::lacks_disk_space(reply_file->size(), script_file->free_bytes())) {
-    throw common::Fatal{disk_full};
+    return common::RunEnd::of({disk_full});
   }
-  const BoardTable boards = read_settings();
-  const std::size_t board = find_board_for_file(boards, infile);
+  BoardTable boards;
+  if (const common::RunEnd end = read_settings(boards); !end.done()) return end;
+  const std::optional<std::size_t> board = find_board_for_file(boards, infile);
+  if (!board) return common::RunEnd::of({not_defined});
   console.show_converting();
 
   // A refused or unreadable reply file adds nothing, and a failed write is taken back, so no
   // script is left without its "//" and "s" to keep the host's editor open for the next one.
-  try {
-    append_command_script(*reply_file, reply_file->size(), boards[board].code, *script_file);
-  } catch (const common::ReadError&) {
-    throw common::Fatal{cannot_read};
-  } catch (const common::WriteError& error) {
-    throw common::Fatal{error.part_left ? cannot_cut_back : cannot_write};
+  if (const auto fatal = append_command_script(*reply_file, reply_file->size(),
+                                               boards[*board].code, *script_file)) {
+    return common::RunEnd::of(*fatal);
   }
-  if (!script_file->close()) throw common::Fatal{cannot_write};
+  if (!script_file->close()) return common::RunEnd::of({cannot_write});
   console.show_ok();
+  return {};
 }
 
 // The settings file is looked for in the current directory under its upper-case name, then,
 // since names differ in case here, under its lower-case name.
-BoardTable read_settings() {
+common::RunEnd read_settings(BoardTable& boards) {
   auto settings = common::open_input("QUENTAR.CFG");
   if (!settings) settings = common::open_input("quentar.cfg");
-  if (!settings) throw common::Fatal{cannot_open_settings};
-  try {
-    return load_board_table(*settings);
-  } catch (const common::ReadError&) {
-    throw common::Fatal{cannot_read};
-  }
+  if (!settings) return common::RunEnd::of({cannot_open_settings});
+  boards = load_board_table(*settings);
+  if (settings->failed()) return common::RunEnd::of({cannot_read});
+  return {};
 }
 
 }  // namespace

@@ -284,9 +284,9 @@ TEST(ItemBody, MemoryIsTakenOnceAndReusedForLaterItems) {
   EXPECT_EQ(allocator.calls, calls);
 }
 
-TEST(ItemBody, NoMemoryIsTheOutOfMemoryFatal) {
+TEST(ItemBody, NoMemoryEndsStoringAndIsKept) {
   // Each failing call, once alone and once with every later call failing too, ends storing
-  // with the out-of-memory message; a run with memory to spare stores all 2000 entries.
+  // and is kept as out of memory; a run with memory to spare stores all 2000 entries.
   for (const bool fail_after : {false, true}) {
     for (int n = 1;; ++n) {
       SCOPED_TRACE(n);
@@ -294,14 +294,15 @@ TEST(ItemBody, NoMemoryIsTheOutOfMemoryFatal) {
                                                      : test::FailingAllocator::Failure::at_call);
       morlex::ItemBody body(allocator);
       std::size_t stored = 0;
-      try {
-        while (!body.store_line(line("x\n"))) ++stored;
+      while (!body.store_line(line("x\n"))) ++stored;
+      if (!body.out_of_memory()) {
         EXPECT_EQ(stored + 1, 2000u);
         break;
-      } catch (const common::Fatal& fatal) {
-        EXPECT_EQ(fatal.index, morlex::out_of_memory);
-        EXPECT_EQ(body.stored_count(), stored);
       }
+      EXPECT_EQ(body.stored_count(), stored) << "the line without memory is not held";
+      EXPECT_EQ(stored, static_cast<std::size_t>(n - 1) * 100);
+      body.clear();
+      EXPECT_TRUE(body.out_of_memory()) << "kept for the rest of the conversion";
       ASSERT_LT(n, 100);
     }
   }

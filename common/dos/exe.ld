@@ -1,0 +1,79 @@
+/* A small-model MS-DOS .EXE: a 32-byte MZ header without relocations, the code segment from
+   offset 0, then, at the next paragraph, the data segment from offset 0 again (read-only data,
+   data, .bss, the near free store and the stack, 64 KiB in all). objcopy -O binary lays the
+   sections out by their load addresses, header first. DOS loads the image after the PSP and
+   starts it at CS:IP = 0:_start relative to the image, SS = the data segment, SP at its top;
+   DS and ES hold the PSP until the entry sets them. */
+OUTPUT_FORMAT("elf32-i386")
+OUTPUT_ARCH(i386)
+ENTRY(_start)
+
+STACK_BYTES = 0x2000;
+DATA_SEGMENT_BYTES = 0x10000;
+
+SECTIONS
+{
+  .mz_header 0 : AT(0)
+  {
+    SHORT(0x5a4d)                             /* "MZ" */
+    SHORT(__image_bytes % 512)                /* bytes in the last 512-byte page */
+    SHORT((__image_bytes + 511) / 512)        /* pages, the last one counted in full */
+    SHORT(0)                                  /* relocations */
+    SHORT(2)                                  /* header paragraphs */
+    SHORT(__extra_paragraphs)                 /* least memory beyond the image */
+    SHORT(__extra_paragraphs)                 /* most: the rest stays free for far blocks */
+    SHORT(__data_paragraph)                   /* SS, relative to the image */
+    SHORT(DATA_SEGMENT_BYTES - 16)            /* SP */
+    SHORT(0)                                  /* checksum */
+    SHORT(_start)                             /* IP */
+    SHORT(0)                                  /* CS, relative to the image */
+    SHORT(0x1c)                               /* relocation table: none */
+    SHORT(0)                                  /* overlay */
+    LONG(0)
+  }
+
+  .text 0 : AT(0x20)
+  {
+    *(.text.entry)
+    *(.text.unlikely .text.unlikely.*)
+    *(.text.startup .text.startup.*)
+    *(.text .text.*)
+  }
+  __code_bytes = SIZEOF(.text);
+  __data_paragraph = (__code_bytes + 15) / 16;
+
+  .rodata 0 : AT(0x20 + __data_paragraph * 16)
+  {
+    *(.rodata .rodata.*)
+  }
+  .data ALIGN(4) :
+  {
+    __init_array_start = .;
+    KEEP(*(SORT_BY_INIT_PRIORITY(.init_array.*)))
+    KEEP(*(.init_array .ctors))
+    __init_array_end = .;
+    *(.data .data.*)
+  }
+  __data_bytes = .;
+  __image_bytes = 0x20 + __data_paragraph * 16 + __data_bytes;
+
+  .bss ALIGN(4) (NOLOAD) :
+  {
+    __bss_start = .;
+    *(.bss .bss.*)
+    *(COMMON)
+    . = ALIGN(4);
+    __bss_end = .;
+  }
+  __heap_start = .;
+  __heap_end = DATA_SEGMENT_BYTES - STACK_BYTES;
+  __extra_paragraphs = (DATA_SEGMENT_BYTES - __data_bytes + 15) / 16;
+
+  ASSERT(__code_bytes <= 0x10000, "the code does not fit its 64 KiB segment")
+  ASSERT(__heap_start + 0x1000 <= __heap_end, "the data leave too little room for the near free store")
+
+  /DISCARD/ :
+  {
+    *(.comment) *(.note*) *(.eh_frame*) *(.fini_array*) *(.dtors*) *(.gnu*)
+  }
+}

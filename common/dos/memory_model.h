@@ -1,0 +1,50 @@
+// How much memory the conversions take in one piece, and where the stored body lines of an
+// item live, for the MS-DOS build. Everything near shares one data segment of 64 KiB with the
+// stack, so the buffers are small; the stored lines of a long body (2000 lines of 81 bytes)
+// are blocks of far memory that DOS hands out, copied in and out through a segment register.
+#pragma once
+
+#include <cstddef>
+
+#include "common/dos/dos.h"
+
+namespace common::memory_model {
+
+inline constexpr std::size_t read_block_bytes = 4 << 10;
+// Items are written in groups of a few KiB; a longer item goes out in groups of this size too,
+// all of them within one write of whole items.
+inline constexpr std::size_t write_group_bytes = 4 << 10;
+inline constexpr std::size_t one_script_write_bytes = 8 << 10;
+inline constexpr std::size_t script_group_bytes = 2 << 10;
+// A device read as a capture log is kept for a second reading up to this size.
+inline constexpr std::size_t kept_in_memory_bytes = 8 << 10;
+
+// A block of `Bytes` bytes for stored lines in a far block of paragraphs from DOS (AH=48h),
+// given back (AH=49h) when it goes.
+template <std::size_t Bytes>
+class StoredBlock {
+  static_assert(Bytes <= 0xfff0, "a far block is addressed by 16-bit offsets");
+
+ public:
+  StoredBlock() : segment_(dos::allocate_paragraphs((Bytes + 15) / 16)) {}
+  ~StoredBlock() { dos::free_paragraphs(segment_); }
+  StoredBlock(const StoredBlock&) = delete;
+  StoredBlock& operator=(const StoredBlock&) = delete;
+
+  // False when DOS had no more memory.
+  bool valid() const { return segment_ != 0; }
+  void put(std::size_t at, const char* from, std::size_t count) {
+    dos::copy_to_far(segment_, static_cast<std::uint16_t>(at), from, count);
+  }
+  void get(std::size_t at, char* to, std::size_t count) const {
+    dos::copy_from_far(segment_, static_cast<std::uint16_t>(at), to, count);
+  }
+  // The most bytes a copy out should take at once, so the writer's small buffer needs no
+  // growing.
+  static constexpr std::size_t most_per_get = 2 << 10;
+
+ private:
+  std::uint16_t segment_;
+};
+
+}  // namespace common::memory_model

@@ -1,0 +1,45 @@
+// How much memory the conversions take in one piece, and where the stored body lines of an
+// item live, for the builds with a flat address space (Linux, Windows). The DOS build has its
+// own file of this name (common/dos/memory_model.h); the build picks one by its include path.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstring>
+
+namespace common::memory_model {
+
+// The capture log is read in blocks of 64 KiB.
+inline constexpr std::size_t read_block_bytes = 1 << 16;
+// The PC-VAN log is written in groups of 256 KiB of whole items: each write changes the file's
+// times, which the file system writes down, so fewer writes cost less.
+inline constexpr std::size_t write_group_bytes = 1 << 18;
+// quentar composes the whole script of a reply file up to this size in memory and appends it
+// in one write; a larger one goes out in groups of script_group_bytes.
+inline constexpr std::size_t one_script_write_bytes = 4 << 20;
+inline constexpr std::size_t script_group_bytes = 1 << 16;
+// What a reader of a pipe may read again is kept in memory up to this size, the rest in a
+// temporary file.
+inline constexpr std::size_t kept_in_memory_bytes = 2 << 20;
+
+// A block of `Bytes` bytes for stored lines, in the program's own memory: the copies in and out
+// are plain copies, which the compiler puts in line.
+template <std::size_t Bytes>
+class StoredBlock {
+ public:
+  // False when the block's memory could not be had.
+  bool valid() const { return true; }
+  void put(std::size_t at, const char* from, std::size_t count) {
+    std::memcpy(bytes_.data() + at, from, count);
+  }
+  void get(std::size_t at, char* to, std::size_t count) const {
+    std::memcpy(to, bytes_.data() + at, count);
+  }
+  // The most bytes a copy out should take at once: all of them.
+  static constexpr std::size_t most_per_get = Bytes;
+
+ private:
+  std::array<char, Bytes> bytes_;
+};
+
+}  // namespace common::memory_model

@@ -1,0 +1,416 @@
+// MS-DOS: files through the INT 21h handle calls, free space through AH=36h, Ctrl-C and
+// Ctrl-Break through INT 23h, critical errors through INT 24h, and the console on standard
+// output. One task runs at a time, so an output file needs no lock.
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <optional>
+#include <string>
+
+#include "common/dos/dos.h"
+#include "common/platform.h"
+
+extern "C" {
+// Set while a write of whole items is under way, and by INT 23h when a Ctrl-C or Ctrl-Break
+// came meanwhile; the handlers below read and set them.
+volatile std::uint8_t dos_in_write = 0;
+volatile std::uint8_t dos_break_pending = 0;
+void dos_break_handler();
+void dos_critical_error_handler();
+}
+
+// The handlers run inside a DOS call, with DS as DOS left it: the data segment is kept in the
+// code segment for them. Ctrl-C or Ctrl-Break outside a write ends the program as DOS ends it
+// by default (a return with the carry flag set: errorlevel 0); during a write it is noted, the
+// call goes on, and the end of the write ends the program. A critical error (a missing or
+// write-protected disk) fails the call that met it, so that the program shows its own message
+// instead of DOS asking "Abort, Retry, Fail?" in the middle of an item.
+asm(R"(
+    .text
+dos_handler_data:
+    .word 0
+    .globl dos_break_handler
+dos_break_handler:
+    pushw %ds
+    pushw %ax
+    movw %cs:dos_handler_data, %ax
+    movw %ax, %ds
+    cmpb $0, dos_in_write
+    je 1f
+    movb $1, dos_break_pending
+    popw %ax
+    popw %ds
+    iretw
+1:  popw %ax
+    popw %ds
+    stc
+    lretw
+    .globl dos_critical_error_handler
+dos_critical_error_handler:
+    movb $3, %al
+    iretw
+    .globl dos_set_handler_data
+dos_set_handler_data:
+    movw %ds, %ax
+    movw %ax, %cs:dos_handler_data
+    retl
+)");
+
+extern "C" void dos_set_handler_data();
+
+namespace dos {
+
+void write_handle(std::uint16_t handle, const char* bytes, std::size_t count) {
+  Registers r;
+  r.ax = 0x4000;
+  r.bx = handle;
+  r.cx = static_cast<std::uint16_t>(count);
+  r.dx = offset_of(bytes);
+  call(r);
+}
+
+}  // namespace dos
+
+namespace common {
+
+namespace {
+
+// One DOS call of up to 64 KiB - 1 bytes at a time.
+constexpr std::size_t most_per_call = 0xfff0;
+
+// A path as DOS takes it: ended by a zero byte.
+struct DosPath {
+  explicit DosPath(const std::string& path) : text(path) {}
+  std::string text;
+  std::uint16_t offset() const { return dos::offset_of(text.c_str()); }
+};
+
+// An open DOS handle and the calls on it.
+class Handle {
+ public:
+  explicit Handle(std::uint16_t handle) : handle_(handle) {}
+  ~Handle() { close(); }
+  Handle(const Handle&) = delete;
+  Handle& operator=(const Handle&) = delete;
+
+  // A character device (the console, NUL, a printer) rather than a disk file (IOCTL AX=4400h,
+  // bit 7 of the device word).
+  bool is_device() const {
+    dos::Registers r;
+    r.ax = 0x4400;
+    r.bx = handle_;
+    return !dos::call(r) && (r.dx & 0x80) != 0;
+  }
+
+  // Bytes read, or empty when DOS reports an error.
+  std::optional<std::size_t> read(char* to, std::size_t count) {
+    std::size_t done = 0;
+    while (done < count) {
+      dos::Registers r;
+      r.ax = 0x3f00;
+      r.bx = handle_;
+      r.cx = static_cast<std::uint16_t>(count - done < most_per_call ? count - done : most_per_call);
+      r.dx = dos::offset_of(to + done);
+      if (dos::call(r)) return std::nullopt;
+      done += r.ax;
+      if (r.ax < r.cx) break;
+    }
+    return done;
+  }
+
+  // Bytes written: fewer than asked when the disk is full or DOS reports an error.
+  std::size_t write(const char* from, std::size_t count) {
+    std::size_t done = 0;
+    while (done < count) {
+      dos::Registers r;
+      r.ax = 0x4000;
+      r.bx = handle_;
+      r.cx = static_cast<std::uint16_t>(count - done < most_per_call ? count - done : most_per_call);
+      r.dx = dos::offset_of(from + done);
+      if (dos::call(r)) break;
+      done += r.ax;
+      if (r.ax < r.cx) break;
+    }
+    return done;
+  }
+
+  // Moves to `offset` from the start (AL=0) or the end (AL=2); the new position from the
+  // start, or empty on an error.
+  std::optional<std::uint32_t> seek(std::uint32_t offset, std::uint8_t from) {
+    dos::Registers r;
+    r.ax = static_cast<std::uint16_t>(0x4200 | from);
+    r.bx = handle_;
+    r.cx = static_cast<std::uint16_t>(offset >> 16);
+    r.dx = static_cast<std::uint16_t>(offset);
+    if (dos::call(r)) return std::nullopt;
+    return (static_cast<std::uint32_t>(r.dx) << 16) | r.ax;
+  }
+
+  // The file's size, from a seek to its end; the position is kept.
+  std::optional<std::uint32_t> size() {
+    const auto here = seek(0, 1);
+    if (!here) return std::nullopt;
+    const auto end = seek(0, 2);
+    if (!seek(*here, 0) || !end) return std::nullopt;
+    return end;
+  }
+
+  // Cuts the file at `length` bytes: a write of no bytes at a position ends the file there.
+  bool truncate(std::uint32_t length) {
+    if (!seek(length, 0)) return false;
+    dos::Registers r;
+    r.ax = 0x4000;
+    r.bx = handle_;
+    r.cx = 0;
+    return !dos::call(r);
+  }
+
+  bool close() {
+    if (!open_) return true;
+    open_ = false;
+    dos::Registers r;
+    r.ax = 0x3e00;
+    r.bx = handle_;
+    return !dos::call(r);
+  }
+
+  std::uint16_t number() const { return handle_; }
+
+ private:
+  std::uint16_t handle_;
+  bool open_ = true;
+};
+
+// Opens `path` with the access of AL (0 read, 1 write); empty when DOS refuses.
+std::optional<std::uint16_t> open_handle(const DosPath& path, std::uint8_t access) {
+  dos::Registers r;
+  r.ax = static_cast<std::uint16_t>(0x3d00 | access);
+  r.dx = path.offset();
+  if (dos::call(r)) return std::nullopt;
+  return r.ax;
+}
+
+// Creates `path` as an empty normal file.
+std::optional<std::uint16_t> create_handle(const DosPath& path) {
+  dos::Registers r;
+  r.ax = 0x3c00;
+  r.cx = 0;
+  r.dx = path.offset();
+  if (dos::call(r)) return std::nullopt;
+  return r.ax;
+}
+
+// The full name DOS gives a path (AH=60h, drive and directories spelt out in capitals), so two
+// spellings of one file compare equal; the path itself where DOS cannot say.
+std::string true_name(const std::string& path) {
+  const DosPath from(path);
+  char to[128] = {};
+  dos::Registers r;
+  r.ax = 0x6000;
+  r.si = from.offset();
+  r.di = dos::offset_of(to);
+  if (dos::call(r)) return path;
+  return std::string(to, std::strlen(to));
+}
+
+// The drive of a path: the letter before a colon at its start, blanks before it passed over;
+// 0, the current drive, when it names none.
+std::uint8_t drive_of(const std::string& path) {
+  std::size_t i = 0;
+  while (i < path.size() && path[i] == ' ') ++i;
+  if (i + 1 >= path.size() || path[i + 1] != ':') return 0;
+  char letter = path[i];
+  if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 'a' + 'A');
+  if (letter < 'A' || letter > 'Z') return 0;
+  return static_cast<std::uint8_t>(letter - 'A' + 1);
+}
+
+class DosInput final : public InputFile {
+ public:
+  DosInput(std::uint16_t handle, std::string name)
+      : handle_(handle), device_(handle_.is_device()), name_(std::move(name)) {}
+
+  std::size_t read(char* buffer, std::size_t capacity) override {
+    if (failed()) return 0;
+    const auto n = handle_.read(buffer, capacity);
+    return n ? *n : fail();
+  }
+
+  void seek(std::uint64_t offset) override {
+    if (failed()) return;
+    if (offset > 0xffffffffu || !handle_.seek(static_cast<std::uint32_t>(offset), 0)) fail();
+  }
+
+  std::optional<std::uint64_t> size() const override {
+    if (device_) return std::nullopt;
+    return const_cast<Handle&>(handle_).size();
+  }
+
+  bool can_seek() const override { return !device_; }
+
+  const std::string& name() const { return name_; }
+
+ private:
+  Handle handle_;
+  bool device_;
+  std::string name_;
+};
+
+class DosAppend final : public AppendFile {
+ public:
+  DosAppend(std::uint16_t handle, std::string name, std::uint8_t drive)
+      : handle_(handle), device_(handle_.is_device()), name_(std::move(name)), drive_(drive) {}
+
+  // Each write of whole items starts at the file's end, which is noted for take_back().
+  void begin_write() override {
+    written_ = 0;
+    start_known_ = false;
+    if (!device_) {
+      const auto end = handle_.seek(0, 2);
+      start_known_ = end.has_value();
+      start_ = end ? *end : 0;
+    }
+    dos_in_write = 1;
+  }
+
+  // A Ctrl-C or Ctrl-Break that came during the write ends the program now.
+  void end_write() override {
+    dos_in_write = 0;
+    if (dos_break_pending != 0) dos::exit(0);
+  }
+
+  std::size_t write(std::string_view data) override {
+    const std::size_t n = handle_.write(data.data(), data.size());
+    written_ += n;
+    return n;
+  }
+
+  // Only this run writes while it runs, so the file ends at start_ + written_ unless DOS
+  // refused a call; that is checked before it is cut.
+  bool take_back(std::uint64_t count) override {
+    if (count == 0) return true;
+    if (device_ || !start_known_ || count > written_) return false;
+    const auto size = handle_.size();
+    if (!size || *size != start_ + written_) return false;
+    if (!handle_.truncate(static_cast<std::uint32_t>(start_ + written_ - count))) return false;
+    written_ -= count;
+    return true;
+  }
+
+  // AH=36h for the drive of the path: available clusters x sectors per cluster x bytes per
+  // sector. A device has no free space to speak of.
+  std::optional<std::uint64_t> free_bytes() const override {
+    if (device_) return std::nullopt;
+    dos::Registers r;
+    r.ax = 0x3600;
+    r.dx = drive_;
+    dos::call(r);
+    if (r.ax == 0xffff) return std::nullopt;
+    return std::uint64_t{r.ax} * r.bx * r.cx;
+  }
+
+  bool close() override { return handle_.close(); }
+
+  const std::string& name() const { return name_; }
+
+ private:
+  Handle handle_;
+  bool device_;
+  std::string name_;
+  std::uint8_t drive_;
+  bool start_known_ = false;
+  std::uint64_t start_ = 0;
+  std::uint64_t written_ = 0;
+};
+
+// Points interrupt `number` at `handler` in the code segment (AH=25h takes DS:DX).
+void set_vector(std::uint8_t number, void (*handler)()) {
+  const auto offset = static_cast<std::uint16_t>(reinterpret_cast<std::uintptr_t>(handler));
+  asm volatile("pushw %%ds\n\tpushw %%cs\n\tpopw %%ds\n\tint $0x21\n\tpopw %%ds"
+               :
+               : "a"(static_cast<std::uint16_t>(0x2500 | number)), "d"(offset)
+               : "memory");
+}
+
+}  // namespace
+
+std::unique_ptr<InputFile> open_input(const std::string& path) {
+  const auto handle = open_handle(DosPath(path), 0);
+  if (!handle) return nullptr;
+  return std::unique_ptr<InputFile>(new (std::nothrow) DosInput(*handle, true_name(path)));
+}
+
+// DOS has no appending mode: the file is opened for writing, or created when it is missing,
+// and each write goes to its end.
+std::unique_ptr<AppendFile> open_append(const std::string& path) {
+  const DosPath dos_path(path);
+  auto handle = open_handle(dos_path, 1);
+  if (!handle) handle = create_handle(dos_path);
+  if (!handle) return nullptr;
+  return std::unique_ptr<AppendFile>(
+      new (std::nothrow) DosAppend(*handle, true_name(path), drive_of(path)));
+}
+
+bool same_file(const InputFile& input, const AppendFile& output) {
+  return static_cast<const DosInput&>(input).name() ==
+         static_cast<const DosAppend&>(output).name();
+}
+
+// Every DOS file can seek; what a device gives is not kept for a second reading.
+std::unique_ptr<ScratchFile> open_scratch_file() { return nullptr; }
+
+void handle_signals() {
+  dos_set_handler_data();
+  set_vector(0x23, dos_break_handler);
+  set_vector(0x24, dos_critical_error_handler);
+}
+
+// Unbuffered: each text, each progress dot included, is one DOS call, so the screen shows it
+// at once. Everything goes to standard output, as DOS cannot send standard error elsewhere.
+// Standard output is written as a DOS program writes it in text mode: each newline goes out
+// as CR LF, which the console needs to start the next line at its left edge.
+std::size_t ConsoleSink::write(std::string_view data) {
+  (void)error_;
+  const std::size_t size = data.size();
+  while (!data.empty()) {
+    const std::size_t newline = data.find('\n');
+    const std::size_t n = newline == std::string_view::npos ? data.size() : newline;
+    for (std::size_t done = 0; done < n;) {
+      const std::size_t part = n - done < most_per_call ? n - done : most_per_call;
+      dos::write_handle(1, data.data() + done, part);
+      done += part;
+    }
+    if (newline == std::string_view::npos) break;
+    dos::write_handle(1, "\r\n", 2);
+    data.remove_prefix(newline + 1);
+  }
+  return size;
+}
+
+StandardStreams::StandardStreams() {
+  out_stream_ = {true, false};
+  err_stream_ = out_stream_;
+  one_file_ = true;
+}
+
+StandardStreams::~StandardStreams() = default;
+
+// The DOS console is ANSI and Shift-JIS: the screen is drawn with escape sequences and colours,
+// and every text, the messages included, goes to standard output.
+ConsoleSetup StandardStreams::setup(const std::string& outfile) {
+  (void)outfile;
+  ConsoleSetup setup;
+  setup.texts = ConsoleStream{&out_, true, true, false};
+  setup.errors = setup.texts;
+  setup.apart = false;
+  setup.exe_names = true;
+  return setup;
+}
+
+void StandardStreams::flush() {}
+
+// "\" separates directories; "/" starts a switch.
+bool slash_separates_directories() { return false; }
+
+}  // namespace common
