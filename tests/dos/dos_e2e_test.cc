@@ -136,14 +136,17 @@ std::string linux_morlex(const std::vector<std::string>& args, const Files& file
   return linux_output(MORLEX_PATH, args, files, output);
 }
 
-// The number of items in a PC-VAN log: each has one "★タイトル (" line, right after the line of
-// its number, which begins with "#".
+// The number of items in a PC-VAN log. A board item's line of its number, which begins with
+// "#", is followed by its "★タイトル (" line; a mail item's by an empty line and its
+// "発信者：" line.
 int item_count(const std::string& log) {
   int count = 0;
-  const std::string mark = crlf + test::title_mark + " (";
-  for (std::size_t at = log.find(mark); at != std::string::npos; at = log.find(mark, at + 1)) {
-    const std::size_t line = log.rfind(crlf, at - 1);
-    if (log[line == std::string::npos ? 0 : line + 2] == '#') ++count;
+  for (const std::string& after :
+       {crlf + test::title_mark + " (", crlf + crlf + test::sender_mark}) {
+    for (std::size_t at = log.find(after); at != std::string::npos; at = log.find(after, at + 1)) {
+      const std::size_t line = at == 0 ? std::string::npos : log.rfind(crlf, at - 1);
+      if (log[line == std::string::npos ? 0 : line + 2] == '#') ++count;
+    }
   }
   return count;
 }
@@ -353,7 +356,9 @@ Cases morlex_command_line() {
 // rest: FILL.DAT of `clusters` clusters.
 dos::Run on_floppy(const std::string& command, Files files, unsigned long fill_clusters,
                    const std::vector<std::string>& floppy_files) {
-  files.push_back({"FILL.DAT", std::string(fill_clusters * 512, 'f')});
+  // One byte short of the clusters: DOSBox gives a file that ends right at the end of a
+  // cluster one cluster more.
+  files.push_back({"FILL.DAT", std::string(fill_clusters * 512 - (fill_clusters > 0), 'f')});
   dos::Run run{command, std::move(files)};
   run.floppy = true;
   run.floppy_files = floppy_files;
@@ -364,13 +369,15 @@ dos::Run on_floppy(const std::string& command, Files files, unsigned long fill_c
 // A write to the floppy disk that failed part way. What the file held before is still there,
 // and after it stand the first bytes of what the Linux build appends, fewer than all of them;
 // the screen goes on from `head` (after the dots, where `dots`) with "Cannot write file !".
+// `whole` tells whether what was added ends where an item (or the script) would begin.
 //
 // DOSBox's disk images do not cut a file at a write of no bytes, which is how DOS cuts the
-// part of an item that reached it, so the part-written item stays here, and the program may
-// say so under the message (`cut_note`).
+// part of an item that reached it: the program must see that the file kept it and say so
+// under the message (`cut_note`), in the same red.
 void check_failed_write(const dos::Outcome& outcome, const std::string& name,
                         const std::string& before, const std::string& all, const std::string& head,
-                        bool dots, const std::string& cut_note) {
+                        bool dots, const std::function<bool(const std::string&)>& whole,
+                        const std::string& cut_note) {
   const std::string file = dos::Session::file(outcome, name);
   ASSERT_GE(file.size(), before.size());
   EXPECT_BYTES(before, file.substr(0, before.size()));
@@ -389,12 +396,9 @@ void check_failed_write(const dos::Outcome& outcome, const std::string& name,
     EXPECT_GE(static_cast<int>(end - at), item_count(added));
     at = end;
   }
-  const std::string message = "\a" + std::string(test::esc_red) + "    Cannot write file !";
-  EXPECT_BYTES(message, screen.substr(at, message.size()));
-  const std::string rest = screen.substr(std::min(screen.size(), at + message.size()));
-  if (rest != std::string(test::esc_reset) + crlf) {
-    EXPECT_NE(rest.find(cut_note), std::string::npos) << test::hex(rest);
-  }
+  const std::string message = "Cannot write file !";
+  EXPECT_BYTES(fatal(whole(added) ? message : message + crlf + "    " + cut_note),
+               screen.substr(at));
 }
 
 // 300 of the floppy disk's 313 clusters filled leave 13 of 512 bytes.
@@ -427,8 +431,12 @@ Cases morlex_disk_full() {
                    {{"HEADS.LOG", heads}, {"PCVAN.LOG", earlier_item}}, 0, {"PCVAN.LOG"}),
          "", 255};
   c.check = [all](const dos::Outcome& outcome) {
-    check_failed_write(outcome, "PCVAN.LOG", earlier_item, all, title_bar + converting("HEADS.LOG"),
-                       true, "The part-written item could not be cut off.");
+    check_failed_write(
+        outcome, "PCVAN.LOG", earlier_item, all, title_bar + converting("HEADS.LOG"), true,
+        [&all](const std::string& added) {
+          return all.compare(added.size(), 10, "#9999/9999") == 0;
+        },
+        "The part-written item could not be cut off.");
   };
   cases.push_back(c);
   return cases;
@@ -551,7 +559,8 @@ Cases quentar_refusals() {
        fatal("Not defined in QUENTAR.CFG."),
        1,
        {{"SCRIPT.TXT", ""}}});
-  // Reply files the host would misread: nothing is appended.
+  // Reply files the host would misread: nothing is appended. They are found while the reply
+  // file is read, after "Now Converting...", on whose line the message follows.
   const std::vector<std::pair<std::string, std::string>> refused = {
       {"", "Empty file !"},
       {"Re: thanks" + crlf + "body" + crlf, "Bad reply number in the title."},
@@ -567,7 +576,7 @@ Cases quentar_refusals() {
         {"refused: " + message,
          {"QUENTAR FREE2.TXT SCRIPT.TXT",
           {{"FREE2.TXT", reply}, {"QUENTAR.CFG", settings}, {"SCRIPT.TXT", earlier_script}}},
-         fatal(message),
+         quentar_converting + fatal(message),
          1,
          {{"SCRIPT.TXT", earlier_script}}});
   }
@@ -591,18 +600,22 @@ Cases quentar_disk_full() {
        fatal("Sorry. Diskfull."),
        1,
        {{"SCRIPT.TXT", ""}}});
-  // The reply file fits the room that the earlier script leaves, its script does not.
+  // The reply file fits the room that the earlier script leaves, its script does not. The
+  // earlier script fills all but the last byte of its cluster, so the file has no room to
+  // grow into there.
+  const std::string earlier = earlier_script + std::string(509 - earlier_script.size(), '-') + crlf;
   const std::string reply = post_of_size(little_room - 512);
   const std::string script = linux_quentar("FREE3.TXT", reply, settings);
-  Case c{
-      "a script that does not fit the disk",
-      on_floppy("QUENTAR FREE3.TXT A:\\SCRIPT.TXT",
-                {{"FREE3.TXT", reply}, {"QUENTAR.CFG", settings}, {"SCRIPT.TXT", earlier_script}},
-                fill_clusters, {"SCRIPT.TXT"}),
-      "", 255};
-  c.check = [script](const dos::Outcome& outcome) {
-    check_failed_write(outcome, "SCRIPT.TXT", earlier_script, script, quentar_converting, false,
-                       "The part-written script could not be cut off.");
+  Case c{"a script that does not fit the disk",
+         on_floppy("QUENTAR FREE3.TXT A:\\SCRIPT.TXT",
+                   {{"FREE3.TXT", reply}, {"QUENTAR.CFG", settings}, {"SCRIPT.TXT", earlier}},
+                   fill_clusters, {"SCRIPT.TXT"}),
+         "", 255};
+  c.check = [script, earlier](const dos::Outcome& outcome) {
+    check_failed_write(
+        outcome, "SCRIPT.TXT", earlier, script, quentar_converting, false,
+        [](const std::string& added) { return added.empty(); },
+        "The part-written script could not be cut off.");
   };
   cases.push_back(c);
   return cases;
