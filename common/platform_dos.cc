@@ -157,13 +157,17 @@ class Handle {
   }
 
   // Cuts the file at `length` bytes: a write of no bytes at a position ends the file there.
+  // A file system can take that write and keep the bytes after it (the disk images of DOSBox
+  // do), so the cut counts only when the file's size says it was made.
   bool truncate(std::uint32_t length) {
     if (!seek(length, 0)) return false;
     dos::Registers r;
     r.ax = 0x4000;
     r.bx = handle_;
     r.cx = 0;
-    return !dos::call(r);
+    if (dos::call(r)) return false;
+    const auto now = size();
+    return now && *now == length;
   }
 
   bool close() {
