@@ -442,12 +442,13 @@ Cases morlex_disk_full() {
   return cases;
 }
 
-// The sizes of capture_gen's logs and reply files: by default up to what a run in DOSBox
-// converts in a few seconds; DOS_GENERATED_SIZES (sizes in bytes, separated by blanks) asks for
-// others, larger ones up to what a DOS disk holds among them.
+// The sizes of capture_gen's logs and reply files. DOSBox runs the programs at about 150 KB a
+// second here, so by default they stop at 4 MiB, which takes half a minute; a DOS disk holds
+// files of up to 2 GiB, and DOS_GENERATED_SIZES (sizes in bytes, separated by blanks) asks for
+// any others.
 std::vector<std::string> generated_sizes() {
   const char* sizes = std::getenv("DOS_GENERATED_SIZES");
-  std::istringstream in(sizes != nullptr ? sizes : "65536 1048576");
+  std::istringstream in(sizes != nullptr ? sizes : "65536 1048576 4194304");
   std::vector<std::string> all;
   for (std::string size; in >> size;) all.push_back(size);
   return all;
@@ -647,7 +648,7 @@ class DosRuns : public ::testing::Environment {
     session_ = std::make_unique<dos::Session>(program_dir());
     const auto results =
         session_->run_all(runs, processes ? static_cast<unsigned>(std::atoi(processes)) : 6,
-                          timeout ? static_cast<unsigned>(std::atoi(timeout)) : 120);
+                          timeout ? static_cast<unsigned>(std::atoi(timeout)) : 180);
     std::size_t next = 0;
     for (const auto& [name, cases] : g) {
       auto& mine = outcomes()[name];

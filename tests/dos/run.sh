@@ -3,9 +3,10 @@
 # native build, and runs the DOS tests against the two programs in DOSBox, headless. The
 # PC-VAN logs and scripts are compared with what the native programs of build/ append.
 # Needs the Debian package dosbox. Usage: tests/dos/run.sh [gtest options]
-# DOS_PROCESSES (default 6) DOSBox processes run side by side; DOS_TIMEOUT (default 120)
+# DOS_PROCESSES (default 6) DOSBox processes run side by side; DOS_TIMEOUT (default 180)
 # seconds is the most that each may take before it is killed; DOS_GENERATED_SIZES (bytes,
-# separated by blanks; default "65536 1048576") sets the sizes of the generated logs.
+# separated by blanks; default "65536 1048576 4194304") sets the sizes of the generated logs
+# and reply files.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 root=$(pwd)
