@@ -21,8 +21,10 @@
 //   always drawn;
 // - the file-size limit of `ulimit -f`: the floppy disk's full disk below poses the same
 //   failed write;
-// - --help and --version: on DOS an argument that begins with "-" is a switch, and what the
-//   DOS programs answer to these two is not settled yet.
+// - critical errors (a write-protected or missing disk): DOSBox's drives never raise one;
+// - --help and --version: the DOS programs answer them as the other builds do, with status 0,
+//   where any other argument that begins with "-" is a switch; which of the two is meant on DOS
+//   is not settled yet.
 #include <gtest/gtest.h>
 
 #include <algorithm>
