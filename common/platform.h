@@ -1,6 +1,19 @@
 // What differs between systems: files, free space, locks, signals, the console. Answered once per
 // system (platform_posix.cc, platform_win32.cc); nothing above this header includes a system
 // header.
+//
+// A new system's platform file holds system calls only, and gives:
+// - InputFile: read() of up to a count of bytes where the file stands (fail() on an error),
+//   seek(), size() and can_seek();
+// - AppendFile, by deriving from GuardedAppend (guarded_append.h), which keeps the rule of whole
+//   items: lock() and unlock() (lock() may answer false where the system has no locks),
+//   file_size(), truncate(), write_at_end() of one system write, enter_write() and
+//   leave_write() for the ending signals (EndingSignals), and free_bytes() and close();
+// - open_input, open_append, same_file, open_scratch_file (a ScratchFile of write_at and
+//   read_at), handle_signals, ConsoleSink::write, StandardStreams and
+//   slash_separates_directories, as declared below;
+// - where the capture log is to be read ahead on a second thread: the PositionalFile read,
+//   start_thread and program_has_several_cores of read_ahead.h; elsewhere nothing of it.
 #pragma once
 
 #include <cstdint>

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "common/dos/dos.h"
+#include "common/guarded_append.h"
 #include "common/platform.h"
 
 extern "C" {
@@ -21,11 +22,12 @@ void dos_critical_error_handler();
 }
 
 // The handlers run inside a DOS call, with DS as DOS left it: the data segment is kept in the
-// code segment for them. Ctrl-C or Ctrl-Break outside a write ends the program as DOS ends it
-// by default (a return with the carry flag set: errorlevel 0); during a write it is noted, the
-// call goes on, and the end of the write ends the program. A critical error (a missing or
-// write-protected disk) fails the call that met it, so that the program shows its own message
-// instead of DOS asking "Abort, Retry, Fail?" in the middle of an item.
+// code segment for them. Ctrl-C or Ctrl-Break outside a write ends the program at once; during a
+// write of whole items it is noted, the call goes on, and the end of the write ends the
+// program. Either way the exit status is 1 (interrupted_status), where DOS's own ending would
+// report 0, so that a batch file's IF ERRORLEVEL 1 sees that the run did not finish. A critical
+// error (a missing or write-protected disk) fails the call that met it, so that the program
+// shows its own message instead of DOS asking "Abort, Retry, Fail?" in the middle of an item.
 asm(R"(
     .text
 dos_handler_data:
@@ -42,10 +44,8 @@ dos_break_handler:
     popw %ax
     popw %ds
     iretw
-1:  popw %ax
-    popw %ds
-    stc
-    lretw
+1:  movw $0x4c01, %ax
+    int $0x21
     .globl dos_critical_error_handler
 dos_critical_error_handler:
     movb $3, %al
@@ -76,6 +76,9 @@ namespace common {
 
 namespace {
 
+// The exit status of a run that Ctrl-C or Ctrl-Break ended (the handler's AX=4C01h too).
+constexpr int interrupted_status = 1;
+
 // One DOS call of up to 64 KiB - 1 bytes at a time.
 constexpr std::size_t most_per_call = 0xfff0;
 
@@ -89,7 +92,8 @@ struct DosPath {
 // An open DOS handle and the calls on it.
 class Handle {
  public:
-  explicit Handle(std::uint16_t handle) : handle_(handle) {}
+  // `owned`: closed when this goes.
+  explicit Handle(std::uint16_t handle, bool owned = true) : handle_(handle), open_(owned) {}
   ~Handle() { close(); }
   Handle(const Handle&) = delete;
   Handle& operator=(const Handle&) = delete;
@@ -119,20 +123,15 @@ class Handle {
     return done;
   }
 
-  // Bytes written: fewer than asked when the disk is full or DOS reports an error.
-  std::size_t write(const char* from, std::size_t count) {
-    std::size_t done = 0;
-    while (done < count) {
-      dos::Registers r;
-      r.ax = 0x4000;
-      r.bx = handle_;
-      r.cx = static_cast<std::uint16_t>(count - done < most_per_call ? count - done : most_per_call);
-      r.dx = dos::offset_of(from + done);
-      if (dos::call(r)) break;
-      done += r.ax;
-      if (r.ax < r.cx) break;
-    }
-    return done;
+  // One DOS write of up to most_per_call bytes: how many it wrote, fewer than asked when the
+  // disk is full, 0 when DOS reports an error.
+  std::size_t write_once(const char* from, std::size_t count) {
+    dos::Registers r;
+    r.ax = 0x4000;
+    r.bx = handle_;
+    r.cx = static_cast<std::uint16_t>(count < most_per_call ? count : most_per_call);
+    r.dx = dos::offset_of(from);
+    return dos::call(r) ? 0 : r.ax;
   }
 
   // Moves to `offset` from the start (AL=0) or the end (AL=2); the new position from the
@@ -157,8 +156,8 @@ class Handle {
   }
 
   // Cuts the file at `length` bytes: a write of no bytes at a position ends the file there.
-  // A file system can take that write and keep the bytes after it (the disk images of DOSBox
-  // do), so the cut counts only when the file's size says it was made.
+  // Not every DOS does it (DOSBox leaves a file on a disk image as it was), so the file's end
+  // is looked up again: true only when the file now ends there.
   bool truncate(std::uint32_t length) {
     if (!seek(length, 0)) return false;
     dos::Registers r;
@@ -166,8 +165,8 @@ class Handle {
     r.bx = handle_;
     r.cx = 0;
     if (dos::call(r)) return false;
-    const auto now = size();
-    return now && *now == length;
+    const auto end = seek(0, 2);
+    return end && *end == length;
   }
 
   bool close() {
@@ -183,7 +182,7 @@ class Handle {
 
  private:
   std::uint16_t handle_;
-  bool open_ = true;
+  bool open_;
 };
 
 // Opens `path` with the access of AL (0 read, 1 write); empty when DOS refuses.
@@ -261,51 +260,18 @@ class DosInput final : public InputFile {
   std::string name_;
 };
 
-class DosAppend final : public AppendFile {
+// DOS runs one program at a time, so nothing else appends meanwhile and no lock is needed
+// (lock() answers that there is none); GuardedAppend still checks that the file ends where
+// this run's bytes end before it cuts them off.
+class DosAppend final : public GuardedAppend {
  public:
-  DosAppend(std::uint16_t handle, std::string name, std::uint8_t drive)
-      : handle_(handle), device_(handle_.is_device()), name_(std::move(name)), drive_(drive) {}
-
-  // Each write of whole items starts at the file's end, which is noted for take_back().
-  void begin_write() override {
-    written_ = 0;
-    start_known_ = false;
-    if (!device_) {
-      const auto end = handle_.seek(0, 2);
-      start_known_ = end.has_value();
-      start_ = end ? *end : 0;
-    }
-    dos_in_write = 1;
-  }
-
-  // A Ctrl-C or Ctrl-Break that came during the write ends the program now.
-  void end_write() override {
-    dos_in_write = 0;
-    if (dos_break_pending != 0) dos::exit(0);
-  }
-
-  std::size_t write(std::string_view data) override {
-    const std::size_t n = handle_.write(data.data(), data.size());
-    written_ += n;
-    return n;
-  }
-
-  // Only this run writes while it runs, so the file ends at start_ + written_ unless DOS
-  // refused a call; that is checked before it is cut.
-  bool take_back(std::uint64_t count) override {
-    if (count == 0) return true;
-    if (device_ || !start_known_ || count > written_) return false;
-    const auto size = handle_.size();
-    if (!size || *size != start_ + written_) return false;
-    if (!handle_.truncate(static_cast<std::uint32_t>(start_ + written_ - count))) return false;
-    written_ -= count;
-    return true;
-  }
+  DosAppend(std::uint16_t handle, bool device, std::string name, std::uint8_t drive)
+      : GuardedAppend(!device), handle_(handle), name_(std::move(name)), drive_(drive) {}
 
   // AH=36h for the drive of the path: available clusters x sectors per cluster x bytes per
   // sector. A device has no free space to speak of.
   std::optional<std::uint64_t> free_bytes() const override {
-    if (device_) return std::nullopt;
+    if (!regular()) return std::nullopt;
     dos::Registers r;
     r.ax = 0x3600;
     r.dx = drive_;
@@ -319,13 +285,29 @@ class DosAppend final : public AppendFile {
   const std::string& name() const { return name_; }
 
  private:
+  bool lock() override { return false; }
+  void unlock() override {}
+  std::optional<std::uint64_t> file_size() const override {
+    return const_cast<Handle&>(handle_).size();
+  }
+  bool truncate(std::uint64_t size) override {
+    return size <= 0xffffffffu && handle_.truncate(static_cast<std::uint32_t>(size));
+  }
+  // DOS has no appending mode: each write moves to the end first.
+  std::size_t write_at_end(const char* data, std::size_t size) override {
+    if (regular() && !handle_.seek(0, 2)) return 0;
+    return handle_.write_once(data, size);
+  }
+  void enter_write() override { dos_in_write = 1; }
+  // A Ctrl-C or Ctrl-Break that came during the write ends the program now.
+  void leave_write() override {
+    dos_in_write = 0;
+    if (dos_break_pending != 0) dos::exit(interrupted_status);
+  }
+
   Handle handle_;
-  bool device_;
   std::string name_;
   std::uint8_t drive_;
-  bool start_known_ = false;
-  std::uint64_t start_ = 0;
-  std::uint64_t written_ = 0;
 };
 
 // Points interrupt `number` at `handler` in the code segment (AH=25h takes DS:DX).
@@ -352,8 +334,9 @@ std::unique_ptr<AppendFile> open_append(const std::string& path) {
   auto handle = open_handle(dos_path, 1);
   if (!handle) handle = create_handle(dos_path);
   if (!handle) return nullptr;
+  const bool device = Handle(*handle, false).is_device();
   return std::unique_ptr<AppendFile>(
-      new (std::nothrow) DosAppend(*handle, true_name(path), drive_of(path)));
+      new (std::nothrow) DosAppend(*handle, device, true_name(path), drive_of(path)));
 }
 
 bool same_file(const InputFile& input, const AppendFile& output) {

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "common/ending_signals.h"
+#include "common/guarded_append.h"
 #include "common/platform.h"
 
 namespace common {
@@ -34,8 +35,6 @@ StandardStreams::Stream console_stream(HANDLE handle, bool dumb,
                                        std::optional<std::uint32_t>& saved);
 bool names_standard_output(const std::string& path);
 bool is_disk_file(HANDLE handle);
-void enter_write();
-void leave_write();
 
 class Win32Input final : public InputFile {
  public:
@@ -77,80 +76,17 @@ class Win32Input final : public InputFile {
 
 // The PC-VAN log or command script. A file on disk is locked for each write of whole items, by
 // the lock byte; a pipe or a device is written without a lock.
-class Win32Append final : public AppendFile {
+class Win32Append final : public GuardedAppend {
  public:
   Win32Append(HANDLE handle, std::string directory)
-      : handle_(handle), directory_(std::move(directory)), disk_(is_disk_file(handle)) {}
+      : GuardedAppend(is_disk_file(handle)), handle_(handle), directory_(std::move(directory)) {}
   ~Win32Append() override {
     if (handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
   }
 
-  // A file that cannot be locked is written without the lock; the take-back still checks that
-  // the file ends where this run's bytes end.
-  void begin_write() override {
-    if (disk_) {
-      OVERLAPPED at = lock_byte();
-      locked_ = LockFileEx(handle_, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &at) != 0;
-      LARGE_INTEGER size;
-      start_known_ = GetFileSizeEx(handle_, &size) != 0 && size.QuadPart >= 0;
-      start_ = start_known_ ? static_cast<std::uint64_t>(size.QuadPart) : 0;
-    }
-    written_ = 0;
-    enter_write();
-  }
-
-  void end_write() override {
-    if (locked_) {
-      OVERLAPPED at = lock_byte();
-      UnlockFileEx(handle_, 0, 1, 0, &at);
-    }
-    locked_ = false;
-    leave_write();
-  }
-
-  // Each call is one write at the end of the file as it is at that moment (both offsets all
-  // ones), so items of two programs appending at once never interleave. The file pointer is
-  // left after the bytes written.
-  std::size_t write(std::string_view data) override {
-    std::size_t written = 0;
-    while (!data.empty()) {
-      OVERLAPPED at_end{};
-      at_end.Offset = 0xFFFFFFFF;
-      at_end.OffsetHigh = 0xFFFFFFFF;
-      const auto piece =
-          static_cast<DWORD>(data.size() < max_transfer ? data.size() : max_transfer);
-      DWORD n = 0;
-      const bool ok = WriteFile(handle_, data.data(), piece, &n, &at_end);
-      written += n;
-      written_ += n;
-      if (!ok || n == 0) break;
-      data.remove_prefix(n);
-    }
-    return written;
-  }
-
-  // Under the lock the file ends at start_ + written_ unless something else wrote to it or cut
-  // it; then it is left alone.
-  bool take_back(std::uint64_t count) override {
-    if (count == 0) return true;
-    if (!disk_ || !start_known_ || count > written_) return false;
-    LARGE_INTEGER size;
-    if (!GetFileSizeEx(handle_, &size) || size.QuadPart < 0 ||
-        static_cast<std::uint64_t>(size.QuadPart) != start_ + written_) {
-      return false;
-    }
-    LARGE_INTEGER cut;
-    cut.QuadPart = static_cast<LONGLONG>(start_ + written_ - count);
-    if (!SetFilePointerEx(handle_, cut, nullptr, FILE_BEGIN) || !SetEndOfFile(handle_)) {
-      return false;
-    }
-    written_ -= count;
-    return true;
-  }
-
   // The bytes this user may still write on the volume, quotas counted.
   std::optional<std::uint64_t> free_bytes() const override {
-    if (!disk_) return std::nullopt;
+    if (!regular()) return std::nullopt;
     ULARGE_INTEGER available;
     if (!GetDiskFreeSpaceExA(directory_.c_str(), &available, nullptr, nullptr)) {
       return std::nullopt;
@@ -167,6 +103,45 @@ class Win32Append final : public AppendFile {
   HANDLE handle() const { return handle_; }
 
  private:
+  bool lock() override {
+    OVERLAPPED at = lock_byte();
+    return LockFileEx(handle_, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &at) != 0;
+  }
+
+  void unlock() override {
+    OVERLAPPED at = lock_byte();
+    UnlockFileEx(handle_, 0, 1, 0, &at);
+  }
+
+  std::optional<std::uint64_t> file_size() const override {
+    LARGE_INTEGER size;
+    if (!GetFileSizeEx(handle_, &size) || size.QuadPart < 0) return std::nullopt;
+    return static_cast<std::uint64_t>(size.QuadPart);
+  }
+
+  bool truncate(std::uint64_t size) override {
+    LARGE_INTEGER cut;
+    cut.QuadPart = static_cast<LONGLONG>(size);
+    return SetFilePointerEx(handle_, cut, nullptr, FILE_BEGIN) && SetEndOfFile(handle_);
+  }
+
+  // Each call is one write at the end of the file as it is at that moment (both offsets all
+  // ones), so items of two programs appending at once never interleave. The file pointer is
+  // left after the bytes written. A failed call that wrote some bytes counts them; the next
+  // call then fails with none.
+  std::size_t write_at_end(const char* data, std::size_t size) override {
+    OVERLAPPED at_end{};
+    at_end.Offset = 0xFFFFFFFF;
+    at_end.OffsetHigh = 0xFFFFFFFF;
+    const auto piece = static_cast<DWORD>(size < max_transfer ? size : max_transfer);
+    DWORD n = 0;
+    WriteFile(handle_, data, piece, &n, &at_end);
+    return n;
+  }
+
+  void enter_write() override;
+  void leave_write() override;
+
   static OVERLAPPED lock_byte() {
     OVERLAPPED at{};
     at.Offset = lock_offset_low;
@@ -176,12 +151,6 @@ class Win32Append final : public AppendFile {
 
   HANDLE handle_;
   std::string directory_;  // where the file lies, for the free-space figure
-  bool disk_;
-  bool locked_ = false;
-  // Where the file ended when the write began, and the bytes written since.
-  bool start_known_ = false;
-  std::uint64_t start_ = 0;
-  std::uint64_t written_ = 0;
 };
 
 // The temporary file that keeps what a reader of a pipe may read again, deleted when closed.
@@ -239,18 +208,18 @@ BOOL WINAPI on_console_event(DWORD event) {
   for (;;) Sleep(INFINITE);
 }
 
-void enter_write() {
+}  // namespace
+
+void Win32Append::enter_write() {
   if (!ending_signals.begin_write()) {
     for (;;) Sleep(INFINITE);
   }
 }
 
 // The status is the one Ctrl-C gives a program that does not handle it.
-void leave_write() {
+void Win32Append::leave_write() {
   if (ending_signals.end_write() != 0) ExitProcess(STATUS_CONTROL_C_EXIT);
 }
-
-}  // namespace
 
 // Paths are the narrow strings of the command line, in the system's ANSI code page, and go to
 // the ANSI file functions as they are.

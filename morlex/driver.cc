@@ -3,6 +3,7 @@
 #include "common/command_line.h"
 #include "common/disk_space.h"
 #include "common/fatal.h"
+#include "common/out_of_memory.h"
 #include "common/platform.h"
 #include "common/rereadable_source.h"
 #include "morlex/console.h"
@@ -134,6 +135,8 @@ int run(const std::vector<std::string>& args, common::StandardStreams& streams) 
     return 0;
   }
   console.show_screen();
+  const common::OutOfMemoryEnd last_resort(
+      [](void* shown) { static_cast<Console*>(shown)->show_fatal(out_of_memory); }, &console);
   if (command.action == CommandLine::Action::usage) {
     return end_run(console, common::RunEnd::usage());
   }

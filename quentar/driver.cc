@@ -6,6 +6,7 @@
 #include "common/command_line.h"
 #include "common/disk_space.h"
 #include "common/fatal.h"
+#include "common/out_of_memory.h"
 #include "common/platform.h"
 #include "quentar/board_table.h"
 #include "quentar/command_script.h"
@@ -33,6 +34,11 @@ int run(const std::vector<std::string>& args, common::StandardStreams& streams) 
   if (help) console.show_help();
   if (version) console.show_version();
   if (help || version) return 0;
+  const common::OutOfMemoryEnd last_resort(
+      [](void* shown) {
+        static_cast<Console*>(shown)->show_fatal(common::Fatal{out_of_memory});
+      },
+      &console);
   const common::RunEnd end = usable ? convert(args[1], args[2], console) : common::RunEnd::usage();
   switch (end.kind) {
     case common::RunEnd::Kind::done:

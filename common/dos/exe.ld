@@ -46,7 +46,9 @@ SECTIONS
   {
     *(.rodata .rodata.*)
   }
-  .data ALIGN(4) :
+  /* Loaded right after the read-only data, at the same distance as in the data segment (also
+     when there is no read-only data). */
+  .data ALIGN(4) : AT(0x20 + __data_paragraph * 16 + ALIGN(SIZEOF(.rodata), 4))
   {
     __init_array_start = .;
     KEEP(*(SORT_BY_INIT_PRIORITY(.init_array.*)))

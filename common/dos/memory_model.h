@@ -16,6 +16,8 @@ inline constexpr std::size_t read_block_bytes = 4 << 10;
 inline constexpr std::size_t write_group_bytes = 4 << 10;
 inline constexpr std::size_t one_script_write_bytes = 8 << 10;
 inline constexpr std::size_t script_group_bytes = 2 << 10;
+// Memory set aside to be given back when memory runs out, so the message can still be shown.
+inline constexpr std::size_t out_of_memory_reserve_bytes = 2 << 10;
 // A device read as a capture log is kept for a second reading up to this size.
 inline constexpr std::size_t kept_in_memory_bytes = 8 << 10;
 

@@ -4,6 +4,8 @@
 // a 32-bit processor.
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <new>
 
 #include "common/dos/dos.h"
@@ -213,6 +215,10 @@ void* operator new[](std::size_t bytes) { return allocate(bytes); }
 void* operator new(std::size_t bytes, const std::nothrow_t&) noexcept { return near_alloc(bytes); }
 void* operator new[](std::size_t bytes, const std::nothrow_t&) noexcept { return near_alloc(bytes); }
 extern "C" void* malloc(std::size_t bytes) { return near_alloc(bytes); }
+// Every text goes straight to DOS: there is nothing to flush. exit ends through DOS, which
+// closes the files.
+extern "C" int fflush(FILE*) { return 0; }
+extern "C" void exit(int status) { dos::exit(status); }
 extern "C" void free(void* p) { near_free(p); }
 
 void operator delete(void* p) noexcept { near_free(p); }

@@ -18,6 +18,8 @@ inline constexpr std::size_t write_group_bytes = 1 << 18;
 // in one write; a larger one goes out in groups of script_group_bytes.
 inline constexpr std::size_t one_script_write_bytes = 4 << 20;
 inline constexpr std::size_t script_group_bytes = 1 << 16;
+// Memory set aside to be given back when memory runs out, so the message can still be shown.
+inline constexpr std::size_t out_of_memory_reserve_bytes = 64 << 10;
 // What a reader of a pipe may read again is kept in memory up to this size, the rest in a
 // temporary file.
 inline constexpr std::size_t kept_in_memory_bytes = 2 << 20;
