@@ -1,0 +1,678 @@
+// Runs MORLEX.EXE and QUENTAR.EXE in DOSBox and checks each run's screen (everything the
+// program wrote to standard output, escape sequences and Shift-JIS texts as a DOS program
+// writes them, with CR LF line ends), its exit status, and the PC-VAN log or command script
+// byte for byte. The PC-VAN logs and scripts must be those that the Linux build appends on the
+// same files; the screens are spelled out here.
+//
+// Every run of every test goes to DOSBox at once, before the first test (DosRuns below): a
+// start of DOSBox costs about a second, so the runs are shared out among a few DOSBox processes
+// that run side by side, many runs to each. DOS_PROGRAM_DIR names the directory that holds the
+// two programs; without it every test is skipped. tests/dos/run.sh builds and runs it all.
+//
+// Left out, as no DOS run can pose them:
+// - paths of POSIX systems (/dev/full, /proc, /dev/stdout), file names longer than 8.3 or not
+//   in ASCII, and files that open but cannot be read ("Cannot read file !"): DOS has none of
+//   them, and DOSBox reads every file of a mounted directory;
+// - pipes, for the capture log, the output or the console: DOS redirects to files only, and
+//   cannot redirect standard error, where the other builds put their messages;
+// - signals and other runs appending at the same time: DOS runs one program at a time, and
+//   Ctrl-C or Ctrl-Break cannot be pressed in a DOSBox without a keyboard;
+// - locales, TERM and NO_COLOR: the DOS console is always Shift-JIS and ANSI, so the screen is
+//   always drawn;
+// - the file-size limit of `ulimit -f`: the floppy disk's full disk below poses the same
+//   failed write;
+// - critical errors (a write-protected or missing disk): DOSBox's drives never raise one;
+// - --help and --version: the DOS programs answer them as the other builds do, with status 0,
+//   where any other argument that begins with "-" is a switch; which of the two is meant on DOS
+//   is not settled yet.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <functional>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "tests/cp932_texts.h"
+#include "tests/dos/dosbox.h"
+#include "tests/test_util.h"
+
+namespace {
+
+using Files = std::vector<std::pair<std::string, std::string>>;
+
+// The screens, as the programs draw them.
+const std::string crlf = "\r\n";
+
+// Row 1 after a cleared screen: 15 blanks on cyan, the title with 6 blanks either side on
+// yellow, 16 blanks on cyan (80 columns), then the cursor to row 3.
+const std::string title_bar =
+    std::string(test::esc_clear) + std::string(test::esc_row1) + std::string(test::esc_cyan_bg) +
+    std::string(15, ' ') + std::string(test::esc_yellow_bg) + std::string(6, ' ') +
+    "ZEMRA to PC-VAN  ver.1.80 by Talvenor" + std::string(6, ' ') + std::string(test::esc_cyan_bg) +
+    std::string(16, ' ') + std::string(test::esc_reset) + std::string(test::esc_row3);
+
+const std::string morlex_usage = "\a    usage: MORLEX.EXE [-c|C] [infile] [outfile]" + crlf;
+
+// A message in red after a bell, where the cursor stands.
+std::string fatal(const std::string& message) {
+  return "\a" + std::string(test::esc_red) + "    " + message + std::string(test::esc_reset) + crlf;
+}
+
+// The converting line in yellow, which the dots follow.
+std::string converting(const std::string& infile) {
+  return std::string(test::esc_yellow) + "    " + infile + test::converting_sjis;
+}
+
+std::string converted(int count) {
+  return "Ok" + crlf + "\a" + crlf + "    " + std::to_string(count) + test::converted_sjis +
+         std::string(test::esc_reset) + crlf;
+}
+
+std::string morlex_success(const std::string& infile, int count) {
+  return title_bar + converting(infile) + std::string(static_cast<std::size_t>(count), '.') +
+         converted(count);
+}
+
+const std::string quentar_banner = " <<< Zarnotek QUENTAR ver.0.10 by Talvenor >>>";
+const std::string quentar_usage = crlf + "\a" + quentar_banner + crlf + crlf +
+                                  "      usage: QUENTAR.EXE [infile] [outfile]" + crlf;
+const std::string quentar_converting = crlf + quentar_banner + crlf + crlf + "\tNow Converting...";
+const std::string quentar_success = quentar_converting + "\aOk!!" + crlf;
+
+// The inputs.
+std::string source_file(const std::string& path) { return test::read_file(path); }
+const std::string examples = EXAMPLES_DIR;
+
+// Lines of plain text (no line that the programs take for anything) up to exactly `size` bytes.
+std::string plain_text(std::size_t size) {
+  const std::string line = "plain text of the session, nothing for the reader" + crlf;
+  std::string text;
+  while (text.size() + line.size() <= size) text += line;
+  text.append(size - text.size(), 'x');
+  return text;
+}
+
+// A board message of `lines` text lines, and the read prompt after it.
+std::string board_message(const std::string& number, int lines) {
+  std::string text = "Message #" + number + " from: ABC01234 Taro" + crlf +
+                     "Time: 90/12/20 21:05:30 Board: Chat" + crlf + "Subj: Long story" + crlf;
+  for (int i = 1; i <= lines; ++i) text += "story line " + std::to_string(i) + crlf;
+  return text + "0012: " + test::read_prompt + " +" + crlf;
+}
+
+// A private mail of `lines` text lines and the delete prompt after it.
+std::string private_mail(int lines) {
+  std::string text = "Private mail from: DEF05678 Hanako to: ABC01234 Taro" + crlf +
+                     "Time: 90/12/21 13:20:05" + crlf + "Subj: Long mail" + crlf;
+  for (int i = 1; i <= lines; ++i) text += "mail line " + std::to_string(i) + crlf;
+  return text + test::delete_prompt + " (Y/N) N" + crlf;
+}
+
+// A board prompt, a new-message list of `count` headlines, and the read prompt that ends it
+// (a board prompt that would open another list would be taken as the end of this one).
+std::string headline_list(int count) {
+  std::string text = "0012: #0012  Chat " + test::down_triangle + " new" + crlf + "  " +
+                     test::new_messages + " (" + std::to_string(count) + ")" + crlf;
+  for (int i = 0; i < count; ++i)
+    text += "  " + std::to_string(1000 + i % 9000) + " ABC01234  Weekend meeting" + crlf;
+  return text + crlf + "0012: " + test::read_prompt + " 0" + crlf;
+}
+
+// What the Linux build appends to `output` when it runs with `args` in a directory that holds
+// `files`; the DOS program must append the same bytes.
+std::string linux_output(const std::string& program, const std::vector<std::string>& args,
+                         const Files& files, const std::string& output) {
+  test::TempDir dir;
+  for (const auto& [name, bytes] : files) test::write_file(dir.file(name), bytes);
+  test::run_program(program, args, dir.path());
+  return test::read_file(dir.file(output));
+}
+
+std::string linux_morlex(const std::vector<std::string>& args, const Files& files,
+                         const std::string& output) {
+  return linux_output(MORLEX_PATH, args, files, output);
+}
+
+// The number of items in a PC-VAN log. A board item's line of its number, which begins with
+// "#", is followed by its "★タイトル (" line; a mail item's by an empty line and its
+// "発信者：" line.
+int item_count(const std::string& log) {
+  int count = 0;
+  for (const std::string& after :
+       {crlf + test::title_mark + " (", crlf + crlf + test::sender_mark}) {
+    for (std::size_t at = log.find(after); at != std::string::npos; at = log.find(after, at + 1)) {
+      const std::size_t line = at == 0 ? std::string::npos : log.rfind(crlf, at - 1);
+      if (log[line == std::string::npos ? 0 : line + 2] == '#') ++count;
+    }
+  }
+  return count;
+}
+
+// One run and what it must give.
+struct Case {
+  std::string name;
+  dos::Run run;
+  std::string screen;
+  int status = 0;
+  // Files of the run's directory afterwards, byte for byte.
+  Files expect_files;
+  // Files the run must not have made.
+  std::vector<std::string> absent;
+  // When set, checks the outcome instead of `screen` (a screen whose dots depend on the write
+  // that failed) and anything else the row needs.
+  std::function<void(const dos::Outcome&)> check;
+};
+
+using Cases = std::vector<Case>;
+
+std::map<std::string, Cases>& groups() {
+  static std::map<std::string, Cases> all;
+  return all;
+}
+std::map<std::string, std::vector<dos::Outcome>>& outcomes() {
+  static std::map<std::string, std::vector<dos::Outcome>> all;
+  return all;
+}
+
+const char* program_dir() {
+  const char* dir = std::getenv("DOS_PROGRAM_DIR");
+  return dir != nullptr && *dir != '\0' ? dir : nullptr;
+}
+
+void check_group(const std::string& group) {
+  if (program_dir() == nullptr) GTEST_SKIP() << "DOS_PROGRAM_DIR names no directory";
+  const Cases& cases = groups().at(group);
+  const auto& results = outcomes().at(group);
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const Case& c = cases[i];
+    const dos::Outcome& outcome = results[i];
+    SCOPED_TRACE(c.name + ": " + c.run.command + " (in " + outcome.dir + ")");
+    EXPECT_FALSE(outcome.timed_out) << "DOSBox was stopped at its time limit";
+    EXPECT_EQ(outcome.status, c.status) << "-1: the run left no status";
+    if (c.check) {
+      c.check(outcome);
+    } else {
+      EXPECT_BYTES(c.screen, outcome.screen);
+    }
+    for (const auto& [name, bytes] : c.expect_files) {
+      EXPECT_TRUE(dos::Session::has_file(outcome, name)) << name;
+      EXPECT_BYTES(bytes, dos::Session::file(outcome, name)) << name;
+    }
+    for (const std::string& name : c.absent)
+      EXPECT_FALSE(dos::Session::has_file(outcome, name)) << name;
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// morlex
+
+const std::string earlier_item =
+    "#0001/9999" + test::full_width_space + "Chat" + crlf + "an item of an earlier run" + crlf;
+
+Cases morlex_conversions() {
+  const std::string capture = source_file(examples + "/capture.log");
+  const std::string session = source_file(std::string(FIXTURES_DIR) + "/session.log");
+  const std::string examples_all =
+      linux_morlex({"capture.log", "out.log"}, {{"capture.log", capture}}, "out.log");
+  const std::string examples_c =
+      linux_morlex({"-c", "capture.log", "out.log"}, {{"capture.log", capture}}, "out.log");
+  Cases cases;
+  // The examples' session holds nine items, two of them headlines.
+  cases.push_back(
+      {"the examples, after an earlier run's item",
+       {"MORLEX CAPTURE.LOG PCVAN.LOG", {{"CAPTURE.LOG", capture}, {"PCVAN.LOG", earlier_item}}},
+       morlex_success("CAPTURE.LOG", 9),
+       0,
+       {{"PCVAN.LOG", earlier_item + examples_all}, {"CAPTURE.LOG", capture}}});
+  for (const std::string sw : {"-c", "/c", "-C", "/C", "-cx"}) {
+    cases.push_back({"the examples without headlines, " + sw,
+                     {"MORLEX " + sw + " CAPTURE.LOG PCVAN.LOG", {{"CAPTURE.LOG", capture}}},
+                     morlex_success("CAPTURE.LOG", 7),
+                     0,
+                     {{"PCVAN.LOG", examples_c}}});
+  }
+  // The command tail as DOS passes it, blanks and all; a third path is ignored.
+  cases.push_back(
+      {"blanks between the arguments",
+       {"MORLEX    /c   CAPTURE.LOG     PCVAN.LOG   MORE.LOG  ", {{"CAPTURE.LOG", capture}}},
+       morlex_success("CAPTURE.LOG", 7),
+       0,
+       {{"PCVAN.LOG", examples_c}},
+       {"MORE.LOG"}});
+  // Two headlines, three board messages, one mail (the other is a binary file).
+  cases.push_back({"the session fixture",
+                   {"MORLEX SESSION.LOG PCVAN.LOG", {{"SESSION.LOG", session}}},
+                   morlex_success("SESSION.LOG", 6),
+                   0,
+                   {{"PCVAN.LOG", linux_morlex({"session.log", "out.log"},
+                                               {{"session.log", session}}, "out.log")}}});
+  cases.push_back({"the session fixture without headlines",
+                   {"MORLEX -c SESSION.LOG PCVAN.LOG", {{"SESSION.LOG", session}}},
+                   morlex_success("SESSION.LOG", 4),
+                   0,
+                   {{"PCVAN.LOG", linux_morlex({"-c", "session.log", "out.log"},
+                                               {{"session.log", session}}, "out.log")}}});
+  // A Ctrl-Z ends the capture log: the session after it is not read.
+  cases.push_back({"a Ctrl-Z ends the capture log",
+                   {"MORLEX CTRLZ.LOG PCVAN.LOG", {{"CTRLZ.LOG", capture + "\x1a" + session}}},
+                   morlex_success("CTRLZ.LOG", 9),
+                   0,
+                   {{"PCVAN.LOG", examples_all}}});
+  cases.push_back({"an empty capture log",
+                   {"MORLEX EMPTY.LOG PCVAN.LOG", {{"EMPTY.LOG", ""}}},
+                   morlex_success("EMPTY.LOG", 0),
+                   0,
+                   {{"PCVAN.LOG", ""}}});
+  // Paths with a directory and a drive.
+  cases.push_back(
+      {"paths with a drive and directories",
+       {"MORLEX SUB\\..\\SUB\\CAPTURE.LOG C:SUB\\PCVAN.LOG", {{"SUB/CAPTURE.LOG", capture}}},
+       morlex_success("SUB\\..\\SUB\\CAPTURE.LOG", 9),
+       0,
+       {{"SUB/PCVAN.LOG", examples_all}}});
+  return cases;
+}
+
+// Bodies of more than 2000 lines: an item holds the first 2000, the rest of the text is read as
+// ordinary lines. With about 300 KiB free, which one body of 2000 stored lines needs about half
+// of, the second body converts only if the first one's lines were given back.
+Cases morlex_long_bodies() {
+  const std::string log = board_message("0001", 2100) + private_mail(2100);
+  const std::string expected =
+      linux_morlex({"long.log", "out.log"}, {{"long.log", log}}, "out.log");
+  dos::Run run{"MORLEX LONG.LOG PCVAN.LOG", {{"LONG.LOG", log}}};
+  run.free_kib_after_load = 300;
+  Case c{"a board message and a mail of 2100 lines each",
+         run,
+         morlex_success("LONG.LOG", 2),
+         0,
+         {{"PCVAN.LOG", expected}}};
+  c.check = [expected](const dos::Outcome& outcome) {
+    EXPECT_BYTES(morlex_success("LONG.LOG", 2), outcome.screen);
+    // Each item holds the first 2000 lines of its text and none after them.
+    EXPECT_NE(expected.find("story line 2000\r\n"), std::string::npos);
+    EXPECT_EQ(expected.find("story line 2001\r\n"), std::string::npos);
+    EXPECT_NE(expected.find("mail line 2000\r\n"), std::string::npos);
+    EXPECT_EQ(expected.find("mail line 2001\r\n"), std::string::npos);
+  };
+  return {c};
+}
+
+// DOS has too little memory left for the lines of a long board message: the message before it
+// stays in the PC-VAN log, the long one is lost.
+Cases morlex_out_of_memory() {
+  const std::string first = board_message("0001", 3);
+  const std::string log = first + board_message("0002", 2100);
+  dos::Run run{"MORLEX OOM.LOG PCVAN.LOG", {{"OOM.LOG", log}}};
+  run.free_kib_after_load = 64;
+  return {
+      {"2100 stored lines in 64 KiB",
+       run,
+       title_bar + converting("OOM.LOG") + "." + fatal("Sorry. Out of Memory."),
+       1,
+       {{"PCVAN.LOG", linux_morlex({"first.log", "out.log"}, {{"first.log", first}}, "out.log")}}}};
+}
+
+Cases morlex_command_line() {
+  const std::string capture = source_file(examples + "/capture.log");
+  Cases cases;
+  // No run may create a file, whatever it was taken for.
+  const std::vector<std::string> made = {"OUT.LOG", "-C", "-c"};
+  for (const std::string tail :
+       {"", " IN.LOG", " -x IN.LOG OUT.LOG", " - IN.LOG OUT.LOG", " /x IN.LOG OUT.LOG",
+        " -c IN.LOG", " /C", " IN.LOG -c", " IN.LOG /c", " IN.LOG -C OUT.LOG", " -c IN.LOG /C",
+        " /C -c OUT.LOG"}) {
+    cases.push_back({"usage for \"" + tail + "\"",
+                     {"MORLEX" + tail, {{"IN.LOG", capture}}},
+                     title_bar + morlex_usage,
+                     1,
+                     {{"IN.LOG", capture}},
+                     made});
+  }
+  // The PC-VAN log cannot be opened (no such directory, no drive B:): the usage text, not a
+  // message. The capture log itself, by any name, would be read while it grows: the usage
+  // text, and the file as it was.
+  for (const std::string out : {"NODIR\\OUT.LOG", "B:\\OUT.LOG", "IN.LOG", "in.log", ".\\IN.LOG"}) {
+    cases.push_back({"usage for the PC-VAN log " + out,
+                     {"MORLEX IN.LOG " + out, {{"IN.LOG", capture}}},
+                     title_bar + morlex_usage,
+                     1,
+                     {{"IN.LOG", capture}},
+                     {"OUT.LOG"}});
+  }
+  cases.push_back({"a capture log that is not there",
+                   {"MORLEX MISSING.LOG OUT.LOG", {}},
+                   title_bar + fatal("Cannot open file !"),
+                   1,
+                   {},
+                   {"OUT.LOG", "MISSING.LOG"}});
+  return cases;
+}
+
+// The PC-VAN log on a floppy disk whose free space is made small by a file that fills the
+// rest: FILL.DAT of `clusters` clusters.
+dos::Run on_floppy(const std::string& command, Files files, unsigned long fill_clusters,
+                   const std::vector<std::string>& floppy_files) {
+  // One byte short of the clusters: DOSBox gives a file that ends right at the end of a
+  // cluster one cluster more.
+  files.push_back({"FILL.DAT", std::string(fill_clusters * 512 - (fill_clusters > 0), 'f')});
+  dos::Run run{command, std::move(files)};
+  run.floppy = true;
+  run.floppy_files = floppy_files;
+  run.floppy_files.push_back("FILL.DAT");
+  return run;
+}
+
+// A write to the floppy disk that failed part way. What the file held before is still there,
+// and after it stand the first bytes of what the Linux build appends, fewer than all of them;
+// the screen goes on from `head` (after the dots, where `dots`) with "Cannot write file !".
+// `whole` tells whether what was added ends where an item (or the script) would begin.
+//
+// DOSBox's disk images do not cut a file at a write of no bytes, which is how DOS cuts the
+// part of an item that reached it: the program must see that the file kept it and say so
+// under the message (`cut_note`), in the same red.
+void check_failed_write(const dos::Outcome& outcome, const std::string& name,
+                        const std::string& before, const std::string& all, const std::string& head,
+                        bool dots, const std::function<bool(const std::string&)>& whole,
+                        const std::string& cut_note) {
+  const std::string file = dos::Session::file(outcome, name);
+  ASSERT_GE(file.size(), before.size());
+  EXPECT_BYTES(before, file.substr(0, before.size()));
+  const std::string added = file.substr(before.size());
+  EXPECT_LT(added.size(), all.size());
+  EXPECT_BYTES(all.substr(0, added.size()), added);
+
+  const std::string& screen = outcome.screen;
+  ASSERT_GE(screen.size(), head.size());
+  EXPECT_BYTES(head, screen.substr(0, head.size()));
+  std::size_t at = head.size();
+  if (dots) {
+    const std::size_t end = screen.find_first_not_of('.', at);
+    ASSERT_NE(end, std::string::npos);
+    // At least one dot for each whole item that reached the file.
+    EXPECT_GE(static_cast<int>(end - at), item_count(added));
+    at = end;
+  }
+  const std::string message = "Cannot write file !";
+  EXPECT_BYTES(fatal(whole(added) ? message : message + crlf + "    " + cut_note),
+               screen.substr(at));
+}
+
+// 300 of the floppy disk's 313 clusters filled leave 13 of 512 bytes.
+constexpr unsigned long fill_clusters = 300;
+constexpr std::size_t little_room = (313 - fill_clusters) * 512;
+
+Cases morlex_disk_full() {
+  Cases cases;
+  cases.push_back(
+      {"a capture log one byte larger than the free space",
+       on_floppy("MORLEX BIG.LOG A:\\PCVAN.LOG", {{"BIG.LOG", plain_text(little_room + 1)}},
+                 fill_clusters, {"PCVAN.LOG"}),
+       title_bar + fatal("Sorry. Diskfull."),
+       1,
+       {{"PCVAN.LOG", ""}}});
+  cases.push_back({"a capture log as large as the free space",
+                   on_floppy("MORLEX BIG.LOG A:\\PCVAN.LOG", {{"BIG.LOG", plain_text(little_room)}},
+                             fill_clusters, {"PCVAN.LOG"}),
+                   morlex_success("BIG.LOG", 0),
+                   0,
+                   {{"PCVAN.LOG", ""}}});
+
+  // Headlines make items three times as long as their lines: a capture log of about 90 KB
+  // passes the free-space check of the empty floppy disk, but its items do not fit.
+  std::string heads;
+  while (heads.size() < 90000) heads += headline_list(100);
+  const std::string all = linux_morlex({"heads.log", "out.log"}, {{"heads.log", heads}}, "out.log");
+  Case c{"items that do not fit the disk",
+         on_floppy("MORLEX HEADS.LOG A:\\PCVAN.LOG",
+                   {{"HEADS.LOG", heads}, {"PCVAN.LOG", earlier_item}}, 0, {"PCVAN.LOG"}),
+         "", 255};
+  c.check = [all](const dos::Outcome& outcome) {
+    check_failed_write(
+        outcome, "PCVAN.LOG", earlier_item, all, title_bar + converting("HEADS.LOG"), true,
+        [&all](const std::string& added) {
+          return all.compare(added.size(), 10, "#9999/9999") == 0;
+        },
+        "The part-written item could not be cut off.");
+  };
+  cases.push_back(c);
+  return cases;
+}
+
+// The sizes of capture_gen's logs and reply files. DOSBox runs the programs at about 150 KB a
+// second here, so by default they stop at 4 MiB, which takes half a minute; a DOS disk holds
+// files of up to 2 GiB, and DOS_GENERATED_SIZES (sizes in bytes, separated by blanks) asks for
+// any others.
+std::vector<std::string> generated_sizes() {
+  const char* sizes = std::getenv("DOS_GENERATED_SIZES");
+  std::istringstream in(sizes != nullptr ? sizes : "65536 1048576 4194304");
+  std::vector<std::string> all;
+  for (std::string size; in >> size;) all.push_back(size);
+  return all;
+}
+
+Cases morlex_generated_logs() {
+  Cases cases;
+  for (const std::string& size : generated_sizes()) {
+    test::TempDir dir;
+    const std::string path = dir.file("gen.log");
+    const std::string command = std::string(CAPTURE_GEN_PATH) + " capture " + size + " " + path;
+    if (std::system(command.c_str()) != 0) throw std::runtime_error(command + " failed");
+    const std::string log = test::read_file(path);
+    for (const std::string sw : {"", "-c "}) {
+      const std::vector<std::string> args =
+          sw.empty() ? std::vector<std::string>{"gen.log", "out.log"}
+                     : std::vector<std::string>{"-c", "gen.log", "out.log"};
+      const std::string expected = linux_morlex(args, {{"gen.log", log}}, "out.log");
+      cases.push_back({"capture_gen's log of " + size + " bytes " + sw,
+                       {"MORLEX " + sw + "GEN.LOG PCVAN.LOG", {{"GEN.LOG", log}}},
+                       morlex_success("GEN.LOG", item_count(expected)),
+                       0,
+                       {{"PCVAN.LOG", expected}}});
+    }
+  }
+  return cases;
+}
+
+// ---------------------------------------------------------------------------------------------
+// quentar
+
+const std::string settings =
+    "; boards" + crlf + "FREE?\t01\tchat" + crlf + "PC\t12" + crlf + "MAIL\t01" + crlf;
+const std::string earlier_script = "em10234;;" + crlf + "an earlier run's script" + crlf;
+
+std::string linux_quentar(const std::string& reply_name, const std::string& reply,
+                          const std::string& cfg) {
+  return linux_output(QUENTAR_PATH, {reply_name, "out.txt"},
+                      {{reply_name, reply}, {"QUENTAR.CFG", cfg}}, "out.txt");
+}
+
+Cases quentar_conversions() {
+  Cases cases;
+  const std::string cfg = source_file(examples + "/QUENTAR.CFG");
+  // A reply, a new post and a mail, each after an earlier script.
+  for (const std::string reply : {"FREE001.TXT", "PC01.TXT", "MAIL01.TXT"}) {
+    const std::string text = source_file(examples + "/" + reply);
+    cases.push_back(
+        {"the example " + reply,
+         {"QUENTAR " + reply + " SCRIPT.TXT",
+          {{reply, text}, {"QUENTAR.CFG", cfg}, {"SCRIPT.TXT", earlier_script}}},
+         quentar_success,
+         0,
+         {{"SCRIPT.TXT", earlier_script + linux_quentar(reply, text, cfg)}, {reply, text}}});
+  }
+  // capture_gen's reply file, whose QUENTAR.CFG names its board.
+  for (const std::string& size : generated_sizes()) {
+    test::TempDir dir;
+    const std::string command = std::string(CAPTURE_GEN_PATH) + " reply " + size + " " + dir.path();
+    if (std::system(command.c_str()) != 0) throw std::runtime_error(command + " failed");
+    const std::string reply = test::read_file(dir.file("BENCH1.TXT"));
+    const std::string gen_cfg = test::read_file(dir.file("QUENTAR.CFG"));
+    cases.push_back(
+        {"capture_gen's reply file of " + size + " bytes",
+         {"QUENTAR BENCH1.TXT SCRIPT.TXT", {{"BENCH1.TXT", reply}, {"QUENTAR.CFG", gen_cfg}}},
+         quentar_success,
+         0,
+         {{"SCRIPT.TXT", linux_quentar("BENCH1.TXT", reply, gen_cfg)}}});
+  }
+  return cases;
+}
+
+Cases quentar_refusals() {
+  const std::string post = "Hello" + crlf + "body" + crlf;
+  Cases cases;
+  const std::vector<std::string> made = {"SCRIPT.TXT", "-c", "-C"};
+  for (const std::string tail : {"", " FREE1.TXT", " FREE1.TXT SCRIPT.TXT EXTRA", " FREE1.TXT -c",
+                                 " -C SCRIPT.TXT", " FREE1.TXT /c", " /c SCRIPT.TXT"}) {
+    cases.push_back({"usage for \"" + tail + "\"",
+                     {"QUENTAR" + tail, {{"FREE1.TXT", post}, {"QUENTAR.CFG", settings}}},
+                     quentar_usage,
+                     1,
+                     {},
+                     made});
+  }
+  for (const std::string out : {"NODIR\\SCRIPT.TXT", "FREE1.TXT", "free1.txt"}) {
+    cases.push_back({"usage for the script file " + out,
+                     {"QUENTAR FREE1.TXT " + out, {{"FREE1.TXT", post}, {"QUENTAR.CFG", settings}}},
+                     quentar_usage,
+                     1,
+                     {{"FREE1.TXT", post}},
+                     {"SCRIPT.TXT"}});
+  }
+  cases.push_back({"a reply file that is not there",
+                   {"QUENTAR FREE9.TXT SCRIPT.TXT", {{"QUENTAR.CFG", settings}}},
+                   fatal("Cannot open file !"),
+                   1,
+                   {},
+                   {"SCRIPT.TXT"}});
+  cases.push_back(
+      {"no QUENTAR.CFG",
+       {"QUENTAR FREE1.TXT SCRIPT.TXT", {{"FREE1.TXT", post}, {"SCRIPT.TXT", earlier_script}}},
+       fatal("Cannot open QUENTAR.CFG."),
+       1,
+       {{"SCRIPT.TXT", earlier_script}}});
+  cases.push_back(
+      {"a reply file that QUENTAR.CFG does not name",
+       {"QUENTAR OTHER1.TXT SCRIPT.TXT", {{"OTHER1.TXT", post}, {"QUENTAR.CFG", settings}}},
+       fatal("Not defined in QUENTAR.CFG."),
+       1,
+       {{"SCRIPT.TXT", ""}}});
+  // Reply files the host would misread: nothing is appended. They are found while the reply
+  // file is read, after "Now Converting...", on whose line the message follows.
+  const std::vector<std::pair<std::string, std::string>> refused = {
+      {"", "Empty file !"},
+      {"Re: thanks" + crlf + "body" + crlf, "Bad reply number in the title."},
+      {"Re: 123456" + crlf + "body" + crlf, "Bad reply number in the title."},
+      {"Hello; again" + crlf + "body" + crlf, "The title holds \";\" and would split the command."},
+      {"12;34" + crlf + crlf + "Title" + crlf + "body" + crlf,
+       "Line 1 holds \";\" and would split the command."},
+      {"Hello" + crlf + "body" + crlf + "//" + crlf + "more" + crlf,
+       "Line 3 is \"//\" and would end the message."},
+  };
+  for (const auto& [reply, message] : refused) {
+    cases.push_back(
+        {"refused: " + message,
+         {"QUENTAR FREE2.TXT SCRIPT.TXT",
+          {{"FREE2.TXT", reply}, {"QUENTAR.CFG", settings}, {"SCRIPT.TXT", earlier_script}}},
+         quentar_converting + fatal(message),
+         1,
+         {{"SCRIPT.TXT", earlier_script}}});
+  }
+  return cases;
+}
+
+// A new post as large as `size` bytes: its script is 14 bytes longer ("ew01;" and ";y" about
+// the title, "//" and "s" after the body, with their line ends).
+std::string post_of_size(std::size_t size) {
+  const std::string title = "Big post" + crlf;
+  return title + plain_text(size - title.size());
+}
+
+Cases quentar_disk_full() {
+  Cases cases;
+  cases.push_back(
+      {"a reply file one byte larger than the free space",
+       on_floppy("QUENTAR FREE3.TXT A:\\SCRIPT.TXT",
+                 {{"FREE3.TXT", post_of_size(little_room + 1)}, {"QUENTAR.CFG", settings}},
+                 fill_clusters, {"SCRIPT.TXT"}),
+       fatal("Sorry. Diskfull."),
+       1,
+       {{"SCRIPT.TXT", ""}}});
+  // The reply file fits the room that the earlier script leaves, its script does not. The
+  // earlier script fills all but the last byte of its cluster, so the file has no room to
+  // grow into there.
+  const std::string earlier = earlier_script + std::string(509 - earlier_script.size(), '-') + crlf;
+  const std::string reply = post_of_size(little_room - 512);
+  const std::string script = linux_quentar("FREE3.TXT", reply, settings);
+  Case c{"a script that does not fit the disk",
+         on_floppy("QUENTAR FREE3.TXT A:\\SCRIPT.TXT",
+                   {{"FREE3.TXT", reply}, {"QUENTAR.CFG", settings}, {"SCRIPT.TXT", earlier}},
+                   fill_clusters, {"SCRIPT.TXT"}),
+         "", 255};
+  c.check = [script, earlier](const dos::Outcome& outcome) {
+    check_failed_write(
+        outcome, "SCRIPT.TXT", earlier, script, quentar_converting, false,
+        [](const std::string& added) { return added.empty(); },
+        "The part-written script could not be cut off.");
+  };
+  cases.push_back(c);
+  return cases;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+// Builds every group's cases and runs them all in DOSBox before the first test.
+class DosRuns : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    if (program_dir() == nullptr) return;
+    auto& g = groups();
+    g["morlex conversions"] = morlex_conversions();
+    g["morlex long bodies"] = morlex_long_bodies();
+    g["morlex out of memory"] = morlex_out_of_memory();
+    g["morlex command line"] = morlex_command_line();
+    g["morlex disk full"] = morlex_disk_full();
+    g["morlex generated logs"] = morlex_generated_logs();
+    g["quentar conversions"] = quentar_conversions();
+    g["quentar refusals"] = quentar_refusals();
+    g["quentar disk full"] = quentar_disk_full();
+
+    std::vector<dos::Run> runs;
+    for (const auto& [name, cases] : g)
+      for (const Case& c : cases) runs.push_back(c.run);
+    const char* processes = std::getenv("DOS_PROCESSES");
+    const char* timeout = std::getenv("DOS_TIMEOUT");
+    session_ = std::make_unique<dos::Session>(program_dir());
+    const auto results =
+        session_->run_all(runs, processes ? static_cast<unsigned>(std::atoi(processes)) : 6,
+                          timeout ? static_cast<unsigned>(std::atoi(timeout)) : 180);
+    std::size_t next = 0;
+    for (const auto& [name, cases] : g) {
+      auto& mine = outcomes()[name];
+      for (std::size_t i = 0; i < cases.size(); ++i) mine.push_back(results[next++]);
+    }
+  }
+  void TearDown() override { session_.reset(); }
+
+ private:
+  std::unique_ptr<dos::Session> session_;
+};
+
+[[maybe_unused]] const auto* const dos_runs = ::testing::AddGlobalTestEnvironment(new DosRuns);
+
+TEST(DosMorlex, ConvertsAsTheLinuxBuild) { check_group("morlex conversions"); }
+TEST(DosMorlex, BodiesOfMoreThan2000Lines) { check_group("morlex long bodies"); }
+TEST(DosMorlex, OutOfMemoryKeepsTheItemsBefore) { check_group("morlex out of memory"); }
+TEST(DosMorlex, UsageAndMissingCaptureLog) { check_group("morlex command line"); }
+TEST(DosMorlex, DiskFull) { check_group("morlex disk full"); }
+TEST(DosMorlex, GeneratedLogs) { check_group("morlex generated logs"); }
+TEST(DosQuentar, ConvertsAsTheLinuxBuild) { check_group("quentar conversions"); }
+TEST(DosQuentar, UsageFatalMessagesAndRefusals) { check_group("quentar refusals"); }
+TEST(DosQuentar, DiskFull) { check_group("quentar disk full"); }
+
+}  // namespace
