@@ -41,7 +41,8 @@ class AppendFile : public ByteSink {
 
 // Opens a file for reading; null when it cannot be opened or names a directory.
 std::unique_ptr<InputFile> open_input(const std::string& path);
-// Opens a file for appending, creating it when missing; null when that fails.
+// Opens a file for appending, creating it when missing; null when that fails. The name "-"
+// (standard_output_name) is standard output, which is appended to as it is; no file "-" is made.
 std::unique_ptr<AppendFile> open_append(const std::string& path);
 // True when both name one file (the same device and inode, links included).
 bool same_file(const InputFile& input, const AppendFile& output);
@@ -87,8 +88,9 @@ class StandardStreams {
 
   // The console of a run whose output file is `outfile` (empty when it has none): the texts on
   // standard output and the errors on standard error; both on standard error when `outfile`
-  // names standard output itself, so that the output holds nothing but what is appended to it.
-  // Called once, before anything is written.
+  // names standard output itself (or is "-"), so that the output holds nothing but what is
+  // appended to it. A terminal that gets the texts is written unbuffered, so what is shown is
+  // on the screen at once. Called once, before anything is written.
   ConsoleSetup setup(const std::string& outfile);
   // Hands the system what either stream holds.
   void flush();
@@ -111,6 +113,10 @@ class StandardStreams {
   std::optional<std::uint32_t> saved_out_mode_;
   std::optional<std::uint32_t> saved_err_mode_;
 };
+
+// A clock that only goes forward, in milliseconds from an unspecified start: how long a
+// terminal has waited for news of the conversion.
+std::uint64_t steady_milliseconds();
 
 // True where "/" separates directories in a path.
 bool slash_separates_directories();

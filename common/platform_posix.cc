@@ -3,6 +3,7 @@
 #include <sched.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -21,6 +22,7 @@
 #include <system_error>
 #include <thread>
 
+#include "common/command_line.h"
 #include "common/ending_signals.h"
 #include "common/platform.h"
 
@@ -406,8 +408,17 @@ std::unique_ptr<InputFile> open_input(const std::string& path) {
   return std::make_unique<PosixInput>(fd, S_ISREG(st.st_mode));
 }
 
+// Standard output is opened afresh by its name in /dev/fd where the system allows it, as
+// /dev/stdout would be, so that a regular file is appended to at its end; else it is a copy of
+// its descriptor.
 std::unique_ptr<AppendFile> open_append(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+  int fd = -1;
+  if (path == standard_output_name) {
+    fd = ::open("/dev/fd/1", O_WRONLY | O_APPEND | O_CLOEXEC);
+    if (fd < 0) fd = ::fcntl(1, F_DUPFD_CLOEXEC, 0);
+  } else {
+    fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+  }
   if (fd < 0) return nullptr;
   struct stat st;
   const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
@@ -527,21 +538,31 @@ ConsoleSetup StandardStreams::setup(const std::string& outfile) {
   };
   ConsoleSetup setup;
   setup.errors = stream(err_, err_stream_);
-  if (!outfile.empty() && names_standard_output(outfile)) {
+  if (!outfile.empty() && (outfile == standard_output_name || names_standard_output(outfile))) {
     // Unbuffered, standard error would take one system call for every progress dot; with
     // the texts it gets the buffering that standard output would have had.
-    std::setvbuf(stderr, nullptr, err_stream_.terminal ? _IOLBF : _IOFBF, BUFSIZ);
+    std::setvbuf(stderr, nullptr, _IOFBF, BUFSIZ);
     setup.texts = setup.errors;
   } else {
     setup.texts = stream(out_, out_stream_);
     setup.apart = !one_file_;
   }
+  // On a terminal the banner and the converting line end without a line end, which a line
+  // buffer would hold back while the run reads or waits; the dots come in a few writes a second.
+  if (setup.texts.terminal) std::setvbuf(setup.texts.sink == &err_ ? stderr : stdout, nullptr, _IONBF, 0);
   return setup;
 }
 
 void StandardStreams::flush() {
   std::fflush(stdout);
   std::fflush(stderr);
+}
+
+std::uint64_t steady_milliseconds() {
+  timespec now{};
+  ::clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<std::uint64_t>(now.tv_sec) * 1000 +
+         static_cast<std::uint64_t>(now.tv_nsec) / 1000000;
 }
 
 bool slash_separates_directories() { return true; }

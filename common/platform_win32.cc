@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "common/command_line.h"
 #include "common/ending_signals.h"
 #include "common/platform.h"
 
@@ -260,6 +261,15 @@ std::unique_ptr<InputFile> open_input(const std::string& path) {
 
 // Opened for writing, not only appending, so that a part-written item can be cut off again.
 std::unique_ptr<AppendFile> open_append(const std::string& path) {
+  if (path == standard_output_name) {
+    HANDLE copy = INVALID_HANDLE_VALUE;
+    const HANDLE process = GetCurrentProcess();
+    if (!DuplicateHandle(process, GetStdHandle(STD_OUTPUT_HANDLE), process, &copy, 0, FALSE,
+                         DUPLICATE_SAME_ACCESS)) {
+      return nullptr;
+    }
+    return std::make_unique<Win32Append>(copy, std::string());
+  }
   const HANDLE handle = CreateFileA(path.c_str(), GENERIC_WRITE, share_all, nullptr, OPEN_ALWAYS,
                                     FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return nullptr;
@@ -315,7 +325,7 @@ ConsoleSetup StandardStreams::setup(const std::string& outfile) {
   ConsoleSetup setup;
   setup.exe_names = true;
   setup.errors = stream(err_, err_stream_);
-  if (!outfile.empty() && names_standard_output(outfile)) {
+  if (!outfile.empty() && (outfile == standard_output_name || names_standard_output(outfile))) {
     // Unbuffered, standard error would take one system call for every progress dot.
     std::setvbuf(stderr, nullptr, _IOFBF, BUFSIZ);
     setup.texts = setup.errors;
@@ -323,6 +333,8 @@ ConsoleSetup StandardStreams::setup(const std::string& outfile) {
     setup.texts = stream(out_, out_stream_);
     setup.apart = !one_file_;
   }
+  // A console shows each text at once; the dots come in a few writes a second.
+  if (setup.texts.terminal) std::setvbuf(setup.texts.sink == &err_ ? stderr : stdout, nullptr, _IONBF, 0);
   return setup;
 }
 
@@ -330,6 +342,8 @@ void StandardStreams::flush() {
   std::fflush(stdout);
   std::fflush(stderr);
 }
+
+std::uint64_t steady_milliseconds() { return GetTickCount64(); }
 
 // A file in the user's temporary directory, deleted by the system when it is closed, also when
 // the program ends any other way.

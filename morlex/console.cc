@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "common/printable_name.h"
+
 namespace morlex {
 
 namespace {
@@ -22,6 +24,15 @@ constexpr auto title = "ZEMRA to PC-VAN  ver.1.80 by Talvenor"sv;
 constexpr auto usage = "    usage: morlex [-c|-C] infile outfile\n"sv;
 constexpr auto exe_usage = "    usage: MORLEX.EXE [-c|C] [infile] [outfile]\n"sv;
 constexpr auto version = "morlex " PACKAGE_VERSION "\n"sv;
+// What --help adds after the usage line.
+constexpr auto help =
+    "    -c, -C    leave the new-message lists out (/c and /C too)\n"
+    "    infile    the capture log to convert\n"
+    "    outfile   the PC-VAN log the items are appended to; - for standard output\n"
+    "    --help    this text; --version: the program's version\n"
+    "    Exit status: 0 converted, 1 the usage text or a message, 255 the PC-VAN log\n"
+    "    could not be written; killed by a signal, whole items stay.\n"
+    "    See morlex(1).\n"sv;
 
 // An escape sequence that moves the cursor or clears, or a bell: only a terminal gets it.
 void add_control(std::string& s, const common::ConsoleStream& to, std::string_view sequence) {
@@ -70,7 +81,11 @@ void Console::show_usage() {
   setup_.errors.sink->write(s);
 }
 
-void Console::show_help() { setup_.texts.sink->write(setup_.exe_names ? exe_usage : usage); }
+void Console::show_help() {
+  std::string s(setup_.exe_names ? exe_usage : usage);
+  s += help;
+  setup_.texts.sink->write(s);
+}
 
 void Console::show_version() { setup_.texts.sink->write(version); }
 
@@ -91,10 +106,14 @@ void Console::show_converting(std::string_view infile) {
   std::string s;
   add_colour(s, setup_.texts, yellow);
   s += "    ";
-  s += infile;
+  s += common::printable_name(infile);
   s += texts_.converting;
   setup_.texts.sink->write(s);
   line_open_ = true;
+}
+
+void Console::progress_dots(std::size_t count) {
+  if (count != 0) setup_.texts.sink->write(std::string(count, '.'));
 }
 
 void Console::show_closing(std::int64_t converted_count) {

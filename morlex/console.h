@@ -37,6 +37,10 @@ class Console {
   void show_converting(std::string_view infile);
   // One dot on the converting line for every item written.
   void progress_dot() { setup_.texts.sink->write("."); }
+  // The dots of `count` items at once.
+  void progress_dots(std::size_t count);
+  // The texts go to a terminal, which is to show each item's dot soon after it is written.
+  bool on_terminal() const { return setup_.texts.terminal; }
   void show_closing(std::int64_t converted_count);
 
  private:

@@ -25,8 +25,22 @@ struct CommandLine {
 void open_and_convert(const CommandLine& command, Console& console);
 void convert(const std::string& infile, common::ByteSource& capture_log,
              common::AppendFile& pcvan_log, bool with_headlines, Console& console,
-             LineAllocator& allocator);
+             LineAllocator& allocator, bool input_may_stall = false);
 common::Fatal write_failure(const common::WriteError& error);
+
+// Due every tenth of a second.
+class TenthOfASecond final : public Pace {
+ public:
+  bool due() override {
+    const std::uint64_t now = common::steady_milliseconds();
+    if (now - last_ < 100) return false;
+    last_ = now;
+    return true;
+  }
+
+ private:
+  std::uint64_t last_ = common::steady_milliseconds();
+};
 
 // A first argument that begins with "-" is a switch. One that begins with "/" is a switch too,
 // unless "/" also separates directories: there only "/" and one more byte is a switch, so an
@@ -52,7 +66,8 @@ CommandLine parse(const std::vector<std::string>& args) {
     first_path = 2;
   }
   const bool slash_starts_switches = !common::slash_separates_directories();
-  if (args.size() < first_path + 2 ||
+  // A lone "-" for the capture log is refused as the switch it looks like, also after -c.
+  if (args.size() < first_path + 2 || args[first_path] == "-" ||
       common::is_misplaced_switch(args[first_path], slash_starts_switches) ||
       common::is_misplaced_switch(args[first_path + 1], slash_starts_switches)) {
     return command;
@@ -77,14 +92,16 @@ void open_and_convert(const CommandLine& command, Console& console) {
   common::ByteSource& source =
       capture_log->can_seek() ? static_cast<common::ByteSource&>(*capture_log) : from_pipe;
   convert(command.infile, source, *pcvan_log, command.with_headlines, console,
-          default_line_allocator());
+          default_line_allocator(), !capture_log->can_seek());
 }
 
 void convert(const std::string& infile, common::ByteSource& capture_log,
              common::AppendFile& pcvan_log, bool with_headlines, Console& console,
-             LineAllocator& allocator) {
+             LineAllocator& allocator, bool input_may_stall) {
   console.show_converting(infile);
   Conversion conversion(capture_log, pcvan_log, console, with_headlines, allocator);
+  TenthOfASecond pace;
+  if (console.on_terminal()) conversion.keep_up(pace, input_may_stall);
   try {
     conversion.run();
     conversion.flush();

@@ -17,6 +17,14 @@ constexpr auto banner = " <<< Zarnotek QUENTAR ver.0.10 by Talvenor >>>\n"sv;
 constexpr auto usage = "\n      usage: quentar infile outfile\n"sv;
 constexpr auto exe_usage = "\n      usage: QUENTAR.EXE [infile] [outfile]\n"sv;
 constexpr auto version = "quentar " PACKAGE_VERSION " (Zarnotek QUENTAR ver.0.10)\n"sv;
+// What --help adds after the usage line.
+constexpr auto help =
+    "      infile    the reply file; its name chooses the board in QUENTAR.CFG\n"
+    "      outfile   the file the command script is appended to; - for standard output\n"
+    "      --help    this text; --version: the program's version\n"
+    "      Exit status: 0 appended, 1 the usage text or a message, 255 the script\n"
+    "      could not be written; killed by a signal, nothing of the script stays.\n"
+    "      See quentar(1).\n"sv;
 constexpr auto converting = "\n\tNow Converting..."sv;
 constexpr auto ok = "Ok!!\n"sv;
 
@@ -43,6 +51,7 @@ void Console::show_help() {
   std::string s = "\n";
   s += banner;
   s += setup_.exe_names ? exe_usage : usage;
+  s += help;
   setup_.texts.sink->write(s);
 }
 

@@ -25,7 +25,8 @@ int run(const std::vector<std::string>& args, common::StandardStreams& streams) 
   const bool help = args.size() >= 2 && args[1] == "--help";
   const bool version = args.size() >= 2 && args[1] == "--version";
   const bool slash_starts_switches = !common::slash_separates_directories();
-  const bool usable = !help && !version && args.size() == 3 &&
+  // A lone "-" for the reply file is refused, as by morlex: standard input is /dev/stdin.
+  const bool usable = !help && !version && args.size() == 3 && args[1] != "-" &&
                       !common::is_misplaced_switch(args[1], slash_starts_switches) &&
                       !common::is_misplaced_switch(args[2], slash_starts_switches);
   Console console(streams.setup(usable ? args[2] : ""));

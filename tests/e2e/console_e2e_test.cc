@@ -83,6 +83,26 @@ const std::string banner = " <<< Zarnotek QUENTAR ver.0.10 by Talvenor >>>\n";
 const std::string quentar_usage = "\n      usage: quentar infile outfile\n";
 const std::string quentar_converting = "\n" + banner + "\n\tNow Converting...";
 
+// --help: the usage line, a line for each switch and argument, the exit statuses and the
+// manual page.
+std::string morlex_help() {
+  return test::usage() +
+         "    -c, -C    leave the new-message lists out (/c and /C too)\n"
+         "    infile    the capture log to convert\n"
+         "    outfile   the PC-VAN log the items are appended to; - for standard output\n"
+         "    --help    this text; --version: the program's version\n"
+         "    Exit status: 0 converted, 1 the usage text or a message, 255 the PC-VAN log\n"
+         "    could not be written; killed by a signal, whole items stay.\n"
+         "    See morlex(1).\n";
+}
+const std::string quentar_help_lines =
+    "      infile    the reply file; its name chooses the board in QUENTAR.CFG\n"
+    "      outfile   the file the command script is appended to; - for standard output\n"
+    "      --help    this text; --version: the program's version\n"
+    "      Exit status: 0 appended, 1 the usage text or a message, 255 the script\n"
+    "      could not be written; killed by a signal, nothing of the script stays.\n"
+    "      See quentar(1).\n";
+
 struct Case {
   const char* name;
   const std::string& program;
@@ -133,7 +153,7 @@ TEST(Console, OnATerminalTheScreenIsDrawnAsEver) {
       {"morlex fatal", morlex, {"missing.log", "out.log"}, Streams::terminal, xterm,
        terminal_screen(true) + terminal_fatal("Cannot open file !"), "", 1},
       {"morlex --help shows no screen and rings no bell", morlex, {"--help"}, Streams::terminal,
-       xterm, morlex_usage, "", 0},
+       xterm, morlex_help(), "", 0},
       {"quentar converts", quentar, {"POST1.TXT", "OUT.TXT"}, Streams::terminal, xterm,
        quentar_converting + "\aOk!!\n", "", 0},
       {"quentar usage", quentar, {"POST1.TXT"}, Streams::terminal, xterm,
@@ -175,25 +195,25 @@ TEST(Console, ErrorsGoToStandardErrorWhateverEachStreamIs) {
 // Through pipes: the same texts in the same order, no escape sequence and no bell, whatever TERM
 // says; --help and --version answer on standard output with status 0.
 TEST(Console, ThroughPipesTheTextsComeAlone) {
-  const std::string morlex_help = test::usage();
-  const std::string quentar_help =
+  const std::string quentar_usage_text =
       "\n" + banner +
       (test::windows_programs() ? "\n      usage: QUENTAR.EXE [infile] [outfile]\n"
                                 : quentar_usage);
+  const std::string quentar_help = quentar_usage_text + quentar_help_lines;
   // clang-format off
   run_cases({
       {"morlex converts", morlex, {"m.log", "out.log"}, Streams::pipes, xterm,
        test::success("m.log", ".", 1), "", 0},
       {"morlex usage", morlex, {"-x", "m.log", "out.log"}, Streams::pipes, xterm, test::screen(),
        test::usage(), 1},
-      {"morlex --help", morlex, {"--help"}, Streams::pipes, {}, morlex_help, "", 0},
+      {"morlex --help", morlex, {"--help"}, Streams::pipes, {}, morlex_help(), "", 0},
       {"morlex --help, more arguments ignored", morlex, {"--help", "m.log"}, Streams::pipes, {},
-       morlex_help, "", 0},
+       morlex_help(), "", 0},
       {"morlex --version", morlex, {"--version"}, Streams::pipes, {}, "morlex " + version + "\n",
        "", 0},
       {"quentar converts", quentar, {"POST1.TXT", "OUT.TXT"}, Streams::pipes, xterm,
        quentar_converting + "Ok!!\n", "", 0},
-      {"quentar usage", quentar, {}, Streams::pipes, xterm, "", quentar_help, 1},
+      {"quentar usage", quentar, {}, Streams::pipes, xterm, "", quentar_usage_text, 1},
       {"quentar --help", quentar, {"--help"}, Streams::pipes, {}, quentar_help, "", 0},
       {"quentar --version", quentar, {"--version"}, Streams::pipes, {},
        "quentar " + version + " (Zarnotek QUENTAR ver.0.10)\n", "", 0},
@@ -285,6 +305,7 @@ TEST(Console, OutputThatIsStandardOutputKeepsTheTextsOut) {
       {"/dev/fd/1, a pipe", {"m.log", "/dev/fd/1"}, ""},
       {"/dev/stdout, a file", {"m.log", "/dev/stdout"}, "shown.log"},
       {"the file standard output is, by its name", {"m.log", "shown.log"}, "shown.log"},
+      {"-, a file", {"m.log", "-"}, "shown.log"},
   };
   if (test::windows_programs()) {
     // Wine's standard output for a Unix file answers no file identity, so the Windows programs
@@ -303,6 +324,45 @@ TEST(Console, OutputThatIsStandardOutputKeepsTheTextsOut) {
     EXPECT_BYTES(item_sjis, log);
     EXPECT_BYTES(texts, result.err);
     EXPECT_EQ(result.status, 0);
+  }
+}
+
+// "-" as the output is standard output for both programs, and no file "-" is made; a lone "-"
+// where the capture log or the reply file belongs is refused, as a switch would be.
+TEST(Console, DashIsStandardOutput) {
+  const std::string quentar_usage_text =
+      "\n" + banner +
+      (test::windows_programs() ? "\n      usage: QUENTAR.EXE [infile] [outfile]\n"
+                                : quentar_usage);
+  struct Row {
+    const char* name;
+    const std::string& program;
+    std::vector<std::string> args;
+    std::string out;
+    std::string err;
+    int status;
+  };
+  const Row rows[] = {
+      {"morlex", morlex, {"m.log", "-"}, item_sjis, test::success("m.log", ".", 1), 0},
+      {"morlex -c", morlex, {"-c", "m.log", "-"}, item_sjis, test::success("m.log", ".", 1), 0},
+      {"quentar", quentar, {"POST1.TXT", "-"}, "ew02;hello;y\r\nbody\r\n//\r\ns\r\n",
+       quentar_converting + "Ok!!\n", 0},
+      {"morlex, - for the capture log", morlex, {"-", "out.log"}, test::screen(), test::usage(),
+       1},
+      {"morlex -c, - for the capture log", morlex, {"-c", "-", "out.log"}, test::screen(),
+       test::usage(), 1},
+      {"quentar, - for the reply file", quentar, {"-", "OUT.TXT"}, "", quentar_usage_text, 1},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    Files files;
+    const auto result = test::run_program(row.program, row.args, files.dir.path());
+    EXPECT_BYTES(row.out, result.out);
+    EXPECT_BYTES(row.err, result.err);
+    EXPECT_EQ(result.status, row.status);
+    EXPECT_FALSE(test::file_exists(files.dir.file("-")));
+    EXPECT_FALSE(test::file_exists(files.dir.file("out.log")));
+    EXPECT_FALSE(test::file_exists(files.dir.file("OUT.TXT")));
   }
 }
 
