@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -134,8 +135,12 @@ void read_all(std::vector<Reader> readers) {
   }
 }
 
-// A pseudo-terminal of 80 columns and 24 rows that passes output bytes as they are. Both ends
-// are closed on exec; the child gets the terminal through dup2.
+void open_pipe(int fds[2]) {
+  if (::pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+}
+
+}  // namespace
+
 void open_terminal(int& master, int& slave) {
   termios settings{};
   ::cfmakeraw(&settings);
@@ -148,12 +153,6 @@ void open_terminal(int& master, int& slave) {
   ::fcntl(master, F_SETFD, FD_CLOEXEC);
   ::fcntl(slave, F_SETFD, FD_CLOEXEC);
 }
-
-void open_pipe(int fds[2]) {
-  if (::pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
-}
-
-}  // namespace
 
 int start_program(const std::string& program, const std::vector<std::string>& args,
                   const std::string& dir, const StartOptions& options) {
@@ -252,6 +251,29 @@ RunResult run_program(const std::string& program, const std::vector<std::string>
   read_all(readers);
   result.status = wait_program(pid).status;
   return result;
+}
+
+}  // namespace test
+
+namespace test {
+
+bool read_until(int fd, std::string& into, std::string_view wanted, int seconds) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  while (into.find(wanted) == std::string::npos) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return false;
+    pollfd p{fd, POLLIN, 0};
+    const int ready = ::poll(&p, 1, static_cast<int>(left.count()));
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0) return false;
+    char buffer[4096];
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    into.append(buffer, static_cast<std::size_t>(n));
+  }
+  return true;
 }
 
 }  // namespace test

@@ -4,6 +4,10 @@
 // --version, and an output file that is standard output itself.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <optional>
 #include <sstream>
@@ -381,6 +385,54 @@ TEST(Console, LogThroughAPipeIsTheLogAlone) {
   EXPECT_BYTES("ew02;hello;y\r\nbody\r\n//\r\ns\r\n", script.out);
   EXPECT_BYTES(quentar_converting + "Ok!!\n", script.err);
   EXPECT_EQ(script.status, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// On a terminal, with a capture log that comes slowly through a pipe: the screen and the
+// converting line show before anything is read, and each dot shows once its item is in the
+// PC-VAN log, not when the log's pipe closes. The pipe's name holds escape sequences that would
+// clear the screen and set the terminal's title; they echo as "?".
+TEST(Console, OnATerminalTheScreenKeepsUpWithASlowCaptureLog) {
+  if (test::windows_programs()) GTEST_SKIP() << "a FIFO and a pseudo-terminal are POSIX's";
+  Files files;
+  const std::string name = "p\x1b[2J\x1b]0;title\a\x7f.log";
+  ASSERT_EQ(::mkfifo(files.dir.file(name).c_str(), 0600), 0);
+  int master = -1;
+  int slave = -1;
+  test::open_terminal(master, slave);
+  test::StartOptions options;
+  options.stdout_fd = slave;
+  options.stderr_fd = slave;
+  options.environment = xterm;
+  const int pid = test::start_program(morlex, {name, "out.log"}, files.dir.path(), options);
+  ::close(slave);
+  // Opening the pipe waits for morlex to open it.
+  const int log = ::open(files.dir.file(name).c_str(), O_WRONLY | O_CLOEXEC);
+  ASSERT_GE(log, 0);
+
+  const std::string converting =
+      terminal_screen(true) + std::string(esc_yellow) + test::converting("p?[2J?]0;title??.log");
+  std::string shown;
+  EXPECT_TRUE(test::read_until(master, shown, converting)) << test::hex(shown);
+  EXPECT_BYTES(converting, shown);
+
+  // The first message ends where the second begins; the pipe then stays open.
+  const std::string second = "Message #0002 from: AB01 Ann\r\n";
+  const std::string first_and_more = capture_log + second;
+  ASSERT_EQ(::write(log, first_and_more.data(), first_and_more.size()),
+            static_cast<ssize_t>(first_and_more.size()));
+  EXPECT_TRUE(test::read_until(master, shown, converting + "."));
+  EXPECT_BYTES(converting + ".", shown);
+  EXPECT_BYTES(item_sjis, test::read_file(files.dir.file("out.log")));
+
+  ::close(log);
+  test::read_until(master, shown, "\n    2");
+  ::close(master);
+  EXPECT_EQ(test::wait_program(pid).status, 0);
+  EXPECT_EQ(shown.substr(0, converting.size() + 5), converting + "..Ok\n");
 }
 
 }  // namespace
