@@ -35,6 +35,9 @@ class EndingSignals {
     }
   }
 
+  // True when a signal waits for the end of the writes under way.
+  bool signal_waits() const { return (state_.load() >> signal_shift) != 0; }
+
   // After a write. The signal that waited for it, once no other write is under way, which
   // then ends the program; else 0.
   int end_write() {

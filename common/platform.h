@@ -37,18 +37,42 @@ class AppendFile : public ByteSink {
   virtual std::optional<std::uint64_t> free_bytes() const = 0;
   // Closes the file; false when the system reports an error.
   virtual bool close() = 0;
+  // Makes the file when it was missing and opened with Creation::when_checked; true when it
+  // exists now. Else `*why` (when given) is the system's reason.
+  virtual bool create(std::string* why) {
+    (void)why;
+    return true;
+  }
+  // The run's whole write is one unit (quentar's script): when an ending signal waits for the
+  // end of the write, everything written since begin_write() is taken back before it ends the
+  // program; once the write is over, the signals no longer end the run, which finishes.
+  virtual void write_as_one_unit() {}
 };
 
-// Opens a file for reading; null when it cannot be opened or names a directory.
-std::unique_ptr<InputFile> open_input(const std::string& path);
-// Opens a file for appending, creating it when missing; null when that fails. The name "-"
-// (standard_output_name) is standard output, which is appended to as it is; no file "-" is made.
-std::unique_ptr<AppendFile> open_append(const std::string& path);
+// When open_append makes a missing file: at once, or only on AppendFile::create(), so that a
+// run that its checks refuse leaves no new file behind.
+enum class Creation { at_open, when_checked };
+
+// Opens a file for reading; null when it cannot be opened or names a directory, and then
+// `*why` (when given) is the system's reason, in its own words.
+std::unique_ptr<InputFile> open_input(const std::string& path, std::string* why = nullptr);
+// Opens a file for appending, creating it when missing (see Creation); null when that fails,
+// with the system's reason in `*why` as for open_input. A missing file that is to be made later
+// is refused at once when its directory cannot take it. The name "-" (standard_output_name) is
+// standard output, which is appended to as it is; no file "-" is made.
+std::unique_ptr<AppendFile> open_append(const std::string& path, std::string* why = nullptr,
+                                        Creation creation = Creation::at_open);
 // True when both name one file (the same device and inode, links included).
 bool same_file(const InputFile& input, const AppendFile& output);
 // An unnamed temporary file in the system's place for them ($TMPDIR, else /tmp; on Windows
 // the user's temporary directory); null when none can be made.
 std::unique_ptr<ScratchFile> open_scratch_file();
+// That directory, and why no temporary file can be made there (the system's reason).
+struct ScratchFailure {
+  std::string directory;
+  std::string why;
+};
+std::unique_ptr<ScratchFile> open_scratch_file(ScratchFailure& failure);
 
 // Sets, once at the start of a program, how it meets the signals that end it (an interrupt, a
 // hang-up, a request to terminate; on Windows Ctrl-C, Ctrl-Break and the console closing).

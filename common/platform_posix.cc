@@ -1,5 +1,6 @@
 #include <fcntl.h>
 #include <langinfo.h>
+#include <pthread.h>
 #include <sched.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -32,6 +33,16 @@ namespace {
 
 void enter_write();
 void leave_write();
+void ending_signal_set(sigset_t& set);
+bool ending_signal_came(const sigset_t& ending);
+void ignore_ending_signals();
+
+// The directory that holds `path`, as the system names it.
+std::string directory_of(const std::string& path) {
+  const std::size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
 
 // An input file. A regular file is read with pread at an offset of its own; one that a TextReader
 // reads block by block is also read ahead on a thread, where the program may run on more than
@@ -254,6 +265,8 @@ class PosixInput final : public InputFile {
 class PosixAppend final : public AppendFile {
  public:
   PosixAppend(int fd, bool regular) : fd_(fd), regular_(regular) {}
+  // A missing file, made by create().
+  explicit PosixAppend(std::string path) : fd_(-1), regular_(true), path_(std::move(path)) {}
   ~PosixAppend() override {
     if (fd_ >= 0) ::close(fd_);
   }
@@ -272,10 +285,46 @@ class PosixAppend final : public AppendFile {
     enter_write();
   }
 
+  // For a write that is one unit, the ending signals are held back while it is decided
+  // whether one came (and waits, or is pending), so none can slip in between.
   void end_write() override {
+    if (!one_unit_) {
+      if (locked_) set_lock(F_UNLCK);
+      locked_ = false;
+      leave_write();
+      return;
+    }
+    sigset_t ending, before;
+    ending_signal_set(ending);
+    ::pthread_sigmask(SIG_BLOCK, &ending, &before);
+    const bool signalled = ending_signal_came(ending);
+    if (signalled) {
+      take_back(written_);  // what stays when that cannot be done is the run's whole unit
+    } else {
+      ignore_ending_signals();  // the unit is whole: the run finishes as a normal one
+    }
     if (locked_) set_lock(F_UNLCK);
     locked_ = false;
+    // A signal that was pending reaches the handler now, and waits for leave_write(), which
+    // ends the program by it.
+    if (signalled) ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
     leave_write();
+    ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  }
+
+  void write_as_one_unit() override { one_unit_ = true; }
+
+  bool create(std::string* why) override {
+    if (fd_ >= 0) return true;
+    const int fd = ::open(path_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0) {
+      if (why != nullptr) *why = std::strerror(errno);
+      return false;
+    }
+    struct stat st;
+    fd_ = fd;
+    regular_ = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    return true;
   }
 
   void write(std::string_view data) override {
@@ -304,10 +353,15 @@ class PosixAppend final : public AppendFile {
     return true;
   }
 
+  // A file not made yet is asked of its directory, where it will be a regular file.
   std::optional<std::uint64_t> free_bytes() const override {
+    struct statvfs vfs;
+    if (fd_ < 0) {
+      if (::statvfs(directory_of(path_).c_str(), &vfs) != 0) return std::nullopt;
+      return static_cast<std::uint64_t>(vfs.f_bavail) * static_cast<std::uint64_t>(vfs.f_frsize);
+    }
     struct stat st;
     if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
-    struct statvfs vfs;
     if (::fstatvfs(fd_, &vfs) != 0) return std::nullopt;
     return static_cast<std::uint64_t>(vfs.f_bavail) * static_cast<std::uint64_t>(vfs.f_frsize);
   }
@@ -315,7 +369,7 @@ class PosixAppend final : public AppendFile {
   bool close() override {
     const int fd = fd_;
     fd_ = -1;
-    return ::close(fd) == 0;
+    return fd < 0 || ::close(fd) == 0;
   }
 
   int fd() const { return fd_; }
@@ -347,6 +401,8 @@ class PosixAppend final : public AppendFile {
 
   int fd_;
   bool regular_;
+  std::string path_;  // of a file not made yet
+  bool one_unit_ = false;
   bool use_open_file_lock_ = true;
   bool locked_ = false;
   // Where the file ended when the write began, and the bytes written since.
@@ -397,12 +453,14 @@ bool same_inode(int a, int b) {
 
 }  // namespace
 
-std::unique_ptr<InputFile> open_input(const std::string& path) {
+std::unique_ptr<InputFile> open_input(const std::string& path, std::string* why) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return nullptr;
   struct stat st;
-  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-    ::close(fd);
+  const bool opened = fd >= 0 && ::fstat(fd, &st) == 0;
+  const int error = !opened ? errno : S_ISDIR(st.st_mode) ? EISDIR : 0;
+  if (error != 0) {
+    if (fd >= 0) ::close(fd);
+    if (why != nullptr) *why = std::strerror(error);
     return nullptr;
   }
   return std::make_unique<PosixInput>(fd, S_ISREG(st.st_mode));
@@ -411,15 +469,26 @@ std::unique_ptr<InputFile> open_input(const std::string& path) {
 // Standard output is opened afresh by its name in /dev/fd where the system allows it, as
 // /dev/stdout would be, so that a regular file is appended to at its end; else it is a copy of
 // its descriptor.
-std::unique_ptr<AppendFile> open_append(const std::string& path) {
+// A missing file that is made later needs a directory that takes new files: one that exists
+// and that this user may write, on a file system that is not read-only.
+std::unique_ptr<AppendFile> open_append(const std::string& path, std::string* why,
+                                        Creation creation) {
   int fd = -1;
   if (path == standard_output_name) {
     fd = ::open("/dev/fd/1", O_WRONLY | O_APPEND | O_CLOEXEC);
     if (fd < 0) fd = ::fcntl(1, F_DUPFD_CLOEXEC, 0);
   } else {
-    fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+    const int create = creation == Creation::at_open ? O_CREAT : 0;
+    fd = ::open(path.c_str(), O_WRONLY | O_APPEND | create | O_CLOEXEC, 0666);
+    if (fd < 0 && errno == ENOENT && creation == Creation::when_checked &&
+        ::access(directory_of(path).c_str(), W_OK | X_OK) == 0) {
+      return std::make_unique<PosixAppend>(path);
+    }
   }
-  if (fd < 0) return nullptr;
+  if (fd < 0) {
+    if (why != nullptr) *why = std::strerror(errno);
+    return nullptr;
+  }
   struct stat st;
   const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
   return std::make_unique<PosixAppend>(fd, regular);
@@ -432,7 +501,7 @@ bool same_file(const InputFile& input, const AppendFile& output) {
 
 // A file without a name where the system allows one, else a named one removed at once; only
 // this process can reach it, and it is gone when closed.
-std::unique_ptr<ScratchFile> open_scratch_file() {
+std::unique_ptr<ScratchFile> open_scratch_file(ScratchFailure& failure) {
   const char* tmpdir = std::getenv("TMPDIR");
   const std::string dir = tmpdir != nullptr && *tmpdir != '\0' ? tmpdir : "/tmp";
 #ifdef O_TMPFILE
@@ -441,9 +510,17 @@ std::unique_ptr<ScratchFile> open_scratch_file() {
 #endif
   std::string name = dir + "/morlex-XXXXXX";
   const int named = ::mkostemp(name.data(), O_CLOEXEC);
-  if (named < 0) return nullptr;
+  if (named < 0) {
+    failure = {dir, std::strerror(errno)};
+    return nullptr;
+  }
   ::unlink(name.c_str());
   return std::make_unique<PosixScratch>(named);
+}
+
+std::unique_ptr<ScratchFile> open_scratch_file() {
+  ScratchFailure failure;
+  return open_scratch_file(failure);
 }
 
 namespace {
@@ -479,6 +556,29 @@ void leave_write() {
     end_by_signal(sig);
     ::_exit(128 + sig);  // not reached: the signal has ended the program
   }
+}
+
+void ending_signal_set(sigset_t& set) {
+  sigemptyset(&set);
+  for (const int sig : signals_that_end) sigaddset(&set, sig);
+}
+
+// With the ending signals blocked: one waits for the write's end, or is pending.
+bool ending_signal_came(const sigset_t& ending) {
+  if (ending_signals.signal_waits()) return true;
+  sigset_t pending;
+  if (::sigpending(&pending) != 0) return false;
+  for (const int sig : signals_that_end) {
+    if (sigismember(&ending, sig) && sigismember(&pending, sig)) return true;
+  }
+  return false;
+}
+
+void ignore_ending_signals() {
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  for (const int sig : signals_that_end) ::sigaction(sig, &ignore, nullptr);
 }
 
 }  // namespace

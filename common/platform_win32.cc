@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "common/command_line.h"
 #include "common/ending_signals.h"
@@ -37,6 +38,17 @@ bool names_standard_output(const std::string& path);
 bool is_disk_file(HANDLE handle);
 void enter_write();
 void leave_write();
+bool ending_signals_wait();
+
+// The system's words for an error code, without the line end it puts after them.
+std::string system_reason(DWORD error) {
+  char text[512];
+  DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                           error, 0, text, sizeof text, nullptr);
+  while (n > 0 && (text[n - 1] == '\n' || text[n - 1] == '\r' || text[n - 1] == ' ')) --n;
+  if (n == 0) return "error " + std::to_string(error);
+  return std::string(text, n);
+}
 
 class Win32Input final : public InputFile {
  public:
@@ -81,6 +93,25 @@ class Win32Append final : public AppendFile {
  public:
   Win32Append(HANDLE handle, std::string directory)
       : handle_(handle), directory_(std::move(directory)), disk_(is_disk_file(handle)) {}
+  // A missing file, made by create().
+  Win32Append(std::string path, std::string directory)
+      : handle_(INVALID_HANDLE_VALUE), directory_(std::move(directory)), disk_(true),
+        path_(std::move(path)) {}
+
+  bool create(std::string* why) override {
+    if (handle_ != INVALID_HANDLE_VALUE) return true;
+    const HANDLE handle = CreateFileA(path_.c_str(), GENERIC_WRITE, share_all, nullptr,
+                                      OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+      if (why != nullptr) *why = system_reason(GetLastError());
+      return false;
+    }
+    handle_ = handle;
+    disk_ = is_disk_file(handle);
+    return true;
+  }
+
+  void write_as_one_unit() override { one_unit_ = true; }
   ~Win32Append() override {
     if (handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
   }
@@ -100,6 +131,8 @@ class Win32Append final : public AppendFile {
   }
 
   void end_write() override {
+    // The console's handler runs on a thread of its own and waits while a write is under way.
+    if (one_unit_ && ending_signals_wait()) take_back(written_);
     if (locked_) {
       OVERLAPPED at = lock_byte();
       UnlockFileEx(handle_, 0, 1, 0, &at);
@@ -160,7 +193,7 @@ class Win32Append final : public AppendFile {
   bool close() override {
     const HANDLE handle = handle_;
     handle_ = INVALID_HANDLE_VALUE;
-    return CloseHandle(handle) != 0;
+    return handle == INVALID_HANDLE_VALUE || CloseHandle(handle) != 0;
   }
 
   HANDLE handle() const { return handle_; }
@@ -176,6 +209,8 @@ class Win32Append final : public AppendFile {
   HANDLE handle_;
   std::string directory_;  // where the file lies, for the free-space figure
   bool disk_;
+  std::string path_;  // of a file not made yet
+  bool one_unit_ = false;
   bool locked_ = false;
   // Where the file ended when the write began, and the bytes written since.
   bool start_known_ = false;
@@ -236,6 +271,8 @@ BOOL WINAPI on_console_event(DWORD event) {
   for (;;) Sleep(INFINITE);
 }
 
+bool ending_signals_wait() { return ending_signals.signal_waits(); }
+
 void enter_write() {
   if (!ending_signals.begin_write()) {
     for (;;) Sleep(INFINITE);
@@ -251,16 +288,21 @@ void leave_write() {
 
 // Paths are the narrow strings of the command line, in the system's ANSI code page, and go to
 // the ANSI file functions as they are.
-std::unique_ptr<InputFile> open_input(const std::string& path) {
+std::unique_ptr<InputFile> open_input(const std::string& path, std::string* why) {
   // Without FILE_FLAG_BACKUP_SEMANTICS a directory cannot be opened, as wanted.
   const HANDLE handle = CreateFileA(path.c_str(), GENERIC_READ, share_all, nullptr, OPEN_EXISTING,
                                     FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) return nullptr;
+  if (handle == INVALID_HANDLE_VALUE) {
+    if (why != nullptr) *why = system_reason(GetLastError());
+    return nullptr;
+  }
   return std::make_unique<Win32Input>(handle);
 }
 
 // Opened for writing, not only appending, so that a part-written item can be cut off again.
-std::unique_ptr<AppendFile> open_append(const std::string& path) {
+// A missing file that is made later needs its directory: "path not found" refuses it at once.
+std::unique_ptr<AppendFile> open_append(const std::string& path, std::string* why,
+                                        Creation creation) {
   if (path == standard_output_name) {
     HANDLE copy = INVALID_HANDLE_VALUE;
     const HANDLE process = GetCurrentProcess();
@@ -270,9 +312,17 @@ std::unique_ptr<AppendFile> open_append(const std::string& path) {
     }
     return std::make_unique<Win32Append>(copy, std::string());
   }
-  const HANDLE handle = CreateFileA(path.c_str(), GENERIC_WRITE, share_all, nullptr, OPEN_ALWAYS,
+  const DWORD disposition = creation == Creation::at_open ? OPEN_ALWAYS : OPEN_EXISTING;
+  const HANDLE handle = CreateFileA(path.c_str(), GENERIC_WRITE, share_all, nullptr, disposition,
                                     FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) return nullptr;
+  if (handle == INVALID_HANDLE_VALUE) {
+    const DWORD error = GetLastError();
+    if (error == ERROR_FILE_NOT_FOUND && creation == Creation::when_checked) {
+      return std::make_unique<Win32Append>(path, directory_of(path));
+    }
+    if (why != nullptr) *why = system_reason(error);
+    return nullptr;
+  }
   return std::make_unique<Win32Append>(handle, directory_of(path));
 }
 
@@ -347,19 +397,31 @@ std::uint64_t steady_milliseconds() { return GetTickCount64(); }
 
 // A file in the user's temporary directory, deleted by the system when it is closed, also when
 // the program ends any other way.
-std::unique_ptr<ScratchFile> open_scratch_file() {
+std::unique_ptr<ScratchFile> open_scratch_file(ScratchFailure& failure) {
   char directory[MAX_PATH + 1];
   const DWORD length = GetTempPathA(sizeof directory, directory);
-  if (length == 0 || length > MAX_PATH) return nullptr;
+  if (length == 0 || length > MAX_PATH) {
+    failure = {"%TEMP%", system_reason(GetLastError())};
+    return nullptr;
+  }
   char name[MAX_PATH + 1];
-  if (GetTempFileNameA(directory, "mq", 0, name) == 0) return nullptr;
+  if (GetTempFileNameA(directory, "mq", 0, name) == 0) {
+    failure = {directory, system_reason(GetLastError())};
+    return nullptr;
+  }
   const HANDLE handle = CreateFileA(name, GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                                     FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
+    failure = {directory, system_reason(GetLastError())};
     DeleteFileA(name);
     return nullptr;
   }
   return std::make_unique<Win32Scratch>(handle);
+}
+
+std::unique_ptr<ScratchFile> open_scratch_file() {
+  ScratchFailure failure;
+  return open_scratch_file(failure);
 }
 
 void handle_signals() { SetConsoleCtrlHandler(on_console_event, TRUE); }

@@ -102,6 +102,15 @@ void Console::show_fatal(int index) {
   to.sink->write(s);
 }
 
+void Console::show_reason(std::string_view path, std::string_view reason) {
+  std::string s = "morlex: ";
+  s += common::printable_name(path);
+  s += ": ";
+  s += common::printable_name(reason);
+  s += '\n';
+  setup_.errors.sink->write(s);
+}
+
 void Console::show_converting(std::string_view infile) {
   std::string s;
   add_colour(s, setup_.texts, yellow);

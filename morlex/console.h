@@ -33,6 +33,9 @@ class Console {
   void show_version();
   // A fatal message of messages.h, by its index.
   void show_fatal(int index);
+  // After the usage text or a fatal message: the file and the system's reason, as
+  // "morlex: PATH: REASON", without colours.
+  void show_reason(std::string_view path, std::string_view reason);
   // The yellow converting line, with the capture log's path as it was typed.
   void show_converting(std::string_view infile);
   // One dot on the converting line for every item written.

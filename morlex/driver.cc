@@ -78,21 +78,38 @@ CommandLine parse(const std::vector<std::string>& args) {
   return command;
 }
 
+// A PC-VAN log that is missing is made only once the checks have passed, so a refused run
+// leaves no new file behind.
 void open_and_convert(const CommandLine& command, Console& console) {
-  const auto capture_log = common::open_input(command.infile);
-  if (!capture_log) throw common::Fatal{cannot_open};
-  const auto pcvan_log = common::open_append(command.outfile);
+  std::string why;
+  const auto capture_log = common::open_input(command.infile, &why);
+  if (!capture_log) throw common::Fatal{cannot_open, 0, command.infile, why};
+  const auto pcvan_log =
+      common::open_append(command.outfile, &why, common::Creation::when_checked);
+  if (!pcvan_log) throw common::Usage{command.outfile, why};
   // Appending to the file being read would read back what is appended.
-  if (!pcvan_log || common::same_file(*capture_log, *pcvan_log)) throw common::Usage{};
+  if (common::same_file(*capture_log, *pcvan_log)) throw common::Usage{};
   if (common::lacks_disk_space(capture_log->size(), pcvan_log->free_bytes())) {
     throw common::Fatal{disk_full};
   }
-  // A capture log from a pipe cannot seek: what a telegram frame's skip may read again is kept.
-  common::RereadableSource from_pipe(*capture_log, common::open_scratch_file);
+  if (!pcvan_log->create(&why)) throw common::Usage{command.outfile, why};
+  // A capture log from a pipe cannot seek: what a telegram frame's skip may read again is kept,
+  // past a bound in a temporary file. When none can be made, the reason names its directory.
+  common::ScratchFailure scratch_failure;
+  common::RereadableSource from_pipe(
+      *capture_log, [&scratch_failure] { return common::open_scratch_file(scratch_failure); });
   common::ByteSource& source =
       capture_log->can_seek() ? static_cast<common::ByteSource&>(*capture_log) : from_pipe;
-  convert(command.infile, source, *pcvan_log, command.with_headlines, console,
-          default_line_allocator(), !capture_log->can_seek());
+  try {
+    convert(command.infile, source, *pcvan_log, command.with_headlines, console,
+            default_line_allocator(), !capture_log->can_seek());
+  } catch (common::Fatal& fatal) {
+    if (fatal.index == cannot_read && !scratch_failure.why.empty()) {
+      fatal.path = scratch_failure.directory;
+      fatal.reason = scratch_failure.why;
+    }
+    throw;
+  }
 }
 
 void convert(const std::string& infile, common::ByteSource& capture_log,
@@ -138,11 +155,13 @@ int end_run(Console& console, Step step) {
   try {
     step();
     return 0;
-  } catch (const common::Usage&) {
+  } catch (const common::Usage& usage) {
     console.show_usage();
+    if (!usage.reason.empty()) console.show_reason(usage.path, usage.reason);
     return 1;
   } catch (const common::Fatal& fatal) {
     console.show_fatal(fatal.index);
+    if (!fatal.reason.empty()) console.show_reason(fatal.path, fatal.reason);
     return fatal_status(fatal.index);
   }
 }

@@ -3,6 +3,8 @@
 #include <string>
 #include <string_view>
 
+#include "common/printable_name.h"
+
 namespace quentar {
 
 namespace {
@@ -78,6 +80,17 @@ void Console::show_fatal(const common::Fatal& fatal) {
   add_colour(s, to, reset);
   s += '\n';
   to.sink->write(s);
+  show_reason(fatal.path, fatal.reason);
+}
+
+void Console::show_reason(std::string_view path, std::string_view reason) {
+  if (reason.empty()) return;
+  std::string s = "quentar: ";
+  s += common::printable_name(path);
+  s += ": ";
+  s += common::printable_name(reason);
+  s += '\n';
+  setup_.errors.sink->write(s);
 }
 
 void Console::show_converting() {

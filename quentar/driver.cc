@@ -37,8 +37,9 @@ int run(const std::vector<std::string>& args, common::StandardStreams& streams) 
     if (!usable) throw common::Usage{};
     convert(args[1], args[2], console);
     return 0;
-  } catch (const common::Usage&) {
+  } catch (const common::Usage& usage) {
     console.show_usage();
+    console.show_reason(usage.path, usage.reason);
     return 1;
   } catch (const common::Fatal& fatal) {
     console.show_fatal(fatal);
@@ -50,17 +51,23 @@ namespace {
 
 // Checks the files and the board in the order the messages rank, then appends the script.
 // "Ok!!" comes only once the script is in the file and the file is closed.
+// A script file that is missing is made only once the board is found, so a refused run leaves
+// no new file behind. The script is one unit: a signal during its write takes it all back.
 void convert(const std::string& infile, const std::string& outfile, Console& console) {
-  const auto reply_file = common::open_input(infile);
-  if (!reply_file) throw common::Fatal{cannot_open};
-  const auto script_file = common::open_append(outfile);
+  std::string why;
+  const auto reply_file = common::open_input(infile, &why);
+  if (!reply_file) throw common::Fatal{cannot_open, 0, infile, why};
+  const auto script_file = common::open_append(outfile, &why, common::Creation::when_checked);
+  if (!script_file) throw common::Usage{outfile, why};
   // Appending to the reply file would read back what is appended.
-  if (!script_file || common::same_file(*reply_file, *script_file)) throw common::Usage{};
+  if (common::same_file(*reply_file, *script_file)) throw common::Usage{};
   if (common::lacks_disk_space(reply_file->size(), script_file->free_bytes())) {
     throw common::Fatal{disk_full};
   }
   const BoardTable boards = read_settings();
   const std::size_t board = find_board_for_file(boards, infile);
+  if (!script_file->create(&why)) throw common::Usage{outfile, why};
+  script_file->write_as_one_unit();
   console.show_converting();
 
   // A refused or unreadable reply file adds nothing, and a failed write is taken back, so no
@@ -79,9 +86,16 @@ void convert(const std::string& infile, const std::string& outfile, Console& con
 // The settings file is looked for in the current directory under its upper-case name, then,
 // since names differ in case here, under its lower-case name.
 BoardTable read_settings() {
-  auto settings = common::open_input("QUENTAR.CFG");
-  if (!settings) settings = common::open_input("quentar.cfg");
-  if (!settings) throw common::Fatal{cannot_open_settings};
+  std::string why;
+  std::string lower_why;
+  auto settings = common::open_input("QUENTAR.CFG", &why);
+  if (!settings) settings = common::open_input("quentar.cfg", &lower_why);
+  // The reason is the upper-case name's, unless the lower-case one failed otherwise (it is
+  // there, and cannot be read).
+  if (!settings && lower_why != why) {
+    throw common::Fatal{cannot_open_settings, 0, "quentar.cfg", lower_why};
+  }
+  if (!settings) throw common::Fatal{cannot_open_settings, 0, "QUENTAR.CFG", why};
   try {
     return load_board_table(*settings);
   } catch (const common::ReadError&) {

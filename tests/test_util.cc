@@ -277,3 +277,38 @@ bool read_until(int fd, std::string& into, std::string_view wanted, int seconds)
 }
 
 }  // namespace test
+
+namespace test {
+
+std::string reason(std::string_view program, std::string_view path, std::string_view why) {
+  std::string line(program);
+  line += ": ";
+  line += path;
+  line += ": ";
+  line += windows_programs() ? std::string_view("…") : why;
+  return line + "\n";
+}
+
+// Each line that begins with a program's name and a colon keeps what comes up to its second
+// ": ", the path's end.
+std::string reasons_hidden(std::string_view err) {
+  if (!windows_programs()) return std::string(err);
+  std::string out;
+  while (!err.empty()) {
+    const std::size_t end = err.find('\n');
+    std::string_view line = err.substr(0, end);
+    err = end == std::string_view::npos ? std::string_view() : err.substr(end + 1);
+    if (line.starts_with("morlex: ") || line.starts_with("quentar: ")) {
+      const std::size_t path_end = line.find(": ", line.find(": ") + 2);
+      if (path_end != std::string_view::npos) line = line.substr(0, path_end + 2);
+      out += line;
+      out += "…\n";
+    } else {
+      out += line;
+      if (end != std::string_view::npos) out += '\n';
+    }
+  }
+  return out;
+}
+
+}  // namespace test

@@ -127,6 +127,13 @@ void open_terminal(int& master, int& slave);
 // true when `wanted` came.
 bool read_until(int fd, std::string& into, std::string_view wanted, int seconds = 10);
 
+// The line after a message that names the file and the system's reason, as err(3) writes it:
+// "morlex: nowhere/out.log: No such file or directory". The Windows programs give the reason in
+// the system's words, so there it stands as "…" both here and in what reasons_hidden() makes
+// of a program's standard error.
+std::string reason(std::string_view program, std::string_view path, std::string_view why);
+std::string reasons_hidden(std::string_view err);
+
 // How a started program ended: its exit status, or -1 and the signal that killed it.
 struct Ending {
   int status = -1;

@@ -155,7 +155,9 @@ TEST(Console, OnATerminalTheScreenIsDrawnAsEver) {
       {"morlex usage", morlex, {}, Streams::terminal, xterm,
        terminal_screen(true) + "\a" + morlex_usage, "", 1},
       {"morlex fatal", morlex, {"missing.log", "out.log"}, Streams::terminal, xterm,
-       terminal_screen(true) + terminal_fatal("Cannot open file !"), "", 1},
+       terminal_screen(true) + terminal_fatal("Cannot open file !") +
+           "morlex: missing.log: No such file or directory\n",
+       "", 1},
       {"morlex --help shows no screen and rings no bell", morlex, {"--help"}, Streams::terminal,
        xterm, morlex_help(), "", 0},
       {"quentar converts", quentar, {"POST1.TXT", "OUT.TXT"}, Streams::terminal, xterm,

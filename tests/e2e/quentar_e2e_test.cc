@@ -90,12 +90,15 @@ TEST(QuentarFiles, ReplyFileThatCannotBeOpened) {
   ::mkdir(m.dir.file("folder").c_str(), 0755);
   // The reply file's message wins when the output cannot be opened either.
   const std::vector<std::vector<std::string>> cases = {
-      {"missing.txt", "OUT.TXT"}, {"folder", "OUT.TXT"}, {"missing.txt", "nowhere/OUT.TXT"}};
+      {"missing.txt", "OUT.TXT", "No such file or directory"},
+      {"folder", "OUT.TXT", "Is a directory"},
+      {"missing.txt", "nowhere/OUT.TXT", "No such file or directory"}};
   for (const auto& args : cases) {
     SCOPED_TRACE(args[0] + " " + args[1]);
-    const auto result = m.run(args);
+    const auto result = m.run({args[0], args[1]});
     EXPECT_BYTES("", result.out);
-    EXPECT_BYTES(fatal("Cannot open file !"), result.err);
+    EXPECT_BYTES(fatal("Cannot open file !") + test::reason("quentar", args[0], args[2]),
+                 test::reasons_hidden(result.err));
     EXPECT_EQ(result.status, 1);
     EXPECT_FALSE(test::file_exists(m.dir.file("OUT.TXT")));
   }
@@ -104,10 +107,12 @@ TEST(QuentarFiles, ReplyFileThatCannotBeOpened) {
 TEST(QuentarFiles, OutputInAMissingDirectoryOrADirectoryGivesTheUsageText) {
   Member m;
   ::mkdir(m.dir.file("folder").c_str(), 0755);
-  for (const std::string out : {"nowhere/OUT.TXT", "folder"}) {
+  const std::pair<std::string, std::string> rows[] = {
+      {"nowhere/OUT.TXT", "No such file or directory"}, {"folder", "Is a directory"}};
+  for (const auto& [out, why] : rows) {
     SCOPED_TRACE(out);
     const auto result = m.run({"POST1.TXT", out});
-    EXPECT_BYTES(usage(), result.err);
+    EXPECT_BYTES(usage() + test::reason("quentar", out, why), test::reasons_hidden(result.err));
     EXPECT_EQ(result.status, 1);
   }
 }
@@ -132,9 +137,11 @@ TEST(QuentarFiles, MissingSettingsOrUndefinedNameAddsNothing) {
     std::string message;
   };
   const Case cases[] = {
-      {"no settings file", "POST1.TXT", false, "Cannot open QUENTAR.CFG."},
-      {"name fits no board", "OTHER1.TXT", true, "Not defined in QUENTAR.CFG."},
-      {"name compared as typed", "post1.txt", true, "Not defined in QUENTAR.CFG."},
+      {"no settings file", "POST1.TXT", false,
+       "Cannot open QUENTAR.CFG.\n" +
+           test::reason("quentar", "QUENTAR.CFG", "No such file or directory")},
+      {"name fits no board", "OTHER1.TXT", true, "Not defined in QUENTAR.CFG.\n"},
+      {"name compared as typed", "post1.txt", true, "Not defined in QUENTAR.CFG.\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -142,12 +149,12 @@ TEST(QuentarFiles, MissingSettingsOrUndefinedNameAddsNothing) {
     if (!c.with_settings) ::unlink(m.dir.file("QUENTAR.CFG").c_str());
     test::write_file(m.dir.file("OTHER1.TXT"), "hello\r\n");
     test::write_file(m.dir.file("post1.txt"), "hello\r\n");
+    // A refused run makes no script file.
     auto result = m.run({c.reply_file, "NEW.TXT"});
     EXPECT_BYTES("", result.out);
-    EXPECT_BYTES(fatal(c.message), result.err);
+    EXPECT_BYTES("    " + c.message, test::reasons_hidden(result.err));
     EXPECT_EQ(result.status, 1);
-    EXPECT_TRUE(test::file_exists(m.dir.file("NEW.TXT")));
-    EXPECT_EQ(test::read_file(m.dir.file("NEW.TXT")), "");
+    EXPECT_FALSE(test::file_exists(m.dir.file("NEW.TXT")));
   }
 }
 
