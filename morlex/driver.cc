@@ -163,6 +163,10 @@ int end_run(Console& console, Step step) {
     console.show_fatal(fatal.index);
     if (!fatal.reason.empty()) console.show_reason(fatal.path, fatal.reason);
     return fatal_status(fatal.index);
+  } catch (const std::bad_alloc&) {
+    // Memory that cannot be had outside the conversion (opening, the temporary file's keeping).
+    console.show_fatal(out_of_memory);
+    return fatal_status(out_of_memory);
   }
 }
 

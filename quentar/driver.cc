@@ -1,11 +1,14 @@
 #include "quentar/driver.h"
 
 #include <memory>
+#include <new>
+#include <optional>
 
 #include "common/command_line.h"
 #include "common/disk_space.h"
 #include "common/fatal.h"
 #include "common/platform.h"
+#include "common/rereadable_source.h"
 #include "quentar/board_table.h"
 #include "quentar/command_script.h"
 #include "quentar/console.h"
@@ -44,6 +47,10 @@ int run(const std::vector<std::string>& args, common::StandardStreams& streams) 
   } catch (const common::Fatal& fatal) {
     console.show_fatal(fatal);
     return fatal_status(fatal.index);
+  } catch (const std::bad_alloc&) {
+    // Memory that cannot be had anywhere ends the run with its message, not an abort.
+    console.show_fatal(common::Fatal{out_of_memory});
+    return fatal_status(out_of_memory);
   }
 }
 
@@ -72,9 +79,22 @@ void convert(const std::string& infile, const std::string& outfile, Console& con
 
   // A refused or unreadable reply file adds nothing, and a failed write is taken back, so no
   // script is left without its "//" and "s" to keep the host's editor open for the next one.
+  // A reply from a pipe is read again from its start after the checks: it is kept as it comes,
+  // in memory up to a bound and then in an unnamed temporary file, so memory stays bounded
+  // however long it is. When no temporary file can be made, the reason names its directory.
+  common::ScratchFailure scratch_failure;
+  common::RereadableSource from_pipe(
+      *reply_file, [&scratch_failure] { return common::open_scratch_file(scratch_failure); });
+  const bool piped = !reply_file->can_seek();
+  if (piped) from_pipe.keep_from(0, {});
+  common::ByteSource& reply = piped ? static_cast<common::ByteSource&>(from_pipe) : *reply_file;
   try {
-    append_command_script(*reply_file, reply_file->size(), boards[board].code, *script_file);
+    append_command_script(reply, piped ? std::nullopt : reply_file->size(), boards[board].code,
+                          *script_file);
   } catch (const common::ReadError&) {
+    if (!scratch_failure.why.empty()) {
+      throw common::Fatal{cannot_read, 0, scratch_failure.directory, scratch_failure.why};
+    }
     throw common::Fatal{cannot_read};
   } catch (const common::WriteError& error) {
     throw common::Fatal{error.part_left ? cannot_cut_back : cannot_write};

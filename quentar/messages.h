@@ -21,6 +21,7 @@ enum FatalMessage : int {
   title_splits_command = 9,
   line_1_splits_command = 10,
   cannot_cut_back = 11,  // a write failed and its part of the script could not be taken back
+  out_of_memory = 12,
 };
 
 // The texts by index, without the indent and colours that the console gives them; "{}" stands
@@ -39,8 +40,9 @@ inline constexpr std::string_view fatal_texts[] = {
     "Line 1 holds \";\" and would split the command.",
     // writing failed, and the part of the script written could not be cut off again
     "Cannot write file !\n    The part-written script could not be cut off.",
+    "Sorry. Out of Memory.",  // memory could not be had, as morlex says it
 };
-static_assert(std::size(fatal_texts) == cannot_cut_back + 1);
+static_assert(std::size(fatal_texts) == out_of_memory + 1);
 
 // A failed write ends the run with 255, every other fatal message with 1.
 constexpr int fatal_status(int index) {

@@ -6,6 +6,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
+
 #include <string>
 #include <vector>
 
@@ -273,6 +275,62 @@ TEST(QuentarFiles, LargeReplyFileAppendsAllOrNothing) {
     EXPECT_EQ(result.status, c.status);
     EXPECT_TRUE(test::read_file(m.dir.file("OUT.TXT")) == earlier + c.appended);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Address-space limits and the sanitizers' shadow memory do not go together.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool sanitized = true;
+#else
+constexpr bool sanitized = false;
+#endif
+
+// A reply of 64 MB through a pipe, under an address-space limit of 100 MB: it is kept in a
+// bounded buffer and a temporary file, not in memory whole, so the script comes out whole
+// instead of the run aborting. The script is the reply's lines as they are, after the header
+// that its first line makes, and the terminator.
+TEST(QuentarLimits, PipedReplyNeedsNoMemoryOfItsSize) {
+  if (test::windows_programs() || sanitized) {
+    GTEST_SKIP() << "ulimit -v and /dev/stdin are POSIX's; a sanitizer needs more address space";
+  }
+  Member m;
+  test::write_file(m.dir.file("QUENTAR.CFG"), "stdin\t07\r\n");
+  const std::size_t lines = 4000000;  // of 16 bytes each
+  const auto result = test::run_program(
+      "/bin/sh",
+      {"-c", "ulimit -v 100000 && yes 'a line of text.' | head -n " + std::to_string(lines) +
+                 " | TMPDIR=. " + quentar + " /dev/stdin OUT.TXT"},
+      m.dir.path());
+  EXPECT_EQ(result.status, 0) << result.err;
+  const std::string script = test::read_file(m.dir.file("OUT.TXT"));
+  const std::string line = "a line of text.\r\n";
+  const std::string header = "ew07;a line of text.;y\r\n";
+  ASSERT_EQ(script.size(), header.size() + (lines - 1) * line.size() + 7);
+  EXPECT_EQ(script.substr(0, header.size() + line.size()), header + line);
+  EXPECT_EQ(script.substr(script.size() - line.size() - 7), line + "//\r\ns\r\n");
+}
+
+// A settings file that never ends a line (/dev/zero) is read within bounded memory: the run does
+// not abort under an address-space limit; it reads on until it is stopped, and then has made
+// no script file.
+TEST(QuentarLimits, EndlessSettingsLineTakesBoundedMemory) {
+  if (test::windows_programs() || sanitized) {
+    GTEST_SKIP() << "ulimit -v and /dev/zero are POSIX's; a sanitizer needs more address space";
+  }
+  Member m;
+  ::unlink(m.dir.file("QUENTAR.CFG").c_str());
+  ASSERT_EQ(::symlink("/dev/zero", m.dir.file("QUENTAR.CFG").c_str()), 0);
+  const int pid = test::start_program(
+      "/bin/sh", {"-c", "ulimit -v 100000 && exec " + quentar + " POST1.TXT OUT.TXT"},
+      m.dir.path());
+  ::usleep(1500 * 1000);  // long enough to have read far more than 100 MB
+  ASSERT_EQ(::kill(pid, SIGTERM), 0);
+  const test::Ending ending = test::wait_program(pid);
+  EXPECT_EQ(ending.signal, SIGTERM);
+  EXPECT_FALSE(test::file_exists(m.dir.file("OUT.TXT")));
 }
 
 }  // namespace
