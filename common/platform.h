@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -47,6 +48,8 @@ class AppendFile : public ByteSink {
   // end of the write, everything written since begin_write() is taken back before it ends the
   // program; once the write is over, the signals no longer end the run, which finishes.
   virtual void write_as_one_unit() {}
+  // Called once when begin_write() has waited a second for another run's lock and waits on.
+  virtual void on_long_wait(std::function<void()> waiting) { (void)waiting; }
 };
 
 // When open_append makes a missing file: at once, or only on AppendFile::create(), so that a

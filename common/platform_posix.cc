@@ -275,7 +275,7 @@ class PosixAppend final : public AppendFile {
   // take-back still checks that the file ends where this run's bytes end.
   void begin_write() override {
     if (regular_) {
-      locked_ = set_lock(F_WRLCK);
+      locked_ = lock_saying_when_long();
       struct stat st;
       start_known_ = ::fstat(fd_, &st) == 0;
       start_ = start_known_ ? static_cast<std::uint64_t>(st.st_size) : 0;
@@ -313,6 +313,7 @@ class PosixAppend final : public AppendFile {
   }
 
   void write_as_one_unit() override { one_unit_ = true; }
+  void on_long_wait(std::function<void()> waiting) override { waiting_ = std::move(waiting); }
 
   bool create(std::string* why) override {
     if (fd_ >= 0) return true;
@@ -375,6 +376,39 @@ class PosixAppend final : public AppendFile {
   int fd() const { return fd_; }
 
  private:
+  // Locks the file as set_lock(F_WRLCK) does; when another run holds it, tries again every
+  // 50 ms for a second, then says it waits, once, and waits for it.
+  bool lock_saying_when_long() {
+    if (waiting_) {
+      for (int tries = 0; tries < 20; ++tries) {
+        const int got = try_lock();
+        if (got >= 0) return got == 1;
+        ::usleep(50 * 1000);
+      }
+      waiting_();
+      waiting_ = nullptr;
+    }
+    return set_lock(F_WRLCK);
+  }
+
+  // 1 when the lock is had at once, -1 when another run holds it, 0 when the system cannot
+  // lock the file (it is then written without a lock).
+  int try_lock() {
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+#ifdef F_OFD_SETLK
+    if (use_open_file_lock_) {
+      if (::fcntl(fd_, F_OFD_SETLK, &lock) == 0) return 1;
+      if (errno == EAGAIN || errno == EACCES) return -1;
+      if (errno != EINVAL) return 0;
+      use_open_file_lock_ = false;
+    }
+#endif
+    if (::fcntl(fd_, F_SETLK, &lock) == 0) return 1;
+    return errno == EAGAIN || errno == EACCES ? -1 : 0;
+  }
+
   // Locks (F_WRLCK, waiting for another run to let go) or unlocks the whole file; false when
   // the system cannot.
   bool set_lock(short type) {
@@ -403,6 +437,7 @@ class PosixAppend final : public AppendFile {
   bool regular_;
   std::string path_;  // of a file not made yet
   bool one_unit_ = false;
+  std::function<void()> waiting_;
   bool use_open_file_lock_ = true;
   bool locked_ = false;
   // Where the file ended when the write began, and the bytes written since.

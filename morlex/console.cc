@@ -102,6 +102,13 @@ void Console::show_fatal(int index) {
   to.sink->write(s);
 }
 
+void Console::show_waiting(std::string_view path) {
+  std::string s = "morlex: waiting for ";
+  s += common::printable_name(path);
+  s += ", which another run is writing\n";
+  setup_.errors.sink->write(s);
+}
+
 void Console::show_reason(std::string_view path, std::string_view reason) {
   std::string s = "morlex: ";
   s += common::printable_name(path);

@@ -35,6 +35,9 @@ class Console {
   void show_fatal(int index);
   // After the usage text or a fatal message: the file and the system's reason, as
   // "morlex: PATH: REASON", without colours.
+  // On standard error, once the output's lock has been awaited a second: "PROGRAM: waiting
+  // for PATH, which another run is writing".
+  void show_waiting(std::string_view path);
   void show_reason(std::string_view path, std::string_view reason);
   // The yellow converting line, with the capture log's path as it was typed.
   void show_converting(std::string_view infile);

@@ -93,6 +93,7 @@ void open_and_convert(const CommandLine& command, Console& console) {
     throw common::Fatal{disk_full};
   }
   if (!pcvan_log->create(&why)) throw common::Usage{command.outfile, why};
+  pcvan_log->on_long_wait([&] { console.show_waiting(command.outfile); });
   // A capture log from a pipe cannot seek: what a telegram frame's skip may read again is kept,
   // past a bound in a temporary file. When none can be made, the reason names its directory.
   common::ScratchFailure scratch_failure;

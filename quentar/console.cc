@@ -83,6 +83,13 @@ void Console::show_fatal(const common::Fatal& fatal) {
   show_reason(fatal.path, fatal.reason);
 }
 
+void Console::show_waiting(std::string_view path) {
+  std::string s = "quentar: waiting for ";
+  s += common::printable_name(path);
+  s += ", which another run is writing\n";
+  setup_.errors.sink->write(s);
+}
+
 void Console::show_reason(std::string_view path, std::string_view reason) {
   if (reason.empty()) return;
   std::string s = "quentar: ";

@@ -27,6 +27,9 @@ class Console {
   void show_fatal(const common::Fatal& fatal);
   // After the usage text or a fatal message: the file and the system's reason, as
   // "quentar: PATH: REASON", without colours; nothing when there is no reason.
+  // On standard error, once the output's lock has been awaited a second: "PROGRAM: waiting
+  // for PATH, which another run is writing".
+  void show_waiting(std::string_view path);
   void show_reason(std::string_view path, std::string_view reason);
   // The banner and "Now Converting...", once the reply file's board is known.
   void show_converting();

@@ -75,6 +75,7 @@ void convert(const std::string& infile, const std::string& outfile, Console& con
   const std::size_t board = find_board_for_file(boards, infile);
   if (!script_file->create(&why)) throw common::Usage{outfile, why};
   script_file->write_as_one_unit();
+  script_file->on_long_wait([&] { console.show_waiting(outfile); });
   console.show_converting();
 
   // A refused or unreadable reply file adds nothing, and a failed write is taken back, so no
