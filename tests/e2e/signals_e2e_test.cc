@@ -116,7 +116,7 @@ TEST(Signals, EndingSignalsPartWayThroughAConversionLeaveWholeItems) {
 
 // The script of a reply file larger than quentar composes whole goes out in groups, while the
 // reply file is read again; a signal then waits until the last group is out.
-TEST(Signals, EndingSignalsPartWayThroughAScriptLeaveAllOrNothing) {
+TEST(Signals, EndingSignalsPartWayThroughAScriptLeaveNothingWhenKilled) {
   if (test::windows_programs()) GTEST_SKIP() << "signals are not sent to the Windows programs";
   test::TempDir dir;
   test::write_file(dir.file("QUENTAR.CFG"), "POST\t02\r\n");
@@ -151,6 +151,9 @@ TEST(Signals, EndingSignalsPartWayThroughAScriptLeaveAllOrNothing) {
     const std::string out = test::read_file(dir.file("OUT.TXT"));
     if (out != earlier && out != earlier + script) ++half_scripts;
     if (ending.signal == sig) {
+      // Killed means nothing of the run is in the file: a signal during the script's write
+      // takes the whole script back, so posting again does not post it twice.
+      EXPECT_TRUE(out == earlier) << "a run killed by the signal left its script";
       ++killed;
     } else {
       EXPECT_EQ(ending.status, 0) << "neither killed by the signal nor at its end";
