@@ -4,13 +4,21 @@
 //
 //   capture_gen capture BYTES FILE [PROSE]
 //                                    a capture log of at least BYTES bytes, ending between visits
+//   capture_gen mails BYTES FILE [PROSE]
+//                                    the same of visits that read only private mails, each with
+//                                    a body of one line
+//   capture_gen headlines BYTES FILE the same of visits that show only new-message lists and
+//                                    read none of their messages
 //   capture_gen reply BYTES DIR      DIR/BENCH1.TXT of at least BYTES bytes and DIR/QUENTAR.CFG
 //
 // The capture log is written as visits to the host: the welcome screen and main menu, then for
 // a few boards the board prompt with its new-message list (or a skip notice), the board messages
 // of the list with paging, telegrams and over-long lines, then private mails with their delete
-// prompts, and the goodbye. Most lines belong to board messages and mails. On standard error it
-// says how many PC-VAN log items a conversion should write, with and without headlines.
+// prompts, and the goodbye. Most lines belong to board messages and mails. The two other shapes
+// are the extremes of what a member's logs hold: a log of many short mails, where most of the
+// work is the mail's header, and a log of lists alone, where every line is a headline item. On
+// standard error it says how many PC-VAN log items a conversion should write, with and without
+// headlines.
 //
 // With PROSE, a file of real Japanese text in code page 932, the text lines of the messages and
 // mails are the lines of that file in their order (from its start again after its end), in
@@ -86,6 +94,17 @@ class Prose {
   std::size_t next_ = 0;
 };
 
+// What the visits of a capture log hold.
+enum class Shape {
+  mixed,      // boards with their lists and messages, then mails
+  mails,      // mails only, each with one line of text
+  headlines,  // new-message lists only
+};
+
+// Mails a visit of the mails shape reads, and boards a visit of the headlines shape shows.
+constexpr int mails_a_visit = 40;
+constexpr int lists_a_visit = 8;
+
 struct Counts {
   std::uint64_t board_messages = 0;
   std::uint64_t mails = 0;
@@ -95,7 +114,8 @@ struct Counts {
 // Collects the lines of one visit; each line ends in CR LF.
 class Capture {
  public:
-  Capture(Random& random, Prose* prose) : random_(random), prose_(prose) {}
+  Capture(Random& random, Prose* prose, Shape shape = Shape::mixed)
+      : random_(random), prose_(prose), shape_(shape) {}
 
   std::string& text() { return text_; }
   const Counts& counts() const { return counts_; }
@@ -106,8 +126,9 @@ class Capture {
 
  private:
   void write_board();
+  int write_headline_list(int board, const std::string& code, const std::string& prompt);
   void write_board_message(int board, int number, bool last);
-  void write_private_mail();
+  void write_private_mail(bool one_line);
   void write_body(int lines, bool may_page);
   void write_text_line();
   void write_telegram();
@@ -124,6 +145,7 @@ class Capture {
 
   Random& random_;
   Prose* prose_;
+  Shape shape_;
   std::string text_;
   Counts counts_;
   int next_message_ = 101;
@@ -135,10 +157,25 @@ void Capture::write_visit() {
   line(bench::texts::main_menu);
   line("M");
   line("*CH1*");
-  const int boards = 1 + random_.below(3);
-  for (int i = 0; i < boards; ++i) write_board();
-  const int mails = random_.below(3);
-  for (int i = 0; i < mails; ++i) write_private_mail();
+  switch (shape_) {
+    case Shape::mixed: {
+      const int boards = 1 + random_.below(3);
+      for (int i = 0; i < boards; ++i) write_board();
+      const int mails = random_.below(3);
+      for (int i = 0; i < mails; ++i) write_private_mail(false);
+      break;
+    }
+    case Shape::mails:
+      for (int i = 0; i < mails_a_visit; ++i) write_private_mail(true);
+      break;
+    case Shape::headlines:
+      for (int i = 0; i < lists_a_visit; ++i) {
+        const int board = random_.below(4);
+        const std::string code = number(12 + board, 4);
+        write_headline_list(board, code, code + ": #" + code + "  ");
+      }
+      break;
+  }
   line(bench::texts::main_menu);
   line("G");
   line(bench::texts::goodbye);
@@ -167,9 +204,19 @@ void Capture::write_board() {
     default:
       break;
   }
+  const int first = next_message_;
+  const int count = write_headline_list(board, code, prompt);
+  for (int i = 0; i < count; ++i) write_board_message(board, first + i, i + 1 == count);
+}
+
+// A board prompt with a list of 2 to 21 headlines, paged after every 16, ended by the board's
+// read prompt; answers how many it listed. In a log of lists alone the member reads none of
+// them: the answer to the read prompt is 0.
+int Capture::write_headline_list(int board, const std::string& code, const std::string& prompt) {
   const int count = 2 + random_.below(20);
   const std::string count_text = std::to_string(count);
-  line(prompt, name, bench::texts::new_arrivals, count_text, bench::texts::count_unit);
+  line(prompt, bench::texts::boards[board], bench::texts::new_arrivals, count_text,
+       bench::texts::count_unit);
   line(bench::texts::heading_open, count_text, bench::texts::count_unit, ")");
   const int first = next_message_;
   for (int i = 0; i < count; ++i) {
@@ -179,10 +226,11 @@ void Capture::write_board() {
     ++counts_.headlines;
   }
   line("");
-  line(code, ": ", morlex::texts::read_prompt, " ", std::to_string(first));
-  for (int i = 0; i < count; ++i) write_board_message(board, first + i, i + 1 == count);
+  const bool reads = shape_ != Shape::headlines;
+  line(code, ": ", morlex::texts::read_prompt, " ", reads ? std::to_string(first) : "0");
   next_message_ = first + count;
   if (next_message_ > 9000) next_message_ = 101;
+  return count;
 }
 
 // One board message. The last one read from a board is ended by the board prompt, the pager
@@ -216,9 +264,9 @@ void Capture::write_board_message(int board, int number_shown, bool last) {
   }
 }
 
-// One private mail, ended by the delete prompt. One in fifty carries a binary file and is
-// dropped by its subject.
-void Capture::write_private_mail() {
+// One private mail, ended by the delete prompt: of 3 to 32 lines of text, or of one line. One in
+// fifty carries a binary file and is dropped by its subject.
+void Capture::write_private_mail(bool one_line) {
   line("P");
   line("Private mail from: ", member_id(), " ", pick(random_, bench::texts::names),
        " to: ", member_id(), " ", pick(random_, bench::texts::names));
@@ -231,7 +279,7 @@ void Capture::write_private_mail() {
     ++counts_.mails;
   }
   line("");
-  write_body(3 + random_.below(30), false);
+  write_body(one_line ? 1 : 3 + random_.below(30), false);
   line(morlex::texts::delete_prompt, bench::texts::delete_answer);
   line("N");
 }
@@ -306,7 +354,8 @@ std::string Capture::number(int value, int width) {
 
 [[noreturn]] void usage() {
   std::fputs(
-      "usage: capture_gen capture BYTES FILE [PROSE]\n"
+      "usage: capture_gen capture|mails BYTES FILE [PROSE]\n"
+      "       capture_gen headlines BYTES FILE\n"
       "       capture_gen reply BYTES DIR\n",
       stderr);
   std::exit(2);
@@ -366,12 +415,13 @@ Prose::Prose(const std::string& path) {
   if (!line.empty()) lines_.push_back(line);
 }
 
-int write_capture_log(std::uint64_t bytes, const std::string& path, const char* prose_path) {
+int write_capture_log(Shape shape, std::uint64_t bytes, const std::string& path,
+                      const char* prose_path) {
   std::FILE* file = create(path);
   Random random;
   std::unique_ptr<Prose> prose;
   if (prose_path != nullptr) prose = std::make_unique<Prose>(prose_path);
-  Capture capture(random, prose.get());
+  Capture capture(random, prose.get(), shape);
   std::uint64_t written = 0;
   while (written < bytes) {
     capture.write_visit();
@@ -431,8 +481,11 @@ int main(int argc, char** argv) {
   if (argc < 4) usage();
   const std::string_view kind = argv[1];
   const std::uint64_t bytes = parse_bytes(argv[2]);
-  if (kind == "capture" && argc <= 5) {
-    return write_capture_log(bytes, argv[3], argc == 5 ? argv[4] : nullptr);
+  const char* prose = argc == 5 ? argv[4] : nullptr;
+  if (kind == "capture" && argc <= 5) return write_capture_log(Shape::mixed, bytes, argv[3], prose);
+  if (kind == "mails" && argc <= 5) return write_capture_log(Shape::mails, bytes, argv[3], prose);
+  if (kind == "headlines" && argc == 4) {
+    return write_capture_log(Shape::headlines, bytes, argv[3], nullptr);
   }
   if (kind == "reply" && argc == 4) return write_reply_file(bytes, argv[3]);
   usage();

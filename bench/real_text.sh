@@ -16,7 +16,7 @@ set -euo pipefail
 out=${1:?usage: bench/real_text.sh FILE}
 package=manpages-ja
 
-version=$(dpkg-query -W -f '${Status} ${Version}\n' "$package" 2>/dev/null |
+version=$({ dpkg-query -W -f '${Status} ${Version}\n' "$package" 2>/dev/null || true; } |
   sed -n 's/^install ok installed //p')
 if [ -z "$version" ]; then
   if [ "$(id -u)" = 0 ] && command -v apt-get >/dev/null; then

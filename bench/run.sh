@@ -1,30 +1,39 @@
 #!/usr/bin/env bash
 # Times morlex and quentar against the simplest byte filters on the same files and prints, for
 # every input size, the median speed, each program's time relative to `tr -d '\r'` and to
-# `wc -l`, and its peak resident memory. Capture logs come in two corpora: capture_gen's own
-# texts, and real Japanese prose (the manual pages of the Debian package manpages-ja, made by
-# bench/real_text.sh) inside the same host screens.
+# `wc -l`, and its peak resident memory, and then whether the goals are met. Capture logs come
+# in two corpora: capture_gen's own texts, and real Japanese prose (the manual pages of the
+# Debian package manpages-ja, made by bench/real_text.sh) inside the same host screens. Two
+# more shapes follow the sizes: a log of tiny mails (one line of real text each) and a log of
+# new-message lists only.
 #
-# usage: bench/run.sh [--build DIR] [--against DIR] [--scratch DIR] [--runs N] [--huge] [SIZE...]
-#   SIZE     input size in bytes, with an optional K, M or G (1024-based); default 16M 256M 1G
+# usage: bench/run.sh [--build DIR] [--against DIR] [--scratch DIR] [--runs N] [--shapes SIZE]
+#                     [--huge] [SIZE...]
+#   SIZE     input size in bytes, with an optional K, M or G (1024-based);
+#            default 100K 1M 16M 256M 1G
 #   --build  the build directory with morlex, quentar and bench/ (default: build)
 #   --against the build directory of other programs to time in the same runs, as rows
 #            marked "against" (for example a build of an earlier commit)
 #   --scratch where the generated files go (default: $TMPDIR/morlex-bench or /tmp/morlex-bench)
 #   --runs   timed runs of every program (default 5); the median is shown
+#   --shapes the size of the tiny-mail and the headline-only logs (default 100M; 0 leaves
+#            them out)
 #   --huge   instead of timing, convert a capture log of more than 4 GiB and check the count
 #            of items and the size of the PC-VAN log against 70 conversions of its 64 MiB part
 #
 # Every program reads the same file with the page cache warm and writes a real file in the
 # scratch directory, removed, and the file systems synced, before each run; the timed runs take
-# turns, one of each program a round. The rows marked "one core" run under taskset on one
-# processor, against tr -d '\r' on the same one.
+# turns, one of each program a round. An input below 8 MiB takes a program about as long to
+# start as to convert, and a single run of it lasts a millisecond or two, so there each timed
+# run is a loop of runs, every one writing a new file, and its time is their mean. The rows
+# marked "one core" run under taskset on one processor, against tr -d '\r' on the same one.
 set -euo pipefail
 
 repo=$(cd "$(dirname "$0")/.." && pwd)
 build="$repo/build"
 scratch="${TMPDIR:-/tmp}/morlex-bench"
 runs=5
+shape_size=100M
 huge=0
 against=""
 sizes=()
@@ -33,14 +42,15 @@ while [ $# -gt 0 ]; do
     --build) build=$2; shift 2 ;;
     --scratch) scratch=$2; shift 2 ;;
     --runs) runs=$2; shift 2 ;;
+    --shapes) shape_size=$2; shift 2 ;;
     --huge) huge=1; shift ;;
     --against) against=$2; shift 2 ;;
-    -h|--help) sed -n '2,22p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h|--help) awk 'NR > 1 && !/^#/ { exit } NR > 1 { sub(/^# ?/, ""); print }' "$0"; exit 0 ;;
     -*) echo "run.sh: unknown option $1" >&2; exit 2 ;;
     *) sizes+=("$1"); shift ;;
   esac
 done
-[ ${#sizes[@]} -gt 0 ] || sizes=(16M 256M 1G)
+[ ${#sizes[@]} -gt 0 ] || sizes=(100K 1M 16M 256M 1G)
 build=$(cd "$build" && pwd)
 mkdir -p "$scratch"
 scratch=$(cd "$scratch" && pwd)
@@ -91,7 +101,8 @@ capture_log() {
 prose="$scratch/prose-manpages-ja.sjis"
 make_prose() {
   local installed
-  installed=$(dpkg-query -W -f '${Status} ${Version}\n' manpages-ja 2>/dev/null |
+  # Not installed yet is no failure: real_text.sh installs it.
+  installed=$({ dpkg-query -W -f '${Status} ${Version}\n' manpages-ja 2>/dev/null || true; } |
     sed -n 's/^install ok installed /manpages-ja /p')
   if [ ! -s "$prose" ] || [ ! -f "$prose.about" ] || [ "$(head -1 "$prose.about")" != "$installed" ] ||
     [ "$repo/bench/real_text.sh" -nt "$prose" ]; then
@@ -106,6 +117,34 @@ real_text_log() {
     "$capture_gen" capture "$(bytes_of "$1")" "$file" "$prose" 2>"$file.items"
   echo "$file"
 }
+
+# The log of tiny mails, each with one line of the prose, and the log of new-message lists.
+tiny_mail_log() {
+  local file="$scratch/tiny-mails-$1.log"
+  [ "$file" -nt "$capture_gen" ] && [ "$file" -nt "$prose" ] ||
+    "$capture_gen" mails "$(bytes_of "$1")" "$file" "$prose" 2>"$file.items"
+  echo "$file"
+}
+headline_log() {
+  local file="$scratch/headlines-$1.log"
+  [ "$file" -nt "$capture_gen" ] ||
+    "$capture_gen" headlines "$(bytes_of "$1")" "$file" 2>"$file.items"
+  echo "$file"
+}
+
+# The runs in one timed run of an input of BYTES: enough for about 32 MiB of input below 8 MiB,
+# at most 500, else one.
+loops_for() {
+  local bytes=$1
+  if [ "$bytes" -ge $((8 * 1024 * 1024)) ]; then
+    echo 1
+  else
+    local n=$(((32 * 1024 * 1024 + bytes - 1) / bytes))
+    [ "$n" -le 500 ] || n=500
+    echo "$n"
+  fi
+}
+loops=1
 
 # The processor for the rows that run on one core: the last one this script may run on.
 one_core=$(taskset -pc $$ | sed 's/.*: //' | tr ',' '\n' | tail -1 | sed 's/.*-//')
@@ -154,19 +193,29 @@ run_row() {
   return "$status"
 }
 
-# run_timed I: runs row I once and sets elapsed to its time in microseconds. The clock is read
-# after the output file is removed and synced.
+# run_timed I: runs row I `loops` times and sets elapsed to the mean time of a run in
+# microseconds. Run K writes its output as $out.K, a new file each time, as a single run does;
+# the files are removed, and synced, before the loop and after it. The clock is read around the
+# command alone.
 run_timed() {
   local -n command="row_command_$1"
-  local i=$1 start end status=0
-  rm -f "$out"
+  local i=$1 k start end total=0 status=0 to
+  local -a argv
+  rm -f "$out" "$out".*
   sync
   cd "${row_dirs[$i]}"
-  start=${EPOCHREALTIME/./}
-  "${command[@]}" <"${row_inputs[$i]}" >"${row_outputs[$i]}" 2>/dev/null || status=$?
-  end=${EPOCHREALTIME/./}
+  for ((k = 1; k <= loops; k++)); do
+    argv=("${command[@]/#"$out"/"$out.$k"}")
+    to=${row_outputs[$i]/#"$out"/"$out.$k"}
+    start=${EPOCHREALTIME/./}
+    "${argv[@]}" <"${row_inputs[$i]}" >"$to" 2>/dev/null || status=$?
+    end=${EPOCHREALTIME/./}
+    total=$((total + end - start))
+    [ "$status" = 0 ] || break
+  done
   cd "$scratch"
-  elapsed=$((end - start))
+  rm -f "$out".*
+  elapsed=$((total / loops))
   return "$status"
 }
 
@@ -199,8 +248,8 @@ run_rows() {
     else
       row_us[i]=$(printf '%s\n' ${times[i]} | sort -n |
         awk '{t[NR] = $1} END {print t[int((NR + 1) / 2)]}')
-      row_spread[i]=$(printf '%s\n' ${times[i]} | sort -n |
-        awk '{t[NR] = $1} END {printf "%.0f-%.0f", t[1] / 1000, t[NR] / 1000}')
+      row_spread[i]=$(printf '%s\n' ${times[i]} | sort -n | awk '{t[NR] = $1} END {
+        f = t[NR] < 10000 ? "%.2f-%.2f" : "%.0f-%.0f"; printf f, t[1] / 1000, t[NR] / 1000 }')
       row_rss[i]=$(tail -1 "$scratch/rss")
     fi
   done
@@ -252,25 +301,72 @@ ratio_of() {
   fi
 }
 
-# goal NAME RATIO LIMIT: says whether a ratio meets its goal.
+# Every goal checked, for the summary at the end.
+declare -a goal_lines
+
+# goal TABLE NAME RATIO LIMIT: says whether a ratio meets its goal, under the table and again in
+# the summary.
 goal() {
-  awk -v name="$1" -v r="$2" -v limit="$3" 'BEGIN {
-    if (r == "-") { printf "  %s: no figure\n", name; exit }
-    printf "  %s: time/tr %.2f, goal <= %.2f: %s\n", name, r, limit, r <= limit ? "met" : "NOT MET"
-  }'
+  local line
+  line=$(awk -v name="$2" -v r="$3" -v limit="$4" 'BEGIN {
+    if (r == "-") { printf "%s: no figure", name; exit }
+    printf "%s: time/tr %.2f, goal <= %.2f: %s", name, r, limit, r <= limit ? "met" : "NOT MET"
+  }')
+  echo "  $line"
+  goal_lines+=("$1, $line")
 }
 
-# Goal checks gathered over the sizes.
+one_core_ratio() { ratio_of "$1, one core" "tr -d '\\r', one core"; }
+
+# The goals of morlex on the real-text log of a requested size: at 100 KiB and 1 MiB, and at
+# every size from 16 MiB those of the log of 256 MiB.
+real_text_goals() {
+  local table=$1 bytes=$2
+  if [ "$bytes" = $((100 * 1024)) ]; then
+    goal "$table" "morlex" "$(ratio_of morlex)" 1.00
+    goal "$table" "morlex on one core" "$(one_core_ratio morlex)" 1.00
+  elif [ "$bytes" = $((1024 * 1024)) ]; then
+    goal "$table" "morlex" "$(ratio_of morlex)" 0.70
+    goal "$table" "morlex on one core" "$(one_core_ratio morlex)" 0.70
+  elif [ "$bytes" -ge $((16 * 1024 * 1024)) ]; then
+    goal "$table" "morlex (goal of 256 MiB)" "$(ratio_of morlex)" 0.40
+    goal "$table" "morlex -c (goal of 256 MiB)" "$(ratio_of "morlex -c")" 0.45
+    goal "$table" "morlex on one core (goal of 256 MiB)" "$(one_core_ratio morlex)" 0.45
+  fi
+}
+
+tiny_mail_goals() {
+  goal "$1" "morlex" "$(ratio_of morlex)" 0.60
+  goal "$1" "morlex on one core" "$(one_core_ratio morlex)" 0.60
+}
+
+# quentar's goals on the reply file of a requested size: at 1 MiB, and from 16 MiB those of the
+# reply file of 256 MiB.
+reply_goals() {
+  local table=$1 bytes=$2
+  if [ "$bytes" = $((1024 * 1024)) ]; then
+    goal "$table" "quentar" "$(ratio_of quentar)" 0.80
+  elif [ "$bytes" -ge $((16 * 1024 * 1024)) ]; then
+    goal "$table" "quentar (goal of 256 MiB)" "$(ratio_of quentar)" 0.40
+  fi
+}
+
+# Peak memory gathered over the sizes.
 declare -a morlex_rss_by_size
 
-# time_capture_log NAME LOG: the table of one capture log. For the real-text corpus the goals
-# of its 256 MiB log are checked at every size.
+# time_capture_log NAME LOG [GOALS ARG...]: the table of one capture log, then the goals that
+# the command GOALS checks, given the table's name and ARG.
 time_capture_log() {
   local name=$1 log=$2 bytes
+  shift 2
   bytes=$(stat -c %s "$log")
+  loops=$(loops_for "$bytes")
   cat "$log" >/dev/null
   echo
-  echo "$name ($bytes bytes; $(cut -d';' -f2 "$log.items" | sed 's/^ //'))"
+  local about
+  about="$bytes bytes; $(cut -d';' -f2 "$log.items" | sed 's/^ //')"
+  [ "$loops" = 1 ] || about+="; each timed run a loop of $loops runs"
+  echo "$name ($about)"
   add_row "cat" "$scratch" "$log" "$out" cat
   add_row "wc -l" "$scratch" "$log" "$out" wc -l
   add_row "tr -d '\\r'" "$scratch" "$log" "$out" tr -d '\r'
@@ -293,24 +389,26 @@ time_capture_log() {
   run_rows
   print_table "$bytes"
   morlex_rss_by_size+=("$name:${row_rss[5]}")
-  if [[ $name == real* ]]; then
-    goal "morlex" "$(ratio_of morlex)" 0.50
-    goal "morlex -c" "$(ratio_of "morlex -c")" 0.45
-    goal "morlex on one core" "$(ratio_of "morlex, one core" "tr -d '\\r', one core")" 0.60
-  fi
+  [ $# = 0 ] || "$@" "$name"
   clear_rows
 }
 
 time_size() {
   local size=$1 dir reply_bytes
   time_capture_log "capture log $size" "$(capture_log "$size")"
-  time_capture_log "real-text capture log $size" "$(real_text_log "$size")"
+  time_capture_log "real-text capture log $size" "$(real_text_log "$size")" \
+    goals_of_size real_text_goals "$(bytes_of "$size")"
 
   dir=$(reply_dir "$size")
   reply_bytes=$(stat -c %s "$dir/BENCH1.TXT")
+  loops=$(loops_for "$reply_bytes")
   cat "$dir/BENCH1.TXT" >/dev/null
   echo
-  echo "reply file $size ($reply_bytes bytes)"
+  if [ "$loops" = 1 ]; then
+    echo "reply file $size ($reply_bytes bytes)"
+  else
+    echo "reply file $size ($reply_bytes bytes; each timed run a loop of $loops runs)"
+  fi
   add_row "wc -l" "$dir" "$dir/BENCH1.TXT" "$out" wc -l
   add_row "tr -d '\\r'" "$dir" "$dir/BENCH1.TXT" "$out" tr -d '\r'
   [ ! -x "$quentar" ] ||
@@ -320,8 +418,18 @@ time_size() {
       "$out"
   run_rows
   print_table "$reply_bytes"
+  [ ! -x "$quentar" ] || reply_goals "reply file $size" "$(bytes_of "$size")"
   clear_rows
   [ -x "$quentar" ] || echo "  quentar: not built ($quentar is missing), skipped"
+}
+
+# goals_of_size CHECK BYTES TABLE: CHECK's goals for a requested size, under the name of TABLE.
+goals_of_size() { "$1" "$3" "$2"; }
+
+time_shapes() {
+  local size=$1
+  time_capture_log "tiny mails $size" "$(tiny_mail_log "$size")" tiny_mail_goals
+  time_capture_log "new-message lists only $size" "$(headline_log "$size")"
 }
 
 # The count of items that morlex printed in its closing line.
@@ -389,8 +497,13 @@ echo "output to a real file in $scratch"
 echo "real text: $(head -1 "$prose.about"), prose SHA-256 $(tail -1 "$prose.about" | cut -c1-16)..."
 echo "load before: $(cut -d' ' -f1-3 /proc/loadavg)"
 for size in "${sizes[@]}"; do time_size "$size"; done
+[ "$(bytes_of "$shape_size")" = 0 ] || time_shapes "$shape_size"
 echo
 echo "load after: $(cut -d' ' -f1-3 /proc/loadavg)"
+
+echo
+echo "goals:"
+for line in "${goal_lines[@]}"; do echo "  $line"; done
 
 echo
 printf 'morlex peak RSS:'

@@ -21,25 +21,24 @@ int main(int argc, char** argv) {
     std::fputs("text_io_bench: cannot open the files\n", stderr);
     return 1;
   }
-  try {
-    common::TextReader reader(*input);
-    common::TextWriter writer(*output);
-    common::Line line;
-    unsigned long long lines = 0;
-    while (reader.read_line(line)) {
-      writer.write(line.view());
-      writer.end_item();
-      ++lines;
-    }
-    writer.flush();
-    if (!output->close()) throw common::WriteError{};
-    std::printf("%llu\n", lines);
-  } catch (const common::ReadError&) {
+  common::TextReader reader(*input);
+  common::TextWriter writer(*output);
+  common::Line line;
+  unsigned long long lines = 0;
+  while (reader.read_line(line)) {
+    writer.write(line.view());
+    writer.end_item();
+    ++lines;
+  }
+  writer.flush();
+  if (reader.failed()) {
     std::fputs("text_io_bench: read error\n", stderr);
     return 1;
-  } catch (const common::WriteError&) {
+  }
+  if (writer.failed() || !output->close()) {
     std::fputs("text_io_bench: write error\n", stderr);
     return 1;
   }
+  std::printf("%llu\n", lines);
   return 0;
 }

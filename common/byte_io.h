@@ -1,5 +1,6 @@
 // The byte streams that the converters read from and write to. The platform layer gives
-// files; tests and fuzz targets give memory.
+// files; tests and fuzz targets give memory. No call throws: a failed read answers like the end
+// and the source remembers it, a failed write says how far it got.
 #pragma once
 
 #include <cstddef>
@@ -10,31 +11,23 @@
 
 namespace common {
 
-// A read from a file failed; never taken for its end.
-struct ReadError {};
-
-// A write failed. `written` counts the bytes of the failed call that reached the file.
-// `part_left` is set once the part of an item that reached it could not be taken back.
-struct WriteError {
-  std::uint64_t written = 0;
-  bool part_left = false;
-};
-
-// Raw bytes of an input file, read forward, with a way back to an earlier offset.
+// Raw bytes of an input file, read forward, with a way back to an earlier offset. A read or a
+// seek that fails marks the source failed for good: that read and every read after it answer
+// 0, as at the end, and failed() tells the two apart, so a failure is never taken for the end.
 class ByteSource {
  public:
   virtual ~ByteSource() = default;
-  // Reads up to `capacity` bytes into `buffer`; 0 means the end. Throws ReadError.
+  // Reads up to `capacity` bytes into `buffer`; 0 means the end, or a failure.
   virtual std::size_t read(char* buffer, std::size_t capacity) = 0;
   // What read() into `block` would give, for a reader that uses up whole blocks of `room`
   // bytes: a source that reads ahead may hand over, in exchange, a block of the same room that
-  // it has already filled. Throws ReadError.
+  // it has already filled.
   virtual std::size_t read_block(std::unique_ptr<char[]>& block, std::size_t capacity,
                                  std::size_t room) {
     (void)room;
     return read(block.get(), capacity);
   }
-  // Moves so that the next read starts at `offset` bytes from the start. Throws ReadError.
+  // Moves so that the next read starts at `offset` bytes from the start.
   virtual void seek(std::uint64_t offset) = 0;
   // A reader may seek back to `offset` later; `held` are the bytes from there that it has
   // already read, up to where this source stands. A source that cannot seek keeps them and
@@ -46,14 +39,28 @@ class ByteSource {
   // No seek will go back to where keep_from() said: what was kept may go once it has been
   // read again.
   virtual void stop_keeping() {}
+
+  // A read or seek has failed; nothing more is read.
+  bool failed() const { return failed_; }
+
+ protected:
+  // Marks the source failed; returns 0, the count of a failed read.
+  std::size_t fail() {
+    failed_ = true;
+    return 0;
+  }
+
+ private:
+  bool failed_ = false;
 };
 
 // Where output bytes go: an output file opened for appending, or the console.
 class ByteSink {
  public:
   virtual ~ByteSink() = default;
-  // Writes all of data, or throws WriteError saying how much of it was written.
-  virtual void write(std::string_view data) = 0;
+  // Writes data; returns how many of its bytes were written, all of them unless the write
+  // failed, and then the ones that reached the file before it did.
+  virtual std::size_t write(std::string_view data) = 0;
   // The writes of whole items go between these two: an output file is locked from
   // begin_write() to end_write(), so no other run appends to it meanwhile, and a signal that
   // would end the program waits for end_write(). One write at a time.
@@ -66,14 +73,14 @@ class ByteSink {
 };
 
 // An unnamed temporary file for bytes of an input that a reader may read again and that are
-// too many for memory; it is gone once closed. Both calls throw ReadError when the system
-// cannot do them, since the bytes are part of reading the input.
+// too many for memory; it is gone once closed. Both calls answer false when the system cannot
+// do them, which is a failure to read the input, since the bytes are part of it.
 class ScratchFile {
  public:
   virtual ~ScratchFile() = default;
-  virtual void write_at(std::uint64_t offset, std::string_view bytes) = 0;
+  virtual bool write_at(std::uint64_t offset, std::string_view bytes) = 0;
   // Reads exactly `count` bytes that were written at `offset`.
-  virtual void read_at(std::uint64_t offset, char* to, std::size_t count) = 0;
+  virtual bool read_at(std::uint64_t offset, char* to, std::size_t count) = 0;
 };
 
 // An input held in memory.
@@ -91,7 +98,10 @@ class MemorySource final : public ByteSource {
 // An output collected in memory.
 class StringSink final : public ByteSink {
  public:
-  void write(std::string_view data) override { bytes.append(data); }
+  std::size_t write(std::string_view data) override {
+    bytes.append(data);
+    return data.size();
+  }
   bool take_back(std::uint64_t count) override {
     bytes.resize(count < bytes.size() ? bytes.size() - static_cast<std::size_t>(count) : 0);
     return true;

@@ -7,6 +7,7 @@
 
 namespace common {
 
+// Writes come one at a time (ByteSink), so a write is one bit, not a count.
 class EndingSignals {
  public:
   // From the handler of `sig`: true when the program is to end now, and then no write can
@@ -15,7 +16,7 @@ class EndingSignals {
   bool end_now(int sig) {
     unsigned state = state_.load();
     for (;;) {
-      if ((state & writes_mask) == 0) {
+      if ((state & writing) == 0) {
         if (state_.compare_exchange_weak(state, state | ending)) return true;
       } else if ((state >> signal_shift) != 0 ||
                  state_.compare_exchange_weak(
@@ -31,33 +32,31 @@ class EndingSignals {
     unsigned state = state_.load();
     for (;;) {
       if ((state & ending) != 0) return false;
-      if (state_.compare_exchange_weak(state, state + 1)) return true;
+      if (state_.compare_exchange_weak(state, state | writing)) return true;
     }
   }
 
-  // True when a signal waits for the end of the writes under way.
+  // True when a signal waits for the end of the write under way.
   bool signal_waits() const { return (state_.load() >> signal_shift) != 0; }
 
-  // After a write. The signal that waited for it, once no other write is under way, which
-  // then ends the program; else 0.
+  // After a write. The signal that waited for it, which then ends the program; else 0.
   int end_write() {
     unsigned state = state_.load();
     unsigned next = 0;
     do {
-      if ((state & writes_mask) == 0) return 0;
-      const bool last = (state & writes_mask) == 1;
-      next = last && (state >> signal_shift) != 0 ? ending : state - 1;
+      if ((state & writing) == 0) return 0;
+      next = (state >> signal_shift) != 0 ? ending : state & ~writing;
     } while (!state_.compare_exchange_weak(state, next));
     return next == ending ? static_cast<int>(state >> signal_shift) : 0;
   }
 
  private:
   static_assert(std::atomic<unsigned>::is_always_lock_free);
-  // The count of writes under way, a bit set once a signal is ending the program, and above
-  // them the number of the signal that waits.
-  static constexpr unsigned writes_mask = 0xffff;
-  static constexpr unsigned ending = 1u << 16;
-  static constexpr unsigned signal_shift = 17;
+  // A bit while a write is under way, one once a signal is ending the program, and above them
+  // the number of the signal that waits.
+  static constexpr unsigned writing = 1u << 0;
+  static constexpr unsigned ending = 1u << 1;
+  static constexpr unsigned signal_shift = 2;
 
   std::atomic<unsigned> state_{0};
 };

@@ -1,5 +1,10 @@
-// How a fatal condition travels to a program's main: as an exception that main catches and
-// prints in the fatal format, so open files are closed and what was written stays.
+// How a fatal condition travels to a program's driver, the same way in every build: no
+// exceptions. The part that meets one records it and stops; the reader keeps a failed read in
+// its source (ByteSource::failed), the writer a failed write or a lack of memory
+// (TextWriter::failure), a conversion what stopped it. Each loop above asks after each step
+// and stops too, so the item in progress is not written. The driver then shows the fatal
+// message and returns the exit status, and a test or a fuzz target can run the next
+// conversion in the same process.
 #pragma once
 
 #include <string>
@@ -7,12 +12,22 @@
 
 namespace common {
 
+// What failed in the shared layer, for the program to name in a message of its own.
+enum class Failure : unsigned char {
+  none,
+  read,              // reading an input failed
+  write,             // writing the output failed; the part of an item it left was taken back
+  write_part_left,   // writing failed, and the part of an item that reached the file stays
+  out_of_memory,     // memory for stored lines or held items ran out
+};
+
 // A fatal message, by its index in the program's own table. `detail` fills a number into the
 // message where it has one (a line number). When the system gave a reason, `reason` holds it
 // and `path` the file it concerns, for a second line after the message.
 struct Fatal {
-  explicit Fatal(int index_ = 0, long detail_ = 0, std::string path_ = {},
-                 std::string reason_ = {})
+  // Not explicit, so that `{index}` or `{index, detail, path, reason}` makes one where a Fatal
+  // is wanted.
+  Fatal(int index_ = 0, long detail_ = 0, std::string path_ = {}, std::string reason_ = {})
       : index(index_), detail(detail_), path(std::move(path_)), reason(std::move(reason_)) {}
   int index;
   long detail;
@@ -20,12 +35,19 @@ struct Fatal {
   std::string reason;
 };
 
-// The usage text is shown and the program ends with exit status 1; a reason as for Fatal.
-struct Usage {
-  explicit Usage(std::string path_ = {}, std::string reason_ = {})
-      : path(std::move(path_)), reason(std::move(reason_)) {}
-  std::string path;
-  std::string reason;
+// How a step of a program's run ended: it went on to its end, or the usage text or a fatal
+// message ends the run. The usage text may carry a reason too, in `fatal.path` and
+// `fatal.reason` (an output that cannot be made).
+struct RunEnd {
+  enum class Kind : unsigned char { done, usage, fatal };
+  Kind kind = Kind::done;
+  Fatal fatal;
+
+  static RunEnd usage(std::string path = {}, std::string reason = {}) {
+    return {Kind::usage, {0, 0, std::move(path), std::move(reason)}};
+  }
+  static RunEnd of(Fatal fatal) { return {Kind::fatal, std::move(fatal)}; }
+  bool done() const { return kind == Kind::done; }
 };
 
 }  // namespace common

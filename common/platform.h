@@ -1,6 +1,21 @@
 // What differs between systems: files, free space, locks, signals, the console. Answered once per
 // system (platform_posix.cc, platform_win32.cc); nothing above this header includes a system
 // header.
+//
+// A new system's platform file holds system calls only, and gives:
+// - InputFile: read() of up to a count of bytes where the file stands (fail() on an error),
+//   seek(), size() and can_seek();
+// - AppendFile, by deriving from GuardedAppend (guarded_append.h), which keeps the rule of whole
+//   items: lock(), try_lock() and unlock() (lock() may answer false where the system has no
+//   locks), file_size(), truncate(), write_at_end() of one system write, enter_write() and
+//   leave_write() for the ending signals (EndingSignals), the four calls by which a write that
+//   is one unit decides its end (hold_ending_signals and the rest), and free_bytes() and
+//   close();
+// - open_input, open_append, same_file, open_scratch_file (a ScratchFile of write_at and
+//   read_at), handle_signals, ConsoleSink::write, StandardStreams, steady_milliseconds,
+//   sleep_milliseconds and slash_separates_directories, as declared below;
+// - where the capture log is to be read ahead on a second thread: the PositionalFile read,
+//   start_thread and program_has_several_cores of read_ahead.h; elsewhere nothing of it.
 #pragma once
 
 #include <cstdint>
@@ -92,7 +107,7 @@ void handle_signals();
 class ConsoleSink final : public ByteSink {
  public:
   explicit ConsoleSink(bool error) : error_(error) {}
-  void write(std::string_view data) override;
+  std::size_t write(std::string_view data) override;
 
  private:
   bool error_;
@@ -144,6 +159,8 @@ class StandardStreams {
 // A clock that only goes forward, in milliseconds from an unspecified start: how long a
 // terminal has waited for news of the conversion.
 std::uint64_t steady_milliseconds();
+// Waits that long (a signal that ends the program still ends it at once).
+void sleep_milliseconds(unsigned milliseconds);
 
 // True where "/" separates directories in a path.
 bool slash_separates_directories();

@@ -13,29 +13,19 @@
 #include <clocale>
 #include <csignal>
 #include <cstdio>
-#include <array>
-#include <atomic>
-#include <chrono>
 #include <cstdlib>
-#include <condition_variable>
 #include <cstring>
-#include <mutex>
-#include <system_error>
-#include <thread>
+#include <new>
 
 #include "common/command_line.h"
 #include "common/ending_signals.h"
+#include "common/guarded_append.h"
 #include "common/platform.h"
+#include "common/read_ahead.h"
 
 namespace common {
 
 namespace {
-
-void enter_write();
-void leave_write();
-void ending_signal_set(sigset_t& set);
-bool ending_signal_came(const sigset_t& ending);
-void ignore_ending_signals();
 
 // The directory that holds `path`, as the system names it.
 std::string directory_of(const std::string& path) {
@@ -44,67 +34,35 @@ std::string directory_of(const std::string& path) {
   return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-// An input file. A regular file is read with pread at an offset of its own; one that a TextReader
-// reads block by block is also read ahead on a thread, where the program may run on more than
-// one core, so that the system's copy of the file into memory overlaps the conversion of what
-// came before. The thread fills a ring of blocks ahead of the reader and sleeps only when the
-// ring is full, for about as long as the reader takes to use up half of it. Nobody wakes it: a
-// wake-up costs the waker a system call and, on a virtual machine, far more than the copy of a
-// block, and it would fall on the reader. The reader never waits for the thread either: a block
-// that is ready is taken from the ring in exchange for the one the reader has used up, and one
-// that is not is read at once as without the thread, which is then sent on past it and whose
-// copy is dropped when it comes.
-// So every block holds what a read at its offset gave, and an error reaches the reader at the
-// block where it happened. On one core the thread could only take turns with the reader, so
-// there the reader reads alone.
-class PosixInput final : public InputFile {
+// An input file. A regular file is read with pread at an offset of its own; one that a
+// TextReader reads block by block is also read ahead (ReadAhead) where the program may run on
+// more than one core.
+class PosixInput final : public InputFile, private PositionalFile {
  public:
   PosixInput(int fd, bool regular) : fd_(fd), regular_(regular) {}
   ~PosixInput() override {
-    stop_reading_ahead();
+    ahead_.stop();
     ::close(fd_);
   }
 
   std::size_t read(char* buffer, std::size_t capacity) override {
-    const std::size_t n = read_at(buffer, capacity, offset_);
-    offset_ += n;
-    return n;
+    if (failed()) return 0;
+    return advance(read_at(buffer, capacity, offset_));
   }
 
   std::size_t read_block(std::unique_ptr<char[]>& block, std::size_t capacity,
                          std::size_t room) override {
-    if (!ahead_.joinable() && (!regular_ || !start_reading_ahead(capacity, room))) {
-      return read(block.get(), capacity);
-    }
-    if (capacity != capacity_ || room != room_) {
-      stop_reading_ahead();
-      return read(block.get(), capacity);
-    }
-    const std::uint64_t filled = filled_.load(std::memory_order_acquire);
-    while (taken_ != filled) {
-      Slot& slot = ring_[taken_ % ring_blocks];
-      if (slot.offset > offset_) break;
-      // A block before the reader's offset is one the reader read itself meanwhile.
-      const bool wanted = slot.offset == offset_;
-      if (wanted) std::swap(block, slot.bytes);
-      const std::size_t size = slot.size;
-      const bool failed = slot.failed;
-      release_slot();
-      if (wanted) {
-        if (failed) throw ReadError{};
-        offset_ += size;
-        return size;
-      }
-    }
-    // Not read yet: read it now, and send the thread on past it.
-    const std::size_t n = read(block.get(), capacity);
-    skip_to_.store(offset_, std::memory_order_relaxed);
-    return n;
+    if (failed()) return 0;
+    if (!regular_) return read(block.get(), capacity);
+    return advance(ahead_.read_block(block, capacity, room, offset_));
   }
 
   void seek(std::uint64_t offset) override {
-    stop_reading_ahead();
-    if (!regular_ && ::lseek(fd_, static_cast<off_t>(offset), SEEK_SET) < 0) throw ReadError{};
+    ahead_.stop();
+    if (!regular_ && ::lseek(fd_, static_cast<off_t>(offset), SEEK_SET) < 0) {
+      fail();
+      return;
+    }
     offset_ = offset;
   }
 
@@ -119,201 +77,43 @@ class PosixInput final : public InputFile {
   int fd() const { return fd_; }
 
  private:
-  // A block of the ring: where it starts in the file, its bytes, how many, or that the read
-  // failed. The thread fills the slots in turn, the reader takes them in the same order.
-  struct Slot {
-    std::uint64_t offset = 0;
-    std::unique_ptr<char[]> bytes;
-    std::size_t size = 0;
-    bool failed = false;
-  };
-  static constexpr std::size_t ring_blocks = 8;
-  // The thread's sleep when the ring is full: at first, and at least and at most. The longest
-  // is about the time a slow reader (100 MB/s) takes to use half the ring: a reader that stopped
-  // for a while, and then goes on at its pace, must not find the thread asleep for long.
-  static constexpr std::chrono::microseconds first_pause{200};
-  static constexpr std::chrono::microseconds shortest_pause{25};
-  static constexpr std::chrono::microseconds longest_pause{2000};
-
-  // Gives the reader's oldest slot back to the thread.
-  void release_slot() {
-    ++taken_;
-    taken_shared_.store(taken_, std::memory_order_release);
-  }
-
   // A regular file is read at the offset given; anything else (a pipe, a terminal) where it
   // stands.
-  std::size_t read_at(char* buffer, std::size_t capacity, std::uint64_t offset) const {
+  std::size_t read_at(char* buffer, std::size_t capacity, std::uint64_t offset) const override {
     for (;;) {
       const ssize_t n = regular_ ? ::pread(fd_, buffer, capacity, static_cast<off_t>(offset))
                                  : ::read(fd_, buffer, capacity);
       if (n >= 0) return static_cast<std::size_t>(n);
-      if (errno != EINTR) throw ReadError{};
+      if (errno != EINTR) return read_failed;
     }
   }
 
-  // False on one core, or when no thread could be had; the reader then reads without one. The
-  // reader reads the block at its offset itself, so the thread starts after it.
-  bool start_reading_ahead(std::size_t capacity, std::size_t room) {
-    if (!program_has_several_cores()) return false;
-    if (room != room_) {
-      for (Slot& slot : ring_) slot.bytes.reset();
-    }
-    capacity_ = capacity;
-    room_ = room;
-    for (Slot& slot : ring_) {
-      if (!slot.bytes) slot.bytes = std::make_unique<char[]>(room);
-    }
-    taken_ = 0;
-    filled_.store(0, std::memory_order_relaxed);
-    taken_shared_.store(0, std::memory_order_relaxed);
-    skip_to_.store(offset_ + capacity, std::memory_order_relaxed);
-    stopping_.store(false, std::memory_order_relaxed);
-    try {
-      ahead_ = std::thread([this] { read_ahead(); });
-    } catch (const std::system_error&) {
-      return false;
-    }
-    return true;
-  }
-
-  // The thread: reads the blocks after the reader's into the ring, in order, until the end of
-  // the file, an error or a stop. Its sleep when the ring is full follows the reader's pace: it
-  // grows by half when the thread wakes to find most of the ring still full, is halved when it
-  // finds most of it used, and quartered when it finds all of it used, the reader then reading
-  // blocks itself, which costs the reader the most.
-  void read_ahead() {
-    std::uint64_t filled = 0;
-    std::uint64_t next = 0;
-    std::chrono::microseconds pause = first_pause;
-    for (;;) {
-      if (filled - taken_shared_.load(std::memory_order_acquire) == ring_blocks) {
-        std::unique_lock lock(mutex_);
-        if (changed_.wait_for(lock, pause,
-                              [&] { return stopping_.load(std::memory_order_relaxed); })) {
-          return;
-        }
-        lock.unlock();
-        const std::uint64_t held = filled - taken_shared_.load(std::memory_order_acquire);
-        if (held > ring_blocks * 3 / 4) {
-          pause = std::min(pause * 3 / 2, longest_pause);
-        } else if (held == 0) {
-          pause = std::max(pause / 4, shortest_pause);
-        } else if (held <= ring_blocks / 4) {
-          pause = std::max(pause / 2, shortest_pause);
-        }
-        continue;
-      }
-      if (stopping_.load(std::memory_order_relaxed)) return;
-      Slot& slot = ring_[filled % ring_blocks];
-      next = std::max(next, skip_to_.load(std::memory_order_relaxed));
-      slot.offset = next;
-      slot.failed = false;
-      try {
-        slot.size = read_at(slot.bytes.get(), capacity_, next);
-      } catch (const ReadError&) {
-        slot.size = 0;
-        slot.failed = true;
-      }
-      filled_.store(++filled, std::memory_order_release);
-      if (slot.failed || slot.size < capacity_) return;  // the end of the file, or an error
-      next += capacity_;
-    }
-  }
-
-  // Ends the thread and drops the blocks it read.
-  void stop_reading_ahead() {
-    if (!ahead_.joinable()) return;
-    {
-      std::lock_guard lock(mutex_);
-      stopping_.store(true, std::memory_order_relaxed);
-    }
-    changed_.notify_one();
-    ahead_.join();
-  }
-
-  // Whether the reader may run on more than one core at once, asked each time a thread would
-  // start, as the answer can change while the program runs.
-  static bool program_has_several_cores() {
-    cpu_set_t cores;
-    return ::sched_getaffinity(0, sizeof cores, &cores) == 0 && CPU_COUNT(&cores) > 1;
+  // The answer of a read: past its bytes, or the source failed.
+  std::size_t advance(std::size_t n) {
+    if (n == read_failed) return fail();
+    offset_ += n;
+    return n;
   }
 
   int fd_;
   bool regular_;
   // Offset in the file of the next byte the reader gets.
   std::uint64_t offset_ = 0;
-  std::thread ahead_;
-  std::array<Slot, ring_blocks> ring_;
-  std::size_t capacity_ = 0;
-  std::size_t room_ = 0;
-  // Slots the reader has taken, its own count and the one the thread sees; slots the thread
-  // has filled; where the thread is to read next at the earliest.
-  std::uint64_t taken_ = 0;
-  std::atomic<std::uint64_t> taken_shared_{0};
-  std::atomic<std::uint64_t> filled_{0};
-  std::atomic<std::uint64_t> skip_to_{0};
-  std::atomic<bool> stopping_{false};
-  std::mutex mutex_;
-  std::condition_variable changed_;
+  ReadAhead ahead_{*this};
 };
 
 // The PC-VAN log or command script. A regular file is locked for each write of whole items with
 // a lock of the open file (so two runs, or two opens in one process, exclude each other), on
 // systems without those with a lock of the process. The lock is advisory: it keeps out the
 // other runs, which take it too, and nothing else.
-class PosixAppend final : public AppendFile {
+class PosixAppend final : public GuardedAppend {
  public:
-  PosixAppend(int fd, bool regular) : fd_(fd), regular_(regular) {}
+  PosixAppend(int fd, bool regular) : GuardedAppend(regular), fd_(fd) {}
   // A missing file, made by create().
-  explicit PosixAppend(std::string path) : fd_(-1), regular_(true), path_(std::move(path)) {}
+  explicit PosixAppend(std::string path) : GuardedAppend(true), fd_(-1), path_(std::move(path)) {}
   ~PosixAppend() override {
     if (fd_ >= 0) ::close(fd_);
   }
-
-  // A file the system cannot lock (a file system without locks) is written without one; the
-  // take-back still checks that the file ends where this run's bytes end.
-  void begin_write() override {
-    if (regular_) {
-      locked_ = lock_saying_when_long();
-      struct stat st;
-      start_known_ = ::fstat(fd_, &st) == 0;
-      start_ = start_known_ ? static_cast<std::uint64_t>(st.st_size) : 0;
-    }
-    written_ = 0;
-    // A signal that comes while the lock is awaited ends the run at once: nothing is written yet.
-    enter_write();
-  }
-
-  // For a write that is one unit, the ending signals are held back while it is decided
-  // whether one came (and waits, or is pending), so none can slip in between.
-  void end_write() override {
-    if (!one_unit_) {
-      if (locked_) set_lock(F_UNLCK);
-      locked_ = false;
-      leave_write();
-      return;
-    }
-    sigset_t ending, before;
-    ending_signal_set(ending);
-    ::pthread_sigmask(SIG_BLOCK, &ending, &before);
-    const bool signalled = ending_signal_came(ending);
-    if (signalled) {
-      take_back(written_);  // what stays when that cannot be done is the run's whole unit
-    } else {
-      ignore_ending_signals();  // the unit is whole: the run finishes as a normal one
-    }
-    if (locked_) set_lock(F_UNLCK);
-    locked_ = false;
-    // A signal that was pending reaches the handler now, and waits for leave_write(), which
-    // ends the program by it.
-    if (signalled) ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
-    leave_write();
-    ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
-  }
-
-  void write_as_one_unit() override { one_unit_ = true; }
-  void on_long_wait(std::function<void()> waiting) override { waiting_ = std::move(waiting); }
 
   bool create(std::string* why) override {
     if (fd_ >= 0) return true;
@@ -324,33 +124,7 @@ class PosixAppend final : public AppendFile {
     }
     struct stat st;
     fd_ = fd;
-    regular_ = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-    return true;
-  }
-
-  void write(std::string_view data) override {
-    std::uint64_t written = 0;
-    while (!data.empty()) {
-      const ssize_t n = ::write(fd_, data.data(), data.size());
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) throw WriteError{written};
-      written += static_cast<std::uint64_t>(n);
-      written_ += static_cast<std::uint64_t>(n);
-      data.remove_prefix(static_cast<std::size_t>(n));
-    }
-  }
-
-  // Appending puts every byte of this run at the end, so under the lock the file ends at
-  // start_ + written_ unless something else wrote to it or cut it; then it is left alone.
-  bool take_back(std::uint64_t count) override {
-    if (count == 0) return true;
-    if (!regular_ || !start_known_ || count > written_) return false;
-    struct stat st;
-    if (::fstat(fd_, &st) != 0 || static_cast<std::uint64_t>(st.st_size) != start_ + written_) {
-      return false;
-    }
-    if (::ftruncate(fd_, static_cast<off_t>(start_ + written_ - count)) != 0) return false;
-    written_ -= count;
+    made(::fstat(fd, &st) == 0 && S_ISREG(st.st_mode));
     return true;
   }
 
@@ -376,38 +150,49 @@ class PosixAppend final : public AppendFile {
   int fd() const { return fd_; }
 
  private:
-  // Locks the file as set_lock(F_WRLCK) does; when another run holds it, tries again every
-  // 50 ms for a second, then says it waits, once, and waits for it.
-  bool lock_saying_when_long() {
-    if (waiting_) {
-      for (int tries = 0; tries < 20; ++tries) {
-        const int got = try_lock();
-        if (got >= 0) return got == 1;
-        ::usleep(50 * 1000);
-      }
-      waiting_();
-      waiting_ = nullptr;
-    }
-    return set_lock(F_WRLCK);
-  }
+  bool lock() override { return set_lock(F_WRLCK); }
+  void unlock() override { set_lock(F_UNLCK); }
 
-  // 1 when the lock is had at once, -1 when another run holds it, 0 when the system cannot
-  // lock the file (it is then written without a lock).
-  int try_lock() {
+  TryLock try_lock() override {
     struct flock lock {};
     lock.l_type = F_WRLCK;
     lock.l_whence = SEEK_SET;
 #ifdef F_OFD_SETLK
     if (use_open_file_lock_) {
-      if (::fcntl(fd_, F_OFD_SETLK, &lock) == 0) return 1;
-      if (errno == EAGAIN || errno == EACCES) return -1;
-      if (errno != EINVAL) return 0;
+      if (::fcntl(fd_, F_OFD_SETLK, &lock) == 0) return TryLock::had;
+      if (errno == EAGAIN || errno == EACCES) return TryLock::held_by_another;
+      if (errno != EINVAL) return TryLock::cannot;
       use_open_file_lock_ = false;
     }
 #endif
-    if (::fcntl(fd_, F_SETLK, &lock) == 0) return 1;
-    return errno == EAGAIN || errno == EACCES ? -1 : 0;
+    if (::fcntl(fd_, F_SETLK, &lock) == 0) return TryLock::had;
+    return errno == EAGAIN || errno == EACCES ? TryLock::held_by_another : TryLock::cannot;
   }
+
+  std::optional<std::uint64_t> file_size() const override {
+    struct stat st;
+    if (::fstat(fd_, &st) != 0) return std::nullopt;
+    return static_cast<std::uint64_t>(st.st_size);
+  }
+
+  bool truncate(std::uint64_t size) override {
+    return ::ftruncate(fd_, static_cast<off_t>(size)) == 0;
+  }
+
+  std::size_t write_at_end(const char* data, std::size_t size) override {
+    for (;;) {
+      const ssize_t n = ::write(fd_, data, size);
+      if (n < 0 && errno == EINTR) continue;
+      return n > 0 ? static_cast<std::size_t>(n) : 0;
+    }
+  }
+
+  void enter_write() override;
+  void leave_write() override;
+  void hold_ending_signals() override;
+  void release_ending_signals() override;
+  bool ending_signal_came() override;
+  void ignore_ending_signals() override;
 
   // Locks (F_WRLCK, waiting for another run to let go) or unlocks the whole file; false when
   // the system cannot.
@@ -434,16 +219,9 @@ class PosixAppend final : public AppendFile {
   }
 
   int fd_;
-  bool regular_;
   std::string path_;  // of a file not made yet
-  bool one_unit_ = false;
-  std::function<void()> waiting_;
+  sigset_t before_hold_{};
   bool use_open_file_lock_ = true;
-  bool locked_ = false;
-  // Where the file ended when the write began, and the bytes written since.
-  bool start_known_ = false;
-  std::uint64_t start_ = 0;
-  std::uint64_t written_ = 0;
 };
 
 // The temporary file that keeps what a reader of a pipe may read again.
@@ -452,25 +230,27 @@ class PosixScratch final : public ScratchFile {
   explicit PosixScratch(int fd) : fd_(fd) {}
   ~PosixScratch() override { ::close(fd_); }
 
-  void write_at(std::uint64_t offset, std::string_view bytes) override {
+  bool write_at(std::uint64_t offset, std::string_view bytes) override {
     while (!bytes.empty()) {
       const ssize_t n = ::pwrite(fd_, bytes.data(), bytes.size(), static_cast<off_t>(offset));
       if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) throw ReadError{};
+      if (n <= 0) return false;
       offset += static_cast<std::uint64_t>(n);
       bytes.remove_prefix(static_cast<std::size_t>(n));
     }
+    return true;
   }
 
-  void read_at(std::uint64_t offset, char* to, std::size_t count) override {
+  bool read_at(std::uint64_t offset, char* to, std::size_t count) override {
     while (count != 0) {
       const ssize_t n = ::pread(fd_, to, count, static_cast<off_t>(offset));
       if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) throw ReadError{};
+      if (n <= 0) return false;
       offset += static_cast<std::uint64_t>(n);
       to += n;
       count -= static_cast<std::size_t>(n);
     }
+    return true;
   }
 
  private:
@@ -580,43 +360,58 @@ void on_ending_signal(int sig) {
   if (ending_signals.end_now(sig)) end_by_signal(sig);
 }
 
-void enter_write() {
+void ending_signal_set(sigset_t& set) {
+  sigemptyset(&set);
+  for (const int sig : signals_that_end) sigaddset(&set, sig);
+}
+
+}  // namespace
+
+void PosixAppend::enter_write() {
   if (!ending_signals.begin_write()) {
     for (;;) ::pause();
   }
 }
 
-void leave_write() {
+void PosixAppend::leave_write() {
   if (const int sig = ending_signals.end_write(); sig != 0) {
     end_by_signal(sig);
     ::_exit(128 + sig);  // not reached: the signal has ended the program
   }
 }
 
-void ending_signal_set(sigset_t& set) {
-  sigemptyset(&set);
-  for (const int sig : signals_that_end) sigaddset(&set, sig);
+void PosixAppend::hold_ending_signals() {
+  sigset_t ending;
+  ending_signal_set(ending);
+  ::pthread_sigmask(SIG_BLOCK, &ending, &before_hold_);
 }
 
-// With the ending signals blocked: one waits for the write's end, or is pending.
-bool ending_signal_came(const sigset_t& ending) {
+void PosixAppend::release_ending_signals() { ::pthread_sigmask(SIG_SETMASK, &before_hold_, nullptr); }
+
+// With the ending signals held: one waits for the write's end, or is pending.
+bool PosixAppend::ending_signal_came() {
   if (ending_signals.signal_waits()) return true;
   sigset_t pending;
   if (::sigpending(&pending) != 0) return false;
   for (const int sig : signals_that_end) {
-    if (sigismember(&ending, sig) && sigismember(&pending, sig)) return true;
+    if (sigismember(&pending, sig)) return true;
   }
   return false;
 }
 
-void ignore_ending_signals() {
+void PosixAppend::ignore_ending_signals() {
   struct sigaction ignore {};
   ignore.sa_handler = SIG_IGN;
   sigemptyset(&ignore.sa_mask);
   for (const int sig : signals_that_end) ::sigaction(sig, &ignore, nullptr);
 }
 
-}  // namespace
+void sleep_milliseconds(unsigned milliseconds) {
+  timespec pause{static_cast<time_t>(milliseconds / 1000),
+                 static_cast<long>(milliseconds % 1000) * 1000000L};
+  while (::nanosleep(&pause, &pause) != 0 && errno == EINTR) {
+  }
+}
 
 void handle_signals() {
   struct sigaction ignore {};
@@ -642,7 +437,7 @@ void handle_signals() {
 // few per cent of a conversion. Only the program's one thread writes the console, so the
 // streams are not locked for it. Buffering, and so what a terminal shows when, stays that of
 // stdio.
-void ConsoleSink::write(std::string_view data) {
+std::size_t ConsoleSink::write(std::string_view data) {
   FILE* const stream = error_ ? stderr : stdout;
   if (error_) std::fflush(stdout);
   if (data.size() == 1) {
@@ -650,6 +445,7 @@ void ConsoleSink::write(std::string_view data) {
   } else {
     std::fwrite(data.data(), 1, data.size(), stream);
   }
+  return data.size();
 }
 
 // A terminal obeys escape sequences as it is, and both streams pass bytes unchanged.
@@ -701,6 +497,46 @@ std::uint64_t steady_milliseconds() {
 }
 
 bool slash_separates_directories() { return true; }
+
+namespace {
+
+// The thread's start is kept in the object, which lives until the thread has been joined.
+class PosixThread final : public Thread {
+ public:
+  PosixThread(void (*body)(void*), void* context) : body_(body), context_(context) {}
+  ~PosixThread() override {
+    if (started_) ::pthread_join(thread_, nullptr);
+  }
+  bool start() {
+    started_ = ::pthread_create(&thread_, nullptr, &PosixThread::run, this) == 0;
+    return started_;
+  }
+
+ private:
+  static void* run(void* self) {
+    auto* thread = static_cast<PosixThread*>(self);
+    thread->body_(thread->context_);
+    return nullptr;
+  }
+
+  void (*body_)(void*);
+  void* context_;
+  pthread_t thread_{};
+  bool started_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<Thread> start_thread(void (*body)(void* context), void* context) {
+  auto thread = std::unique_ptr<PosixThread>(new (std::nothrow) PosixThread(body, context));
+  if (!thread || !thread->start()) return nullptr;
+  return thread;
+}
+
+bool program_has_several_cores() {
+  cpu_set_t cores;
+  return ::sched_getaffinity(0, sizeof cores, &cores) == 0 && CPU_COUNT(&cores) > 1;
+}
 
 namespace {
 

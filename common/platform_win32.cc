@@ -2,6 +2,7 @@
 #include <io.h>
 #include <windows.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -9,6 +10,7 @@
 
 #include "common/command_line.h"
 #include "common/ending_signals.h"
+#include "common/guarded_append.h"
 #include "common/platform.h"
 
 namespace common {
@@ -36,9 +38,6 @@ StandardStreams::Stream console_stream(HANDLE handle, bool dumb,
                                        std::optional<std::uint32_t>& saved);
 bool names_standard_output(const std::string& path);
 bool is_disk_file(HANDLE handle);
-void enter_write();
-void leave_write();
-bool ending_signals_wait();
 
 // The system's words for an error code, without the line end it puts after them.
 std::string system_reason(DWORD error) {
@@ -57,12 +56,13 @@ class Win32Input final : public InputFile {
 
   // A pipe ends when its writer closes it.
   std::size_t read(char* buffer, std::size_t capacity) override {
+    if (failed()) return 0;
     DWORD n = 0;
     const auto wanted = static_cast<DWORD>(capacity < max_transfer ? capacity : max_transfer);
     if (!ReadFile(handle_, buffer, wanted, &n, nullptr)) {
       const DWORD error = GetLastError();
       if (error == ERROR_HANDLE_EOF || error == ERROR_BROKEN_PIPE) return 0;
-      throw ReadError{};
+      return fail();
     }
     return n;
   }
@@ -70,7 +70,7 @@ class Win32Input final : public InputFile {
   void seek(std::uint64_t offset) override {
     LARGE_INTEGER to;
     to.QuadPart = static_cast<LONGLONG>(offset);
-    if (!SetFilePointerEx(handle_, to, nullptr, FILE_BEGIN)) throw ReadError{};
+    if (!SetFilePointerEx(handle_, to, nullptr, FILE_BEGIN)) fail();
   }
 
   std::optional<std::uint64_t> size() const override {
@@ -89,13 +89,13 @@ class Win32Input final : public InputFile {
 
 // The PC-VAN log or command script. A file on disk is locked for each write of whole items, by
 // the lock byte; a pipe or a device is written without a lock.
-class Win32Append final : public AppendFile {
+class Win32Append final : public GuardedAppend {
  public:
   Win32Append(HANDLE handle, std::string directory)
-      : handle_(handle), directory_(std::move(directory)), disk_(is_disk_file(handle)) {}
+      : GuardedAppend(is_disk_file(handle)), handle_(handle), directory_(std::move(directory)) {}
   // A missing file, made by create().
   Win32Append(std::string path, std::string directory)
-      : handle_(INVALID_HANDLE_VALUE), directory_(std::move(directory)), disk_(true),
+      : GuardedAppend(true), handle_(INVALID_HANDLE_VALUE), directory_(std::move(directory)),
         path_(std::move(path)) {}
 
   bool create(std::string* why) override {
@@ -107,82 +107,16 @@ class Win32Append final : public AppendFile {
       return false;
     }
     handle_ = handle;
-    disk_ = is_disk_file(handle);
+    made(is_disk_file(handle));
     return true;
   }
-
-  void write_as_one_unit() override { one_unit_ = true; }
   ~Win32Append() override {
     if (handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
   }
 
-  // A file that cannot be locked is written without the lock; the take-back still checks that
-  // the file ends where this run's bytes end.
-  void begin_write() override {
-    if (disk_) {
-      OVERLAPPED at = lock_byte();
-      locked_ = LockFileEx(handle_, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &at) != 0;
-      LARGE_INTEGER size;
-      start_known_ = GetFileSizeEx(handle_, &size) != 0 && size.QuadPart >= 0;
-      start_ = start_known_ ? static_cast<std::uint64_t>(size.QuadPart) : 0;
-    }
-    written_ = 0;
-    enter_write();
-  }
-
-  void end_write() override {
-    // The console's handler runs on a thread of its own and waits while a write is under way.
-    if (one_unit_ && ending_signals_wait()) take_back(written_);
-    if (locked_) {
-      OVERLAPPED at = lock_byte();
-      UnlockFileEx(handle_, 0, 1, 0, &at);
-    }
-    locked_ = false;
-    leave_write();
-  }
-
-  // Each call is one write at the end of the file as it is at that moment (both offsets all
-  // ones), so items of two programs appending at once never interleave. The file pointer is
-  // left after the bytes written.
-  void write(std::string_view data) override {
-    std::uint64_t written = 0;
-    while (!data.empty()) {
-      OVERLAPPED at_end{};
-      at_end.Offset = 0xFFFFFFFF;
-      at_end.OffsetHigh = 0xFFFFFFFF;
-      const auto piece =
-          static_cast<DWORD>(data.size() < max_transfer ? data.size() : max_transfer);
-      DWORD n = 0;
-      const bool ok = WriteFile(handle_, data.data(), piece, &n, &at_end);
-      written += n;
-      written_ += n;
-      if (!ok || n == 0) throw WriteError{written};
-      data.remove_prefix(n);
-    }
-  }
-
-  // Under the lock the file ends at start_ + written_ unless something else wrote to it or cut
-  // it; then it is left alone.
-  bool take_back(std::uint64_t count) override {
-    if (count == 0) return true;
-    if (!disk_ || !start_known_ || count > written_) return false;
-    LARGE_INTEGER size;
-    if (!GetFileSizeEx(handle_, &size) || size.QuadPart < 0 ||
-        static_cast<std::uint64_t>(size.QuadPart) != start_ + written_) {
-      return false;
-    }
-    LARGE_INTEGER cut;
-    cut.QuadPart = static_cast<LONGLONG>(start_ + written_ - count);
-    if (!SetFilePointerEx(handle_, cut, nullptr, FILE_BEGIN) || !SetEndOfFile(handle_)) {
-      return false;
-    }
-    written_ -= count;
-    return true;
-  }
-
   // The bytes this user may still write on the volume, quotas counted.
   std::optional<std::uint64_t> free_bytes() const override {
-    if (!disk_) return std::nullopt;
+    if (!regular()) return std::nullopt;
     ULARGE_INTEGER available;
     if (!GetDiskFreeSpaceExA(directory_.c_str(), &available, nullptr, nullptr)) {
       return std::nullopt;
@@ -199,6 +133,57 @@ class Win32Append final : public AppendFile {
   HANDLE handle() const { return handle_; }
 
  private:
+  bool lock() override {
+    OVERLAPPED at = lock_byte();
+    return LockFileEx(handle_, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &at) != 0;
+  }
+
+  TryLock try_lock() override {
+    OVERLAPPED at = lock_byte();
+    if (LockFileEx(handle_, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at)) {
+      return TryLock::had;
+    }
+    return GetLastError() == ERROR_LOCK_VIOLATION ? TryLock::held_by_another : TryLock::cannot;
+  }
+
+  void unlock() override {
+    OVERLAPPED at = lock_byte();
+    UnlockFileEx(handle_, 0, 1, 0, &at);
+  }
+
+  std::optional<std::uint64_t> file_size() const override {
+    LARGE_INTEGER size;
+    if (!GetFileSizeEx(handle_, &size) || size.QuadPart < 0) return std::nullopt;
+    return static_cast<std::uint64_t>(size.QuadPart);
+  }
+
+  bool truncate(std::uint64_t size) override {
+    LARGE_INTEGER cut;
+    cut.QuadPart = static_cast<LONGLONG>(size);
+    return SetFilePointerEx(handle_, cut, nullptr, FILE_BEGIN) && SetEndOfFile(handle_);
+  }
+
+  // Each call is one write at the end of the file as it is at that moment (both offsets all
+  // ones), so items of two programs appending at once never interleave. The file pointer is
+  // left after the bytes written. A failed call that wrote some bytes counts them; the next
+  // call then fails with none.
+  std::size_t write_at_end(const char* data, std::size_t size) override {
+    OVERLAPPED at_end{};
+    at_end.Offset = 0xFFFFFFFF;
+    at_end.OffsetHigh = 0xFFFFFFFF;
+    const auto piece = static_cast<DWORD>(size < max_transfer ? size : max_transfer);
+    DWORD n = 0;
+    WriteFile(handle_, data, piece, &n, &at_end);
+    return n;
+  }
+
+  void enter_write() override;
+  void leave_write() override;
+  void hold_ending_signals() override;
+  void release_ending_signals() override;
+  bool ending_signal_came() override;
+  void ignore_ending_signals() override;
+
   static OVERLAPPED lock_byte() {
     OVERLAPPED at{};
     at.Offset = lock_offset_low;
@@ -208,14 +193,8 @@ class Win32Append final : public AppendFile {
 
   HANDLE handle_;
   std::string directory_;  // where the file lies, for the free-space figure
-  bool disk_;
   std::string path_;  // of a file not made yet
-  bool one_unit_ = false;
-  bool locked_ = false;
-  // Where the file ended when the write began, and the bytes written since.
-  bool start_known_ = false;
-  std::uint64_t start_ = 0;
-  std::uint64_t written_ = 0;
+  bool holding_ = false;
 };
 
 // The temporary file that keeps what a reader of a pipe may read again, deleted when closed.
@@ -224,28 +203,30 @@ class Win32Scratch final : public ScratchFile {
   explicit Win32Scratch(HANDLE handle) : handle_(handle) {}
   ~Win32Scratch() override { CloseHandle(handle_); }
 
-  void write_at(std::uint64_t offset, std::string_view bytes) override {
+  bool write_at(std::uint64_t offset, std::string_view bytes) override {
     while (!bytes.empty()) {
       OVERLAPPED at = at_offset(offset);
       const auto piece =
           static_cast<DWORD>(bytes.size() < max_transfer ? bytes.size() : max_transfer);
       DWORD n = 0;
-      if (!WriteFile(handle_, bytes.data(), piece, &n, &at) || n == 0) throw ReadError{};
+      if (!WriteFile(handle_, bytes.data(), piece, &n, &at) || n == 0) return false;
       offset += n;
       bytes.remove_prefix(n);
     }
+    return true;
   }
 
-  void read_at(std::uint64_t offset, char* to, std::size_t count) override {
+  bool read_at(std::uint64_t offset, char* to, std::size_t count) override {
     while (count != 0) {
       OVERLAPPED at = at_offset(offset);
       const auto piece = static_cast<DWORD>(count < max_transfer ? count : max_transfer);
       DWORD n = 0;
-      if (!ReadFile(handle_, to, piece, &n, &at) || n == 0) throw ReadError{};
+      if (!ReadFile(handle_, to, piece, &n, &at) || n == 0) return false;
       offset += n;
       to += n;
       count -= n;
     }
+    return true;
   }
 
  private:
@@ -262,29 +243,52 @@ class Win32Scratch final : public ScratchFile {
 // Shared with the console's event handler, which runs on a thread of its own.
 EndingSignals ending_signals;
 
+// Held by a write that is one unit while it decides its end; the handler waits for it.
+SRWLOCK deciding = SRWLOCK_INIT;
+// Set once a unit is whole: Ctrl-C and Ctrl-Break no longer end the run.
+std::atomic<bool> ignoring{false};
+
 // Ctrl-C and Ctrl-Break end the program at once, through the next handler (by default the
 // system's), unless a write is under way: this thread then waits, and the end of the write
 // ends the program. The console closing, a log-off and a shut-down end the program once the
-// handlers return, so they wait the same way (the system grants them a few seconds).
+// handlers return, so they wait the same way (the system grants them a few seconds). Once a
+// unit is whole, Ctrl-C and Ctrl-Break are passed over; the console closing still ends it.
 BOOL WINAPI on_console_event(DWORD event) {
+  AcquireSRWLockExclusive(&deciding);
+  ReleaseSRWLockExclusive(&deciding);
+  if (ignoring.load() && (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT)) return TRUE;
   if (ending_signals.end_now(static_cast<int>(event) + 1)) return FALSE;
   for (;;) Sleep(INFINITE);
 }
 
-bool ending_signals_wait() { return ending_signals.signal_waits(); }
+}  // namespace
 
-void enter_write() {
+void Win32Append::hold_ending_signals() {
+  AcquireSRWLockExclusive(&deciding);
+  holding_ = true;
+}
+
+void Win32Append::release_ending_signals() {
+  if (!holding_) return;
+  holding_ = false;
+  ReleaseSRWLockExclusive(&deciding);
+}
+
+// An event that came during the write waits on the handler's thread for its end.
+bool Win32Append::ending_signal_came() { return ending_signals.signal_waits(); }
+
+void Win32Append::ignore_ending_signals() { ignoring.store(true); }
+
+void Win32Append::enter_write() {
   if (!ending_signals.begin_write()) {
     for (;;) Sleep(INFINITE);
   }
 }
 
 // The status is the one Ctrl-C gives a program that does not handle it.
-void leave_write() {
+void Win32Append::leave_write() {
   if (ending_signals.end_write() != 0) ExitProcess(STATUS_CONTROL_C_EXIT);
 }
-
-}  // namespace
 
 // Paths are the narrow strings of the command line, in the system's ANSI code page, and go to
 // the ANSI file functions as they are.
@@ -336,9 +340,10 @@ bool same_file(const InputFile& input, const AppendFile& output) {
   return same_identity(a, b);
 }
 
-void ConsoleSink::write(std::string_view data) {
+std::size_t ConsoleSink::write(std::string_view data) {
   if (error_) std::fflush(stdout);
   std::fwrite(data.data(), 1, data.size(), error_ ? stderr : stdout);
+  return data.size();
 }
 
 // Both streams in binary mode, so "\n" stays one byte and the console texts reach a pipe or a
@@ -394,6 +399,8 @@ void StandardStreams::flush() {
 }
 
 std::uint64_t steady_milliseconds() { return GetTickCount64(); }
+
+void sleep_milliseconds(unsigned milliseconds) { Sleep(milliseconds); }
 
 // A file in the user's temporary directory, deleted by the system when it is closed, also when
 // the program ends any other way.

@@ -14,10 +14,11 @@ RereadableSource::RereadableSource(ByteSource& input, ScratchOpener open_scratch
 // never mixes the two. Once the end of the input has been met it is not asked again, so a
 // terminal is not waited on a second time.
 std::size_t RereadableSource::read(char* buffer, std::size_t capacity) {
+  if (failed()) return 0;
   if (offset_ < input_offset_) {
     const auto n =
         static_cast<std::size_t>(std::min<std::uint64_t>(capacity, input_offset_ - offset_));
-    copy_kept(offset_, buffer, n);
+    if (!copy_kept(offset_, buffer, n)) return fail();
     offset_ += n;
     if (!keeping_ && offset_ == input_offset_) drop_all_kept();
     return n;
@@ -25,10 +26,11 @@ std::size_t RereadableSource::read(char* buffer, std::size_t capacity) {
   if (input_done_ || capacity == 0) return 0;
   const std::size_t n = input_.read(buffer, capacity);
   if (n == 0) {
+    if (input_.failed()) return fail();
     input_done_ = true;
     return 0;
   }
-  if (keeping_) append_kept(input_offset_, buffer, n);
+  if (keeping_ && !append_kept(input_offset_, buffer, n)) return fail();
   input_offset_ += n;
   offset_ = input_offset_;
   if (!keeping_) kept_start_ = input_offset_;
@@ -36,7 +38,10 @@ std::size_t RereadableSource::read(char* buffer, std::size_t capacity) {
 }
 
 void RereadableSource::seek(std::uint64_t offset) {
-  if (offset < kept_start_ || offset > input_offset_) throw ReadError{};
+  if (offset < kept_start_ || offset > input_offset_) {
+    fail();
+    return;
+  }
   offset_ = offset;
 }
 
@@ -51,7 +56,7 @@ void RereadableSource::keep_from(std::uint64_t offset, std::string_view held) {
   }
   drop_all_kept();
   kept_start_ = offset;
-  append_kept(offset, held.data(), held.size());
+  if (!append_kept(offset, held.data(), held.size())) fail();
 }
 
 void RereadableSource::stop_keeping() {
@@ -62,7 +67,7 @@ void RereadableSource::stop_keeping() {
 // The bytes go at `at`, the end of what is kept. In memory, room grows by doubling up to the
 // bound, and bytes no longer kept at its front are moved out of the way before it grows. Past
 // the bound, everything kept moves to the temporary file, where later bytes follow it.
-void RereadableSource::append_kept(std::uint64_t at, const char* bytes, std::size_t count) {
+bool RereadableSource::append_kept(std::uint64_t at, const char* bytes, std::size_t count) {
   if (!scratch_) {
     const std::size_t kept = memory_.size() - memory_front_;
     if (count <= memory_bound_ - kept) {
@@ -74,24 +79,24 @@ void RereadableSource::append_kept(std::uint64_t at, const char* bytes, std::siz
         memory_.reserve(std::min(memory_bound_, std::max<std::size_t>(wanted, 1 << 16)));
       }
       memory_.insert(memory_.end(), bytes, bytes + count);
-      return;
+      return true;
     }
     scratch_ = open_scratch_();
-    if (!scratch_) throw ReadError{};
+    if (!scratch_) return false;
     scratch_base_ = kept_start_;
-    scratch_->write_at(0, std::string_view(memory_.data() + memory_front_, kept));
+    if (!scratch_->write_at(0, std::string_view(memory_.data() + memory_front_, kept))) {
+      return false;
+    }
     memory_.clear();
     memory_front_ = 0;
   }
-  scratch_->write_at(at - scratch_base_, std::string_view(bytes, count));
+  return scratch_->write_at(at - scratch_base_, std::string_view(bytes, count));
 }
 
-void RereadableSource::copy_kept(std::uint64_t offset, char* to, std::size_t count) {
-  if (scratch_) {
-    scratch_->read_at(offset - scratch_base_, to, count);
-  } else {
-    std::memcpy(to, memory_.data() + memory_front_ + (offset - kept_start_), count);
-  }
+bool RereadableSource::copy_kept(std::uint64_t offset, char* to, std::size_t count) {
+  if (scratch_) return scratch_->read_at(offset - scratch_base_, to, count);
+  std::memcpy(to, memory_.data() + memory_front_ + (offset - kept_start_), count);
+  return true;
 }
 
 void RereadableSource::drop_kept_before(std::uint64_t offset) {

@@ -23,13 +23,14 @@ class RereadableSource final : public ByteSource {
   using ScratchOpener = std::function<std::unique_ptr<ScratchFile>()>;
 
   // Reads `input` forward only. `open_scratch` gives the temporary file when more than
-  // `memory_bound` bytes are to be kept; a null file is a read error.
+  // `memory_bound` bytes are to be kept; a null file, and a failed read of `input` or of the
+  // file, fail this source.
   RereadableSource(ByteSource& input, ScratchOpener open_scratch,
                    std::size_t memory_bound = kept_in_memory);
 
   std::size_t read(char* buffer, std::size_t capacity) override;
   // Goes back into what is kept since the last keep_from(), or stays where it is; any other
-  // offset is a read error.
+  // offset fails the source.
   void seek(std::uint64_t offset) override;
   // Only the last call counts: what came before its offset is no longer kept.
   void keep_from(std::uint64_t offset, std::string_view held) override;
@@ -37,10 +38,12 @@ class RereadableSource final : public ByteSource {
 
  private:
   bool nothing_kept() const { return kept_start_ == input_offset_; }
-  // Adds bytes that follow the kept ones, at offset `at` of the input.
-  void append_kept(std::uint64_t at, const char* bytes, std::size_t count);
-  // Copies `count` kept bytes from `offset` of the input.
-  void copy_kept(std::uint64_t offset, char* to, std::size_t count);
+  // Adds bytes that follow the kept ones, at offset `at` of the input; false when the
+  // temporary file cannot be had or written.
+  bool append_kept(std::uint64_t at, const char* bytes, std::size_t count);
+  // Copies `count` kept bytes from `offset` of the input; false when the temporary file
+  // cannot be read.
+  bool copy_kept(std::uint64_t offset, char* to, std::size_t count);
   void drop_kept_before(std::uint64_t offset);
   void drop_all_kept();
 

@@ -96,7 +96,8 @@ bool TextReader::read_line_in_parts(Line& line) {
     return true;
   }
   met_end_ = true;
-  if (stored == 0) return false;
+  // A failed read delivers nothing of the line it cut short.
+  if (stored == 0 || source_.failed()) return false;
   line.size = stored;
   return true;
 }

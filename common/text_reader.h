@@ -49,7 +49,9 @@ class TextReader {
   // whichever comes first. Answers false when the end came before any byte; `line` is then
   // unchanged and the reader is at its end. A read that meets the end after some bytes
   // delivers them as a last line without a newline and also leaves the reader at its end.
-  // Throws ReadError.
+  // A read of the source that fails ends the reading as the end does, but delivers none of the
+  // bytes before it of the line it cut short (what `line` then holds is of no use); failed()
+  // then tells it from the end.
   bool read_line(Line& line) {
     if (holds_next_line() && take_held_line(line)) return true;
     return read_line_in_parts(line);
@@ -74,8 +76,11 @@ class TextReader {
   CrlfRun take_crlf_run(std::size_t max_pieces, const Plain& plain);
 
   // True once a read has met the end of the file and no pushed-back line is pending. A read
-  // that stops at a newline never sets it, even at the last byte of the file.
-  bool at_end() const { return met_end_ && !pushed_; }
+  // that stops at a newline never sets it, even at the last byte of the file, and a failed read
+  // is no end.
+  bool at_end() const { return met_end_ && !pushed_ && !source_.failed(); }
+  // A read of the source failed: what looked like the end was none.
+  bool failed() const { return source_.failed(); }
 
   // Hands a line back: the next read returns it, and until then the reader is not at its end.
   void push_back(const Line& line);

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
-#include <new>
 
 namespace common {
 
@@ -15,11 +14,14 @@ constexpr std::size_t short_text = 16;
 }  // namespace
 
 // Room for a group and a few lines more, so the usual item needs no growing.
+// Without even that memory, the writer has failed from the start.
 TextWriter::TextWriter(ByteSink& sink, std::size_t group_bytes)
     : sink_(sink),
       group_bytes_(group_bytes),
-      buffer_(std::make_unique_for_overwrite<char[]>(group_bytes + 4096)),
-      capacity_(group_bytes + 4096) {}
+      buffer_(allocate(group_bytes + 4096)),
+      capacity_(buffer_ ? group_bytes + 4096 : 0) {
+  if (!buffer_) failure_ = Failure::out_of_memory;
+}
 
 TextWriter::~TextWriter() { end_write(); }
 
@@ -28,7 +30,7 @@ TextWriter::~TextWriter() { end_write(); }
 // CR LF, into room made once for the whole text.
 void TextWriter::write(std::string_view text) {
   // Room for the text with every byte a newline.
-  reserve(2 * text.size());
+  if (text.size() > SIZE_MAX / 2 || !reserve(2 * text.size())) return;
   char* out = buffer_.get() + size_;
   if (text.size() <= short_text) {
     for (const char c : text) {
@@ -57,7 +59,7 @@ void TextWriter::write(std::string_view text) {
 
 // All 80 bytes of the line go in one fixed-size copy; then its end is set.
 void TextWriter::write_line(const Line& line) {
-  reserve(max_line_bytes + 1);
+  if (!reserve(max_line_bytes + 1)) return;
   char* const out = buffer_.get() + size_;
   std::memcpy(out, line.bytes.data(), max_line_bytes);
   if (line.has_newline()) {
@@ -70,15 +72,14 @@ void TextWriter::write_line(const Line& line) {
 }
 
 void TextWriter::write_file_form(std::string_view bytes) {
-  if (bytes.empty()) return;
-  reserve(bytes.size());
+  if (bytes.empty() || !reserve(bytes.size())) return;
   std::memcpy(buffer_.get() + size_, bytes.data(), bytes.size());
   size_ += bytes.size();
 }
 
 void TextWriter::make_room(std::size_t bytes) {
-  if (capacity_ - size_ >= bytes || bytes > SIZE_MAX - size_) return;
-  std::unique_ptr<char[]> bigger(new (std::nothrow) char[size_ + bytes]);
+  if (failure_ != Failure::none || capacity_ - size_ >= bytes || bytes > SIZE_MAX - size_) return;
+  Buffer bigger = allocate(size_ + bytes);
   if (!bigger) return;
   std::memcpy(bigger.get(), buffer_.get(), size_);
   buffer_ = std::move(bigger);
@@ -86,6 +87,7 @@ void TextWriter::make_room(std::size_t bytes) {
 }
 
 void TextWriter::take_back_item() {
+  if (failure_ != Failure::none) return;
   const std::size_t whole = item_ends_back();
   size_ = whole;
   item_in_groups_ = false;
@@ -94,16 +96,18 @@ void TextWriter::take_back_item() {
   const bool taken_back = sink_.take_back(item_sent_);
   item_sent_ = 0;
   end_write();
-  if (!taken_back) throw WriteError{0, true};
+  if (!taken_back) fail(Failure::write_part_left);
 }
 
 void TextWriter::end_item() {
+  if (failure_ != Failure::none) return;
   item_ends_.push_back(size_);
   item_in_groups_ = false;
   if (size_ >= group_bytes_) flush();
 }
 
 void TextWriter::flush() {
+  if (failure_ != Failure::none) return;
   const std::size_t whole = item_ends_back();
   if (whole != 0) send(whole);
 }
@@ -115,21 +119,17 @@ void TextWriter::send(std::size_t bytes) {
     sink_.begin_write();
     writing_ = true;
   }
-  try {
-    sink_.write(std::string_view(buffer_.get(), bytes));
-  } catch (const WriteError& error) {
+  const std::size_t written = sink_.write(std::string_view(buffer_.get(), bytes));
+  if (written < bytes) {
     // Keep the whole items that reached the file; take back the part of the one after them,
     // and what of it went out in earlier groups.
-    auto kept = std::upper_bound(item_ends_.begin(), item_ends_.end(), error.written);
+    auto kept = std::upper_bound(item_ends_.begin(), item_ends_.end(), written);
     const std::size_t keep = kept == item_ends_.begin() ? 0 : *(kept - 1);
-    const bool taken_back = sink_.take_back(error.written - keep + (keep == 0 ? item_sent_ : 0));
-    size_ = 0;
-    item_ends_.clear();
-    item_in_groups_ = false;
+    const bool taken_back = sink_.take_back(written - keep + (keep == 0 ? item_sent_ : 0));
     item_sent_ = 0;
     end_write();
-    if (!taken_back) throw WriteError{error.written, true};
-    throw;
+    fail(taken_back ? Failure::write : Failure::write_part_left);
+    return;
   }
   // What went out of the item being written, beyond the whole items, counts as sent; it adds
   // to an earlier group's part when it is the first item held.
@@ -148,14 +148,48 @@ void TextWriter::end_write() {
   sink_.end_write();
 }
 
-void TextWriter::reserve(std::size_t more) {
-  if (item_in_groups_ && size_ >= group_bytes_) send(size_);
-  if (capacity_ - size_ >= more) return;
-  const std::size_t wanted = std::max(size_ + more, 2 * capacity_);
-  auto bigger = std::make_unique_for_overwrite<char[]>(wanted);
+bool TextWriter::reserve(std::size_t more) {
+  if (failure_ != Failure::none) return false;
+  if (item_in_groups_ && size_ >= group_bytes_) {
+    send(size_);
+    if (failure_ != Failure::none) return false;
+  }
+  if (capacity_ - size_ >= more) return true;
+  const std::size_t wanted =
+      more > SIZE_MAX - size_ ? SIZE_MAX : std::max(size_ + more, 2 * capacity_);
+  Buffer bigger = wanted == SIZE_MAX ? Buffer() : allocate(wanted);
+  if (!bigger) {
+    run_out_of_memory();
+    return false;
+  }
   std::memcpy(bigger.get(), buffer_.get(), size_);
   buffer_ = std::move(bigger);
   capacity_ = wanted;
+  return true;
+}
+
+// As when the conversion stops there: the whole items before the one being written still
+// reach the file; the part of that one that went out in groups is taken back.
+void TextWriter::run_out_of_memory() {
+  const std::size_t whole = item_ends_back();
+  if (whole != 0) {
+    size_ = whole;
+    item_in_groups_ = false;
+    send(whole);
+    if (failure_ != Failure::none) return;
+  }
+  take_back_item();
+  if (failure_ != Failure::none) return;
+  fail(Failure::out_of_memory);
+}
+
+void TextWriter::fail(Failure failure) {
+  if (failure_ == Failure::none) failure_ = failure;
+  size_ = 0;
+  item_ends_.clear();
+  item_in_groups_ = false;
+  item_sent_ = 0;
+  end_write();
 }
 
 }  // namespace common

@@ -14,9 +14,9 @@ namespace {
 class BoardMessage {
  public:
   // `message_line` is the Message line that starts it.
-  BoardMessage(std::string_view message_line, Field<65>& board_label);
+  BoardMessage(std::string_view message_line, BoardLabel& board_label);
 
-  [[gnu::always_inline]] static bool is_plain_text(std::string_view text) {
+  static bool is_plain_text(std::string_view text) {
     return is_plain_board_text(text);
   }
   BodyStep step(const common::Line& line);
@@ -26,7 +26,7 @@ class BoardMessage {
   void parse_message_line(std::string_view line);
   void parse_time_line(std::string_view line);
 
-  Field<65>& board_label_;
+  BoardLabel& board_label_;
   Field<5> item_number_;
   Field<9> sender_id_;
   Field<16> sender_name_;
@@ -47,7 +47,7 @@ Conversion::ScanStep Conversion::convert_board_message() {
 
 namespace {
 
-BoardMessage::BoardMessage(std::string_view message_line, Field<65>& board_label)
+BoardMessage::BoardMessage(std::string_view message_line, BoardLabel& board_label)
     : board_label_(board_label) {
   parse_message_line(message_line);
 }

@@ -3,22 +3,13 @@
 #include <string>
 
 #include "common/printable_name.h"
+#include "common/screen_codes.h"
 
 namespace morlex {
 
 namespace {
 
 using namespace std::string_view_literals;
-
-constexpr auto clear_screen = "\x1b[2J"sv;
-constexpr auto row_1 = "\x1b[1;1H"sv;
-constexpr auto row_3 = "\x1b[3;1H"sv;
-constexpr auto cyan_background = "\x1b[46m"sv;
-constexpr auto yellow_background = "\x1b[43m"sv;
-constexpr auto red = "\x1b[31m"sv;
-constexpr auto yellow = "\x1b[33m"sv;
-constexpr auto reset = "\x1b[m"sv;
-constexpr auto bell = "\a"sv;
 
 constexpr auto title = "ZEMRA to PC-VAN  ver.1.80 by Talvenor"sv;
 constexpr auto usage = "    usage: morlex [-c|-C] infile outfile\n"sv;
@@ -34,14 +25,7 @@ constexpr auto help =
     "    could not be written; killed by a signal, whole items stay.\n"
     "    See morlex(1).\n"sv;
 
-// An escape sequence that moves the cursor or clears, or a bell: only a terminal gets it.
-void add_control(std::string& s, const common::ConsoleStream& to, std::string_view sequence) {
-  if (to.terminal) s += sequence;
-}
-
-void add_colour(std::string& s, const common::ConsoleStream& to, std::string_view sequence) {
-  if (to.colours) s += sequence;
-}
+using namespace common::screen;
 
 }  // namespace
 
@@ -102,11 +86,21 @@ void Console::show_fatal(int index) {
   to.sink->write(s);
 }
 
+// On one stream the converting line is ended first and shown again after the waiting line, so
+// the dots go on after it.
 void Console::show_waiting(std::string_view path) {
+  const bool reopen = line_open_ && !setup_.apart;
+  if (reopen) {
+    std::string s;
+    add_colour(s, setup_.texts, reset);
+    s += '\n';
+    setup_.texts.sink->write(s);
+    line_open_ = false;
+  }
   std::string s = "morlex: waiting for ";
   s += common::printable_name(path);
   s += ", which another run is writing\n";
-  setup_.errors.sink->write(s);
+  setup_.errors.sink->write(s);  if (reopen) show_converting(infile_);
 }
 
 void Console::show_reason(std::string_view path, std::string_view reason) {
@@ -119,6 +113,7 @@ void Console::show_reason(std::string_view path, std::string_view reason) {
 }
 
 void Console::show_converting(std::string_view infile) {
+  infile_ = infile;
   std::string s;
   add_colour(s, setup_.texts, yellow);
   s += "    ";

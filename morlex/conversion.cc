@@ -26,14 +26,16 @@ Conversion::Conversion(common::ByteSource& capture_log, common::ByteSink& pcvan_
 // The scan loop offers every line to the three section steps in turn. A line that a board
 // message stopped at is still offered to the later steps in the same pass; only the first line
 // of the next board message is left for the next pass, which examines it even when the capture
-// log has ended.
+// log has ended. Any failure stops it after the step that met it.
 void Conversion::run() {
   ScanStep next = ScanStep::read_next_line;
-  while (next == ScanStep::examine_line_buf || !reader_.at_end()) {
+  while (!stopped() && (next == ScanStep::examine_line_buf || !reader_.at_end())) {
     if (next == ScanStep::read_next_line && !read_line()) break;
     next = ScanStep::read_next_line;
     if (is_message_start(line_buf_.view())) next = convert_board_message();
+    if (stopped()) break;
     if (is_private_start(line_buf_.view())) next = convert_private_mail();
+    if (stopped()) break;
     if (with_headlines_ && is_headline_start(line_buf_.view()) &&
         !is_skip_notice(line_buf_.view())) {
       next = ScanStep::read_next_line;

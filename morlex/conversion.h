@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "common/byte_io.h"
+#include "common/fatal.h"
 #include "common/line.h"
 #include "common/text_reader.h"
 #include "common/text_writer.h"
@@ -75,14 +76,27 @@ class Conversion {
     hand_out_before_reads_ = input_may_stall;
   }
 
-  // Runs the scan loop to the end of the capture log. Throws common::Fatal (out of memory),
-  // common::ReadError and common::WriteError.
+  // Runs the scan loop to the end of the capture log, or until failure() is set: the item
+  // being read then is not written, and the items before it stay held for flush().
   void run();
-  // Hands every whole item written to the PC-VAN log, then shows the dots held back for them.
-  // Throws common::WriteError.
+  // Hands every whole item written to the PC-VAN log, then shows the dots held back for them;
+  // when that write fails, those dots are not shown.
   void flush() {
     writer_.flush();
+    if (writer_.failed()) {
+      held_dots_ = 0;
+      return;
+    }
     show_held_dots();
+  }
+  // What stopped the conversion, the first failure of the PC-VAN log's writer before any
+  // other: a failed read of the capture log, memory for stored lines or for the items held
+  // that ran out, a failed write. Failure::none when nothing did.
+  common::Failure failure() const {
+    if (writer_.failed()) return writer_.failure();
+    if (reader_.failed()) return common::Failure::read;
+    if (body_.out_of_memory()) return common::Failure::out_of_memory;
+    return common::Failure::none;
   }
 
   std::int64_t converted_count() const { return converted_count_; }
@@ -111,15 +125,11 @@ class Conversion {
   // section can apply to), and writes the item's header (Section::write_header).
   template <typename Section>
   ScanStep convert_body(Section& section);
-  // Section::is_plain_text as the reader asks it of each line of a run. It is asked of nearly
-  // every line, so it goes into the reader's loop whole, with the tests it calls: left to the
-  // compiler (g++ 12), a conversion ran 0.7 % more instructions (callgrind, 16 MiB of the
-  // benchmark's real-text corpus).
+  // Section::is_plain_text as the reader asks it of each line of a run: a type of its own for
+  // each section, so the reader's loop is made for that section's test.
   template <typename Section>
   struct PlainText {
-    [[gnu::always_inline]] bool operator()(std::string_view text) const {
-      return Section::is_plain_text(text);
-    }
+    bool operator()(std::string_view text) const { return Section::is_plain_text(text); }
   };
   // Writes the item of the section read, body and all.
   template <typename Section>
@@ -132,10 +142,16 @@ class Conversion {
   bool skip_telegram();
 
   bool read_line() { return reader_.read_line(line_buf_); }
+  // Something failed: every loop stops at its next step.
+  bool stopped() const {
+    return writer_.failed() || reader_.failed() || body_.out_of_memory();
+  }
   // Ends the item just written, counts it and shows its dot, or, keeping a terminal up to
-  // date, holds the dot back until the item is in the PC-VAN log.
+  // date, holds the dot back until the item is in the PC-VAN log; an item that could not be
+  // written whole gets neither.
   void finish_item() {
     writer_.end_item();
+    if (writer_.failed()) return;
     ++converted_count_;
     if (pace_ == nullptr) {
       console_.progress_dot();
@@ -160,20 +176,26 @@ class Conversion {
         : source_(source), conversion_(conversion) {}
     std::size_t read(char* buffer, std::size_t capacity) override {
       conversion_.before_read();
-      return source_.read(buffer, capacity);
+      return answer(source_.read(buffer, capacity));
     }
     std::size_t read_block(std::unique_ptr<char[]>& block, std::size_t capacity,
                            std::size_t room) override {
       conversion_.before_read();
-      return source_.read_block(block, capacity, room);
+      return answer(source_.read_block(block, capacity, room));
     }
-    void seek(std::uint64_t offset) override { source_.seek(offset); }
+    void seek(std::uint64_t offset) override {
+      source_.seek(offset);
+      answer(0);
+    }
     void keep_from(std::uint64_t offset, std::string_view held) override {
       source_.keep_from(offset, held);
     }
     void stop_keeping() override { source_.stop_keeping(); }
 
    private:
+    // A read or seek of the capture log that failed leaves this source failed too.
+    std::size_t answer(std::size_t n) { return source_.failed() ? fail() : n; }
+
     common::ByteSource& source_;
     Conversion& conversion_;
   };
@@ -187,7 +209,7 @@ class Conversion {
   ItemBody body_;
   // The board named by the last Time: line of a board message; a board message without a
   // Time: line is filed under it.
-  Field<65> board_label_;
+  BoardLabel board_label_;
   std::int64_t converted_count_ = 0;
   Pace* pace_ = nullptr;
   bool hand_out_before_reads_ = false;
@@ -195,7 +217,8 @@ class Conversion {
 };
 
 // The section ends where its step says, at the end of the capture log, or when the table of
-// stored lines is full; in the last two cases nothing of it is examined again.
+// stored lines is full; in the last two cases nothing of it is examined again. A failed read or
+// stored lines without memory end it unwritten, and the conversion stops.
 template <typename Section>
 Conversion::ScanStep Conversion::convert_body(Section& section) {
   body_.clear();
@@ -204,15 +227,21 @@ Conversion::ScanStep Conversion::convert_body(Section& section) {
     line_buf_.clear();
     return ScanStep::read_next_line;
   };
+  const auto stop = [&] {
+    body_.clear();
+    line_buf_.clear();
+    return ScanStep::read_next_line;
+  };
+  const auto end_when_full = [&] { return body_.out_of_memory() ? stop() : end_with_item(); };
   for (;;) {
     // Most lines are plain text: they go into the body in runs, straight from the reader.
     const common::TextReader::CrlfRun run =
         reader_.take_crlf_run(body_.lines_before_boundary(), PlainText<Section>{});
     if (run.pieces != 0) {
-      if (body_.store_file_form_run(run.bytes, run.pieces, run.lines)) return end_with_item();
+      if (body_.store_file_form_run(run.bytes, run.pieces, run.lines)) return end_when_full();
       continue;
     }
-    if (!read_line()) return end_with_item();
+    if (!read_line()) return reader_.failed() ? stop() : end_with_item();
     switch (section.step(line_buf_)) {
       case BodyStep::read_on:
         continue;
@@ -221,7 +250,7 @@ Conversion::ScanStep Conversion::convert_body(Section& section) {
         [[fallthrough]];                // else the rule line is text
       case BodyStep::store:
         if (is_pager_line(line_buf_.view())) body_.mark_paged();
-        if (body_.store_line(line_buf_)) return end_with_item();
+        if (body_.store_line(line_buf_)) return end_when_full();
         continue;
       case BodyStep::write_item:
         write_item(section);

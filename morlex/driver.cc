@@ -1,10 +1,9 @@
 #include "morlex/driver.h"
 
-#include <new>
-
 #include "common/command_line.h"
 #include "common/disk_space.h"
 #include "common/fatal.h"
+#include "common/out_of_memory.h"
 #include "common/platform.h"
 #include "common/rereadable_source.h"
 #include "morlex/console.h"
@@ -22,11 +21,10 @@ struct CommandLine {
   std::string outfile;
 };
 
-void open_and_convert(const CommandLine& command, Console& console);
-void convert(const std::string& infile, common::ByteSource& capture_log,
-             common::AppendFile& pcvan_log, bool with_headlines, Console& console,
-             LineAllocator& allocator, bool input_may_stall = false);
-common::Fatal write_failure(const common::WriteError& error);
+common::RunEnd open_and_convert(const CommandLine& command, Console& console);
+common::RunEnd convert(const std::string& infile, common::ByteSource& capture_log,
+                       common::AppendFile& pcvan_log, bool with_headlines, Console& console,
+                       LineAllocator& allocator, bool input_may_stall = false);
 
 // Due every tenth of a second.
 class TenthOfASecond final : public Pace {
@@ -80,19 +78,19 @@ CommandLine parse(const std::vector<std::string>& args) {
 
 // A PC-VAN log that is missing is made only once the checks have passed, so a refused run
 // leaves no new file behind.
-void open_and_convert(const CommandLine& command, Console& console) {
+common::RunEnd open_and_convert(const CommandLine& command, Console& console) {
   std::string why;
   const auto capture_log = common::open_input(command.infile, &why);
-  if (!capture_log) throw common::Fatal{cannot_open, 0, command.infile, why};
+  if (!capture_log) return common::RunEnd::of({cannot_open, 0, command.infile, why});
   const auto pcvan_log =
       common::open_append(command.outfile, &why, common::Creation::when_checked);
-  if (!pcvan_log) throw common::Usage{command.outfile, why};
+  if (!pcvan_log) return common::RunEnd::usage(command.outfile, why);
   // Appending to the file being read would read back what is appended.
-  if (common::same_file(*capture_log, *pcvan_log)) throw common::Usage{};
+  if (common::same_file(*capture_log, *pcvan_log)) return common::RunEnd::usage();
   if (common::lacks_disk_space(capture_log->size(), pcvan_log->free_bytes())) {
-    throw common::Fatal{disk_full};
+    return common::RunEnd::of({disk_full});
   }
-  if (!pcvan_log->create(&why)) throw common::Usage{command.outfile, why};
+  if (!pcvan_log->create(&why)) return common::RunEnd::usage(command.outfile, why);
   pcvan_log->on_long_wait([&] { console.show_waiting(command.outfile); });
   // A capture log from a pipe cannot seek: what a telegram frame's skip may read again is kept,
   // past a bound in a temporary file. When none can be made, the reason names its directory.
@@ -101,74 +99,60 @@ void open_and_convert(const CommandLine& command, Console& console) {
       *capture_log, [&scratch_failure] { return common::open_scratch_file(scratch_failure); });
   common::ByteSource& source =
       capture_log->can_seek() ? static_cast<common::ByteSource&>(*capture_log) : from_pipe;
-  try {
-    convert(command.infile, source, *pcvan_log, command.with_headlines, console,
-            default_line_allocator(), !capture_log->can_seek());
-  } catch (common::Fatal& fatal) {
-    if (fatal.index == cannot_read && !scratch_failure.why.empty()) {
-      fatal.path = scratch_failure.directory;
-      fatal.reason = scratch_failure.why;
-    }
-    throw;
+  common::RunEnd end = convert(command.infile, source, *pcvan_log, command.with_headlines,
+                               console, default_line_allocator(), !capture_log->can_seek());
+  if (end.kind == common::RunEnd::Kind::fatal && end.fatal.index == cannot_read &&
+      !scratch_failure.why.empty()) {
+    end.fatal.path = scratch_failure.directory;
+    end.fatal.reason = scratch_failure.why;
   }
+  return end;
 }
 
-void convert(const std::string& infile, common::ByteSource& capture_log,
-             common::AppendFile& pcvan_log, bool with_headlines, Console& console,
-             LineAllocator& allocator, bool input_may_stall) {
+// Out of memory or a read error: the items finished before it stay in the PC-VAN log, and a
+// failed write of them is the message then.
+common::RunEnd convert(const std::string& infile, common::ByteSource& capture_log,
+                       common::AppendFile& pcvan_log, bool with_headlines, Console& console,
+                       LineAllocator& allocator, bool input_may_stall) {
   console.show_converting(infile);
   Conversion conversion(capture_log, pcvan_log, console, with_headlines, allocator);
   TenthOfASecond pace;
   if (console.on_terminal()) conversion.keep_up(pace, input_may_stall);
-  try {
-    conversion.run();
-    conversion.flush();
-  } catch (const common::WriteError& error) {
-    throw write_failure(error);
-  } catch (...) {
-    // Out of memory or a read error: the items finished before it stay in the PC-VAN log.
-    try {
-      conversion.flush();
-    } catch (const common::WriteError& error) {
-      throw write_failure(error);
-    }
-    try {
-      throw;
-    } catch (const common::ReadError&) {
-      throw common::Fatal{cannot_read};
-    } catch (const std::bad_alloc&) {
-      // Memory ran out outside the stored lines (the writer's buffer): the same message.
-      throw common::Fatal{out_of_memory};
-    }
+  conversion.run();
+  conversion.flush();
+  switch (conversion.failure()) {
+    case common::Failure::none:
+      break;
+    case common::Failure::read:
+      return common::RunEnd::of({cannot_read});
+    case common::Failure::write:
+      return common::RunEnd::of({cannot_write});
+    case common::Failure::write_part_left:
+      return common::RunEnd::of({cannot_cut_back});
+    case common::Failure::out_of_memory:
+      return common::RunEnd::of({out_of_memory});
   }
-  if (!pcvan_log.close()) throw common::Fatal{cannot_write};
+  if (!pcvan_log.close()) return common::RunEnd::of({cannot_write});
   console.show_closing(conversion.converted_count());
+  return {};
 }
 
-common::Fatal write_failure(const common::WriteError& error) {
-  return common::Fatal{error.part_left ? cannot_cut_back : cannot_write};
-}
-
-// Runs one step of the program and ends the run: the usage text or a fatal message when the
-// step threw one. Returns the exit status.
-template <typename Step>
-int end_run(Console& console, Step step) {
-  try {
-    step();
-    return 0;
-  } catch (const common::Usage& usage) {
-    console.show_usage();
-    if (!usage.reason.empty()) console.show_reason(usage.path, usage.reason);
-    return 1;
-  } catch (const common::Fatal& fatal) {
-    console.show_fatal(fatal.index);
-    if (!fatal.reason.empty()) console.show_reason(fatal.path, fatal.reason);
-    return fatal_status(fatal.index);
-  } catch (const std::bad_alloc&) {
-    // Memory that cannot be had outside the conversion (opening, the temporary file's keeping).
-    console.show_fatal(out_of_memory);
-    return fatal_status(out_of_memory);
+// Ends the run as `end` says: the usage text or a fatal message, each with the system's reason
+// after it when there is one. Returns the exit status.
+int end_run(Console& console, const common::RunEnd& end) {
+  switch (end.kind) {
+    case common::RunEnd::Kind::done:
+      return 0;
+    case common::RunEnd::Kind::usage:
+      console.show_usage();
+      if (!end.fatal.reason.empty()) console.show_reason(end.fatal.path, end.fatal.reason);
+      return 1;
+    case common::RunEnd::Kind::fatal:
+      break;
   }
+  console.show_fatal(end.fatal.index);
+  if (!end.fatal.reason.empty()) console.show_reason(end.fatal.path, end.fatal.reason);
+  return fatal_status(end.fatal.index);
 }
 
 }  // namespace
@@ -187,18 +171,19 @@ int run(const std::vector<std::string>& args, common::StandardStreams& streams) 
     return 0;
   }
   console.show_screen();
-  return end_run(console, [&] {
-    if (command.action == CommandLine::Action::usage) throw common::Usage{};
-    open_and_convert(command, console);
-  });
+  const common::OutOfMemoryEnd last_resort(
+      [](void* shown) { static_cast<Console*>(shown)->show_fatal(out_of_memory); }, &console);
+  if (command.action == CommandLine::Action::usage) {
+    return end_run(console, common::RunEnd::usage());
+  }
+  return end_run(console, open_and_convert(command, console));
 }
 
 int run_opened(const std::string& infile, common::ByteSource& capture_log,
                common::AppendFile& pcvan_log, bool with_headlines, Console& console,
                LineAllocator& allocator) {
-  return end_run(console, [&] {
-    convert(infile, capture_log, pcvan_log, with_headlines, console, allocator);
-  });
+  return end_run(console,
+                 convert(infile, capture_log, pcvan_log, with_headlines, console, allocator));
 }
 
 }  // namespace morlex

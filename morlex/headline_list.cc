@@ -16,7 +16,7 @@ using namespace std::string_view_literals;
 // Where the board's name starts on its prompt line.
 constexpr std::size_t name_start = 11;
 
-void take_board_name(std::string_view prompt_line, Field<65>& name);
+void take_board_name(std::string_view prompt_line, BoardLabel& name);
 bool is_ascii_space(char c);
 
 }  // namespace
@@ -28,7 +28,7 @@ bool is_ascii_space(char c);
 // handed back so the scan loop reads it next. The board or channel prompt that ends the list is
 // handed back too.
 void Conversion::convert_headline_list() {
-  Field<65> board_name;
+  BoardLabel board_name;
   take_board_name(line_buf_.view(), board_name);
 
   for (;;) {
@@ -56,6 +56,7 @@ void Conversion::convert_headline_list() {
     }
     headers.write(writer_, common::without_newline(line));
     finish_item();
+    if (stopped()) return;
   }
 }
 
@@ -65,7 +66,7 @@ namespace {
 // half-width middle dot) or to the end of the line's text. The line is walked by whole
 // characters, so a character whose second byte happens to be the mark's byte belongs to the
 // name.
-void take_board_name(std::string_view prompt_line, Field<65>& name) {
+void take_board_name(std::string_view prompt_line, BoardLabel& name) {
   const std::string_view text = common::without_newline(prompt_line);
   std::size_t start = name_start;
   while (start < prompt_line.size() && is_ascii_space(prompt_line[start])) ++start;

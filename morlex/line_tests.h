@@ -6,9 +6,10 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <initializer_list>
 #include <iterator>
+#include <span>
 #include <string_view>
+#include <utility>
 
 #include "common/byte_scan.h"
 #include "common/line.h"
@@ -69,15 +70,9 @@ bool is_new_message_heading(std::string_view line);   // 新しいメッセー�
 bool is_none_notice(std::string_view line);           // ありません, of a heading
 bool is_skip_notice(std::string_view line);           // any skip word, of a board prompt
 
-// What a line is to the board message loop: the first of its tests, in their order, that the
-// line passes. The end of the message is any of "/ main menu", a board prompt, the read prompt,
-// the pager prompt and a channel prompt; a rule line may open a telegram frame; a line that
-// passes none is text.
+// What a line is to the board message loop, and to the private mail loop: what the first of
+// the loop's rules (board_rules, mail_rules) that the line passes makes of it.
 enum class BoardLine { time, subject, message_end, edit, next_message, telegram_done, rule, text };
-BoardLine classify_board_line(const common::Line& line);
-
-// The same for the private mail loop: Time:, a Subj: line naming "Binary", another Subj: line,
-// the delete prompt, EDIT, the telegram-read note, a rule line, text.
 enum class MailLine {
   time,
   binary_subject,
@@ -88,6 +83,69 @@ enum class MailLine {
   rule,
   text
 };
+
+// Where a rule's text must stand in a line for the line to pass it.
+enum class Stands : unsigned char {
+  at_start,        // bytes 0 on are the text
+  anywhere,        // the text, as plain bytes, from any byte of the line
+  board_prompt,    // four ASCII digits and ":" (the text shows the form)
+  channel_prompt,  // "*CH", one or two ASCII digits, "*" and the newline, nothing more
+  rule,            // 60 "=" in a row, anywhere
+};
+
+// One rule of a body loop: a line passes it when the rule's text stands in it as `stands`
+// says, and holds `also` anywhere too when that is given (a Subj: line naming "Binary"); the
+// line then means `means` to the loop. `key_character` is, for a text looked for anywhere, the
+// character of it (counted from 0) by whose two bytes the reader finds it: two bytes that
+// seldom stand together in Japanese text, though each alone is common.
+template <typename Meaning>
+struct LineRule {
+  std::string_view text;
+  Stands stands;
+  Meaning means;
+  std::size_t key_character = 0;
+  std::string_view also = {};
+};
+
+inline constexpr std::string_view board_prompt_form = "0000:";
+static_assert(board_prompt_form.size() == board_prompt_digits + 1);
+
+// The board message loop's rules, in the order a line meets them. A message ends at
+// "/ main menu", a board prompt, the read prompt, the pager prompt or a channel prompt; a rule
+// line may open a telegram frame; a line that passes none is text.
+inline constexpr LineRule<BoardLine> board_rules[] = {
+    {time_start_text, Stands::at_start, BoardLine::time},
+    {subject_start_text, Stands::at_start, BoardLine::subject},
+    {menu_return_text, Stands::anywhere, BoardLine::message_end, 0},  // "/ "
+    {board_prompt_form, Stands::board_prompt, BoardLine::message_end},
+    {texts::read_prompt, Stands::anywhere, BoardLine::message_end, 3},  // 読
+    // Found by the pager line's "[RET]:", which it begins with (paged_mark).
+    {pager_prompt_text, Stands::anywhere, BoardLine::message_end},
+    {channel_prompt_start, Stands::channel_prompt, BoardLine::message_end},
+    {edit_start_text, Stands::at_start, BoardLine::edit},
+    {message_start_text, Stands::at_start, BoardLine::next_message},
+    {texts::telegram_done, Stands::anywhere, BoardLine::telegram_done, 3},  // 読
+    {rule_text, Stands::rule, BoardLine::rule},
+};
+
+// The private mail loop's rules, in their order: a mail ends at the delete prompt, and is not
+// converted when its Subj: line names "Binary" or an EDIT line comes.
+inline constexpr LineRule<MailLine> mail_rules[] = {
+    {time_start_text, Stands::at_start, MailLine::time},
+    {subject_start_text, Stands::at_start, MailLine::binary_subject, 0, binary_text},
+    {subject_start_text, Stands::at_start, MailLine::subject},
+    {texts::delete_prompt, Stands::anywhere, MailLine::delete_prompt, 1},  // 除
+    {edit_start_text, Stands::at_start, MailLine::edit},
+    {texts::telegram_done, Stands::anywhere, MailLine::telegram_done, 3},  // 読
+    {rule_text, Stands::rule, MailLine::rule},
+};
+
+// A stored line that begins "[RET]:" marks the body as paged, so such a line must leave the
+// runs of plain text too; its "]:" finds it ("[" alone is the second byte of ー).
+inline constexpr LineRule<BoardLine> paged_mark = {pager_line_start, Stands::at_start,
+                                                   BoardLine::text, 3};
+
+BoardLine classify_board_line(const common::Line& line);
 MailLine classify_mail_line(const common::Line& line);
 
 // Where the `n`-th character of `text` (counted from 0) begins, its characters walked from its
@@ -97,38 +155,6 @@ constexpr std::size_t character_place(std::string_view text, std::size_t n) {
   for (; n > 0; --n) at += common::sjis::char_length(text, at);
   return at;
 }
-
-// The texts that keep a line out of the runs of plain text that the reader hands the body
-// loops: every text but the rule that a test of the board message loop or the private mail
-// loop looks for anywhere in a line, and "[RET]:", which begins the pager prompt and marks a
-// paged body. The reader finds each by two bytes of it (its anchor) that seldom stand together
-// in Japanese text, though each alone is common: "/ " of "/ main menu", 読 of the read prompt
-// and the telegram-read note (its second byte is also that of ど), "]:" of "[RET]:" ("[" is
-// the second byte of ー), 除 of the delete prompt (the second byte of 削 is also that of わ).
-// A rule, whose every byte would be a mark, is told by two bytes of the line instead
-// (may_be_rule_line).
-inline constexpr std::size_t read_kanji_place = character_place(texts::read_prompt, 3);  // 読
-inline constexpr common::TextReader::KeyText body_key_texts[] = {
-    {menu_return_text, menu_return_text.find("/ ")},
-    {texts::read_prompt, read_kanji_place},
-    {texts::telegram_done, character_place(texts::telegram_done, 3)},  // 読
-    {pager_line_start, pager_line_start.find("]:")},
-    {texts::delete_prompt, character_place(texts::delete_prompt, 1)},  // 除
-};
-static_assert(std::size(body_key_texts) <= common::TextReader::max_key_texts);
-// Each anchor is two bytes of its text from the start of a character of it, and the two texts
-// of 読 share one, so the reader marks one pair of bytes for them.
-namespace detail {
-constexpr bool is_anchored_on_a_character(const common::TextReader::KeyText& key) {
-  std::size_t at = 0;
-  while (at < key.anchor) at += common::sjis::char_length(key.text, at);
-  return at == key.anchor && key.anchor + 2 <= key.text.size();
-}
-}  // namespace detail
-static_assert(std::all_of(std::begin(body_key_texts), std::end(body_key_texts),
-                          detail::is_anchored_on_a_character));
-static_assert(body_key_texts[1].text.substr(body_key_texts[1].anchor, 2) ==
-              body_key_texts[2].text.substr(body_key_texts[2].anchor, 2));
 
 // Whether a line may hold a rule: 60 "=" in a row in a line of at most 80 bytes start at one
 // of bytes 0 to 20, so they cover bytes 20 to 59.
@@ -142,30 +168,122 @@ inline bool may_be_rule_line(std::string_view line) {
 
 namespace detail {
 
-// The start-of-line tests that a run of plain text must rule out, told apart by a line's first
-// byte: each has the bytes it looks for as a word (the first byte lowest, as
-// byte_scan::load_word reads them), a mask of them and their count. A board prompt's four
-// digits and ":" are looked at apart. A channel prompt is ruled out by its "*" alone, as its
-// test looks at the newline, which a run's text does not hold.
-enum StartKind : unsigned char {
-  no_test,
-  time_test,
-  subject_test,
-  edit_test,
-  message_test,
-  channel_star,
-  digit,
-};
-inline constexpr std::string_view start_texts[] = {
-    {},
-    time_start_text,
-    subject_start_text,
-    edit_start_text,
-    message_start_text,
-    channel_prompt_start.substr(0, 1),
-};
-static_assert(std::size(start_texts) == digit);
+// Whether a line passes rule I of `Rules`, the rule known when the test is made. The
+// start-of-line tests look at no byte past their text, and a text looked for anywhere is plain
+// bytes, with no regard to character boundaries.
+template <const auto& Rules, std::size_t I>
+inline bool passes(std::string_view line) {
+  constexpr auto& rule = Rules[I];
+  if constexpr (rule.stands == Stands::at_start) {
+    if constexpr (rule.also.empty()) return line.starts_with(rule.text);
+    return line.starts_with(rule.text) && line.find(rule.also) != std::string_view::npos;
+  } else if constexpr (rule.stands == Stands::anywhere) {
+    return line.find(rule.text) != std::string_view::npos;
+  } else if constexpr (rule.stands == Stands::board_prompt) {
+    return is_board_prompt(line);
+  } else if constexpr (rule.stands == Stands::channel_prompt) {
+    return is_channel_prompt(line);
+  } else {
+    static_assert(rule.stands == Stands::rule);
+    return may_be_rule_line(line) && is_rule_line(line);
+  }
+}
 
+// The meaning of the first of `Rules` that the line passes, in their order; `text` when it
+// passes none.
+template <const auto& Rules, typename Meaning, std::size_t... I>
+inline Meaning first_rule_passed(std::string_view line, std::index_sequence<I...>) {
+  Meaning meaning = Meaning::text;
+  (void)((passes<Rules, I>(line) ? (meaning = Rules[I].means, true) : false) || ...);
+  return meaning;
+}
+
+// The texts that keep a line out of the runs of plain text that the reader hands the body
+// loops: every text that a rule of either loop looks for anywhere in a line, and the paged
+// mark. One that holds another (the pager prompt holds "[RET]:") needs no key of its own, and
+// one that both loops look for is one key. A rule, whose every byte would be a mark, is told
+// by two bytes of the line instead (may_be_rule_line).
+inline constexpr std::size_t max_candidates = std::size(board_rules) + std::size(mail_rules) + 1;
+struct KeyCandidates {
+  std::array<common::TextReader::KeyText, max_candidates> keys{};
+  std::size_t size = 0;
+};
+template <typename Meaning>
+constexpr void add_candidate(KeyCandidates& to, const LineRule<Meaning>& rule) {
+  to.keys[to.size++] = {rule.text, character_place(rule.text, rule.key_character)};
+}
+constexpr KeyCandidates key_candidates() {
+  KeyCandidates all;
+  for (const auto& rule : board_rules) {
+    if (rule.stands == Stands::anywhere) add_candidate(all, rule);
+  }
+  for (const auto& rule : mail_rules) {
+    if (rule.stands == Stands::anywhere) add_candidate(all, rule);
+  }
+  add_candidate(all, paged_mark);
+  // A text that holds another gives its place to that one; each text is kept once.
+  KeyCandidates kept;
+  for (std::size_t i = 0; i < all.size; ++i) {
+    common::TextReader::KeyText key = all.keys[i];
+    for (std::size_t j = 0; j < all.size; ++j) {
+      const std::string_view other = all.keys[j].text;
+      if (other != key.text && key.text.find(other) != std::string_view::npos) key = all.keys[j];
+    }
+    bool known = false;
+    for (std::size_t k = 0; k < kept.size; ++k) known = known || kept.keys[k].text == key.text;
+    if (!known) kept.keys[kept.size++] = key;
+  }
+  return kept;
+}
+inline constexpr KeyCandidates body_keys = key_candidates();
+
+// Each anchor is two bytes of its text from the start of a character of it, and no key text
+// holds a byte that the reader takes for a line's end or the file's.
+constexpr bool is_sound_key(const common::TextReader::KeyText& key) {
+  std::size_t at = 0;
+  while (at < key.anchor) at += common::sjis::char_length(key.text, at);
+  return at == key.anchor && key.anchor + 2 <= key.text.size() &&
+         key.text.find_first_of("\r\n\x1a") == std::string_view::npos;
+}
+constexpr bool keys_are_sound() {
+  for (std::size_t k = 0; k < body_keys.size; ++k) {
+    if (!is_sound_key(body_keys.keys[k])) return false;
+  }
+  return true;
+}
+// How many different pairs of bytes the reader marks: texts that share an anchor (the two of
+// 読) share its marks.
+constexpr std::size_t distinct_anchors() {
+  std::size_t count = 0;
+  for (std::size_t k = 0; k < body_keys.size; ++k) {
+    const auto& key = body_keys.keys[k];
+    bool seen = false;
+    for (std::size_t j = 0; j < k; ++j) {
+      const auto& other = body_keys.keys[j];
+      seen = seen || other.text.substr(other.anchor, 2) == key.text.substr(key.anchor, 2);
+    }
+    if (!seen) ++count;
+  }
+  return count;
+}
+
+}  // namespace detail
+
+inline constexpr std::span<const common::TextReader::KeyText> body_key_texts(
+    detail::body_keys.keys.data(), detail::body_keys.size);
+static_assert(body_key_texts.size() <= common::TextReader::max_key_texts);
+static_assert(detail::keys_are_sound());
+// With more anchors than the reader's maps have room for, it would take no runs at all.
+static_assert(detail::distinct_anchors() <= common::byte_map::max_anchors);
+
+namespace detail {
+
+// The start-of-line tests of a loop that a run of plain text must rule out, told apart by a
+// line's first byte: each has the bytes it looks for as a word (the first byte lowest, as
+// byte_scan::load_word reads them), a mask of them and their count. A board prompt's four
+// digits and ":" are looked at apart. A channel prompt is ruled out by its "*CH", as its test
+// looks at the newline, which a run's text does not hold. Two different texts with one first
+// byte leave every line that begins with it out of the runs.
 struct StartTest {
   std::uint64_t word = 0;
   std::uint64_t mask = 0;
@@ -180,33 +298,63 @@ constexpr StartTest start_test(std::string_view start) {
   test.size = start.size();
   return test;
 }
-// By StartKind; a digit's test is made apart, and its entry matches nothing.
-inline constexpr std::array<StartTest, digit + 1> start_tests = [] {
-  std::array<StartTest, digit + 1> tests{};
-  for (std::size_t k = 1; k < std::size(start_texts); ++k) tests[k] = start_test(start_texts[k]);
-  tests[digit] = StartTest{~std::uint64_t{0}, 0, 0};
-  return tests;
-}();
-
-// The test that each first byte may begin, made from the first bytes of the texts of `kinds`.
-// No two of them may share a first byte, as the table gives each byte one test.
-using StartKinds = std::array<StartKind, 256>;
-constexpr StartKinds start_kinds(std::initializer_list<StartKind> kinds, bool digits) {
-  StartKinds table{};
-  const auto set = [&](unsigned char c, StartKind kind) {
-    if (table[c] != no_test) throw "two start-of-line tests share a first byte";
-    table[c] = kind;
+inline constexpr std::size_t max_start_tests = 16;
+struct StartTests {
+  // By a line's first byte, the test it may begin: 0 none, else an index of `tests`.
+  std::array<unsigned char, 256> kind{};
+  std::array<StartTest, max_start_tests> tests{};
+  unsigned char digit = 0;  // the kind of the board prompt's digits, 0 without one
+  bool rule = false;        // whether the loop looks for a rule
+};
+// Not constexpr: a table that calls it is no constant, and fails to compile.
+inline void more_start_of_line_tests_than_a_loop_has_room_for() {}
+template <std::size_t N, typename Meaning>
+constexpr StartTests start_tests(const LineRule<Meaning> (&rules)[N]) {
+  StartTests t;
+  std::size_t count = 1;
+  // Matches whatever the line holds, for a byte that begins two different texts.
+  const unsigned char several = static_cast<unsigned char>(count++);
+  t.tests[several] = StartTest{};
+  std::array<std::string_view, 256> text_of{};
+  const auto set = [&](unsigned char c, std::string_view text, StartTest test) {
+    if (t.kind[c] == 0) {
+      t.kind[c] = static_cast<unsigned char>(count);
+      t.tests[count++] = test;
+      text_of[c] = text;
+    } else if (text_of[c] != text) {
+      t.kind[c] = several;
+    }
   };
-  for (const StartKind kind : kinds) set(static_cast<unsigned char>(start_texts[kind][0]), kind);
-  if (digits) {
-    for (unsigned char c = '0'; c <= '9'; ++c) set(c, digit);
+  for (const auto& rule : rules) {
+    switch (rule.stands) {
+      case Stands::at_start:
+      case Stands::channel_prompt:
+        set(static_cast<unsigned char>(rule.text[0]), rule.text, start_test(rule.text));
+        break;
+      case Stands::board_prompt:
+        // Matches nothing: the prompt is asked apart, by the kind of its digits.
+        t.digit = static_cast<unsigned char>(count);
+        t.tests[count++] = StartTest{~std::uint64_t{0}, 0, 0};
+        for (unsigned char c = '0'; c <= '9'; ++c) {
+          if (t.kind[c] != 0)
+            t.kind[c] = several;
+          else
+            t.kind[c] = t.digit;
+          text_of[c] = board_prompt_form;
+        }
+        break;
+      case Stands::rule:
+        t.rule = true;
+        break;
+      case Stands::anywhere:
+        break;
+    }
   }
-  return table;
+  if (count > max_start_tests) more_start_of_line_tests_than_a_loop_has_room_for();
+  return t;
 }
-inline constexpr StartKinds mail_start_kinds =
-    start_kinds({time_test, subject_test, edit_test}, false);
-inline constexpr StartKinds board_start_kinds =
-    start_kinds({time_test, subject_test, edit_test, message_test, channel_star}, true);
+inline constexpr StartTests board_start_tests = start_tests(board_rules);
+inline constexpr StartTests mail_start_tests = start_tests(mail_rules);
 
 // Four bytes that are all "0" to "9" have the high half 3 in each byte, and so has each plus 6.
 inline constexpr std::uint32_t high_halves = 0xf0f0f0f0u;
@@ -214,28 +362,26 @@ inline constexpr std::uint32_t digit_high_halves = 0x30303030u;
 inline constexpr std::uint32_t six_in_each = 0x06060606u;
 static_assert(board_prompt_digits == 4);
 
-// Whether no test of `kinds` can apply to the text: a rule, the start-of-line test its first
-// byte may begin, four digits and ":". Nearly every line begins with a byte that begins no
-// test, which one look in a table tells; for the others the test is asked from one word of the
-// text's first bytes without a branch, as a branch on the first byte would often go the wrong
-// way. The eight bytes from the start of the text must be readable, whatever its size, as they
-// are in a Line and in the reader's buffer. Always inlined, as is_plain_mail_text and
-// is_plain_board_text are, into the reader's loop over a run (Conversion::PlainText).
-[[gnu::always_inline]] inline bool passes_no_start_test(std::string_view text,
-                                                        const StartKinds& kinds) {
+// Whether no start-of-line test of a loop, and no rule, can apply to the text. Nearly every
+// line begins with a byte that begins no test, which one look in a table tells; for the others
+// the test is asked from one word of the text's first bytes without a branch, as a branch on
+// the first byte would often go the wrong way. The eight bytes from the start of the text must
+// be readable, whatever its size, as they are in a Line and in the reader's buffer.
+inline bool passes_no_start_test(std::string_view text, const StartTests& t) {
   if (text.empty()) return true;
-  if (may_be_rule_line(text)) return false;
-  const StartKind kind = kinds[static_cast<unsigned char>(text[0])];
-  if (kind == no_test) return true;
+  if (t.rule && may_be_rule_line(text)) return false;
+  const unsigned char kind = t.kind[static_cast<unsigned char>(text[0])];
+  if (kind == 0) return true;
   const std::size_t n = text.size();
   const std::uint64_t word = common::byte_scan::load_word(text.data());
-  const StartTest& test = start_tests[kind];
+  const StartTest& test = t.tests[kind];
   const bool start = (n >= test.size) & ((word & test.mask) == test.word);
   const auto digits = static_cast<std::uint32_t>(word);
   const bool all_digits = ((digits & high_halves) == digit_high_halves) &
                           (((digits + six_in_each) & high_halves) == digit_high_halves);
   const bool colon = ((word >> (8 * board_prompt_digits)) & 0xff) == ':';
-  const bool board_prompt = (kind == digit) & (n > board_prompt_digits) & all_digits & colon;
+  const bool board_prompt =
+      (t.digit != 0) & (kind == t.digit) & (n > board_prompt_digits) & all_digits & colon;
   return !(start | board_prompt);
 }
 
@@ -243,20 +389,16 @@ static_assert(board_prompt_digits == 4);
 
 // Whether a line whose text (at most 80 bytes, before its newline) holds none of
 // body_key_texts is surely text to the private mail loop, or to the board message loop: no
-// test can apply to it. A line that may pass a test answers false and meets
-// classify_mail_line or classify_board_line. It is asked of nearly every line of a message, so
-// it is told here without a call: the start-of-line tests look at fixed texts that hold no
-// newline, so they answer the same on the text alone; a channel prompt, whose test looks at the
-// newline, is left to classify_board_line, and the texts looked for anywhere are key texts or
-// the rule.
-[[gnu::always_inline]] inline bool is_plain_mail_text(std::string_view text) {
-  return detail::passes_no_start_test(text, detail::mail_start_kinds);
+// rule of it can apply. A line that may pass a rule answers false and meets
+// classify_mail_line or classify_board_line. The start-of-line tests look at fixed texts that
+// hold no newline, so they answer the same on the text alone; a channel prompt, whose test
+// looks at the newline, is left to classify_board_line, and the texts looked for anywhere are
+// key texts or the rule.
+inline bool is_plain_mail_text(std::string_view text) {
+  return detail::passes_no_start_test(text, detail::mail_start_tests);
 }
-
-// The board message loop has the mail loop's start-of-line tests and three more: "Message",
-// a "*" that may begin a channel prompt, and four digits and ":" of a board prompt.
-[[gnu::always_inline]] inline bool is_plain_board_text(std::string_view text) {
-  return detail::passes_no_start_test(text, detail::board_start_kinds);
+inline bool is_plain_board_text(std::string_view text) {
+  return detail::passes_no_start_test(text, detail::board_start_tests);
 }
 
 }  // namespace morlex

@@ -17,7 +17,7 @@ class PrivateMail {
   // `private_line` is the Private line that starts it.
   explicit PrivateMail(std::string_view private_line) { parse_private_line(private_line); }
 
-  [[gnu::always_inline]] static bool is_plain_text(std::string_view text) {
+  static bool is_plain_text(std::string_view text) {
     return is_plain_mail_text(text);
   }
   BodyStep step(const common::Line& line);

@@ -2,9 +2,10 @@
 
 #include <charconv>
 #include <cstring>
+#include <iterator>
 #include <new>
+#include <utility>
 
-#include "common/fatal.h"
 #include "morlex/messages.h"
 #include "morlex/texts.h"
 
@@ -22,21 +23,9 @@ constexpr std::size_t name_capacity = 35;
 class FreeStoreAllocator final : public LineAllocator {
  public:
   std::unique_ptr<LineBlock> allocate() override {
-    return std::unique_ptr<LineBlock>(new (std::nothrow) LineBlock);
+    return std::unique_ptr<LineBlock>(new (std::nothrow) LineBlock);  // see LineBlock's new
   }
 };
-
-// The bytes of a header layout besides its fields: the fixed texts, the newlines as CR LF, the
-// padding of the fields to their widths, and the line count. A board header has 24 bytes of
-// fixed text and its three marks, at most 21 of padding and 11 for the count; a mail header 31
-// bytes and its three marks, and at most 16 of padding. No one padding is more than 16 bytes.
-constexpr std::size_t layout_bytes = 128;
-static_assert(24 + texts::full_width_space.size() + texts::title_mark.size() +
-                  texts::content_mark.size() + 21 + 11 <=
-              layout_bytes);
-static_assert(31 + texts::sender_mark.size() + texts::receiver_mark.size() +
-                  texts::document_mark.size() + 16 <=
-              layout_bytes);
 
 // The text of a header, put in file form straight into memory that has room for it: the
 // writer's room, or the top of a headline's header. A write of its own for every field cost
@@ -44,7 +33,7 @@ static_assert(31 + texts::sender_mark.size() + texts::receiver_mark.size() +
 // line), so only end_line() makes one, already as CR LF.
 class HeaderText {
  public:
-  // Room enough for the fields and the layout, and `padding_slack` bytes after them.
+  // `to` has room for what is written and `padding_slack` bytes after it.
   explicit HeaderText(char* to) : to_(to) {}
   // Most pieces are a few bytes, for which a call of memcpy costs more than the copy: they go
   // in two copies of a fixed size that overlap as far as needed.
@@ -82,8 +71,135 @@ class HeaderText {
   std::size_t size_ = 0;
 };
 
+// One piece of a header's layout: a fixed text, a field as it is, a field padded with spaces
+// to a width on its right (left) or on its left (right), or a line end.
+struct Piece {
+  enum Kind : unsigned char { fixed_text, field_text, padded_left, padded_right, end_of_line };
+  Kind kind;
+  std::string_view text = {};
+  std::size_t field = 0;
+  std::size_t width = 0;
+};
+constexpr Piece fixed(std::string_view text) { return {Piece::fixed_text, text}; }
+constexpr Piece field(std::size_t f) { return {Piece::field_text, {}, f}; }
+constexpr Piece left(std::size_t f, std::size_t width) {
+  return {Piece::padded_left, {}, f, width};
+}
+constexpr Piece right(std::size_t f, std::size_t width) {
+  return {Piece::padded_right, {}, f, width};
+}
+constexpr Piece line_end{Piece::end_of_line};
+
+// What a layout writes besides its fields: each fixed text, each line end, and at most the
+// whole width of a padded field in spaces. A header's room is this, its fields and the padding
+// slack.
+template <std::size_t N>
+constexpr std::size_t layout_bytes(const Piece (&layout)[N]) {
+  std::size_t bytes = 0;
+  for (const Piece& piece : layout) {
+    switch (piece.kind) {
+      case Piece::fixed_text:
+        bytes += piece.text.size();
+        break;
+      case Piece::end_of_line:
+        bytes += 2;
+        break;
+      case Piece::padded_left:
+      case Piece::padded_right:
+        bytes += piece.width;
+        break;
+      case Piece::field_text:
+        break;
+    }
+  }
+  return bytes;
+}
+template <std::size_t N>
+std::size_t field_bytes(const std::array<std::string_view, N>& fields) {
+  std::size_t bytes = 0;
+  for (const std::string_view f : fields) bytes += f.size();
+  return bytes;
+}
+
+// The board item's header: its number and board label; the sender, the date and time and the
+// count of lines; then the title line and the content mark.
+enum BoardField : std::size_t {
+  top_number,
+  top_label,
+  top_sender,
+  top_date,
+  top_time,
+  top_count,
+  board_fields
+};
+// Each line of a table is one line of the header (the second line of the board header on two).
+// clang-format off
+constexpr Piece board_top[] = {
+    field(top_number), fixed("/9999"), fixed(texts::full_width_space), field(top_label), line_end,
+    fixed(texts::title_mark), fixed(" ("), left(top_sender, 8), fixed(")  "), right(top_date, 8),
+        fixed("  "), right(top_time, 5), fixed("  ("), right(top_count, 3), fixed(")"), line_end,
+};
+constexpr Piece board_rest[] = {
+    field(0), line_end,
+    fixed(texts::content_mark), line_end,
+};
+// clang-format on
+using BoardFields = std::array<std::string_view, board_fields>;
+
+// The mail item's header, with its empty lines.
+enum MailField : std::size_t {
+  mail_number,
+  mail_date,
+  mail_time,
+  sender_id,
+  sender_name,
+  receiver_id,
+  receiver_name,
+  mail_title,
+  mail_fields
+};
+// clang-format off
+constexpr Piece mail_header[] = {
+    field(mail_number), fixed("         "), field(mail_date), fixed("    "), field(mail_time), line_end,
+    line_end,
+    fixed(texts::sender_mark), left(sender_id, 8), fixed("  "), field(sender_name), line_end,
+    fixed(texts::receiver_mark), left(receiver_id, 8), fixed("  "), field(receiver_name), line_end,
+    line_end,
+    fixed(texts::document_mark), field(mail_title), line_end,
+    line_end,
+};
+// clang-format on
+
 void write_left(HeaderText& writer, std::string_view text, std::size_t width);
 void write_right(HeaderText& writer, std::string_view text, std::size_t width);
+
+// Puts the pieces of `Layout` with `fields`, each piece known when the code is made, so each
+// fixed text is copied in copies of its own size.
+template <const auto& Layout, std::size_t I, std::size_t N>
+void put_piece(HeaderText& writer, const std::array<std::string_view, N>& fields) {
+  constexpr Piece piece = Layout[I];
+  if constexpr (piece.kind == Piece::fixed_text) {
+    writer.write(piece.text);
+  } else if constexpr (piece.kind == Piece::field_text) {
+    writer.write(fields[piece.field]);
+  } else if constexpr (piece.kind == Piece::padded_left) {
+    write_left(writer, fields[piece.field], piece.width);
+  } else if constexpr (piece.kind == Piece::padded_right) {
+    write_right(writer, fields[piece.field], piece.width);
+  } else {
+    writer.end_line();
+  }
+}
+template <const auto& Layout, std::size_t N, std::size_t... I>
+void put_pieces(HeaderText& writer, const std::array<std::string_view, N>& fields,
+                std::index_sequence<I...>) {
+  (put_piece<Layout, I>(writer, fields), ...);
+}
+template <const auto& Layout, std::size_t N>
+void put(HeaderText& writer, const std::array<std::string_view, N>& fields) {
+  put_pieces<Layout>(writer, fields, std::make_index_sequence<std::size(Layout)>{});
+}
+
 bool is_printable_or_kana(unsigned char b);
 bool can_end_double(unsigned char b);
 
@@ -105,7 +221,10 @@ char* ItemBody::next_line_room() {
   if (stored_count_ % block_lines == 0) {
     if (!blocks_[b]) {
       blocks_[b] = allocator_.allocate();
-      if (!blocks_[b]) throw common::Fatal{out_of_memory};
+      if (!blocks_[b]) {
+        out_of_memory_ = true;
+        return nullptr;
+      }
     }
     block_used_[b] = 0;
   }
@@ -124,6 +243,7 @@ bool ItemBody::count_stored(std::size_t size, std::size_t pieces, std::size_t co
 
 bool ItemBody::store_line(const common::Line& line) {
   char* const to = next_line_room();
+  if (to == nullptr) return true;
   // The whole 80 bytes go in one fixed-size copy; then a newline at the end becomes CR LF.
   std::memcpy(to, line.bytes.data(), common::max_line_bytes);
   std::size_t size = line.size;
@@ -137,7 +257,9 @@ bool ItemBody::store_line(const common::Line& line) {
 }
 
 bool ItemBody::store_file_form_run(std::string_view bytes, std::size_t pieces, std::size_t lines) {
-  std::memcpy(next_line_room(), bytes.data(), bytes.size());
+  char* const to = next_line_room();
+  if (to == nullptr) return true;
+  std::memcpy(to, bytes.data(), bytes.size());
   return count_stored(bytes.size(), pieces, lines, bytes.ends_with('\n'));
 }
 
@@ -194,108 +316,96 @@ void build_title_line(std::string_view subject_line, std::string_view name, Titl
 
 namespace {
 
-// The first two lines of a board item's header, put at `to`: its number and board label, then
-// the sender, the date and time and the count of lines. Answers their size. The text is a local
-// object, so that its size stays in a register.
-std::size_t put_board_top(char* to, const BoardHeader& header) {
+// The first two lines of a board item's header, put at `to`. Answers their size. The text is
+// a local object, so that its size stays in a register.
+std::size_t put_board_top(char* to, const BoardFields& fields) {
   HeaderText writer(to);
-  writer.write(header.item_number);
-  writer.write("/9999");
-  writer.write(texts::full_width_space);
-  writer.write(header.board_label);
-  writer.end_line();
-
-  writer.write(texts::title_mark);
-  writer.write(" (");
-  write_left(writer, header.sender_id, 8);
-  writer.write(")  ");
-  write_right(writer, header.post_date, 8);
-  writer.write("  ");
-  write_right(writer, header.post_time, 5);
-  writer.write("  (");
-  std::array<char, 32> digits;
-  const auto [end, error] =
-      std::to_chars(digits.data(), digits.data() + digits.size(), header.line_count);
-  (void)error;  // an int always fits
-  write_right(writer,
-              std::string_view(digits.data(), static_cast<std::size_t>(end - digits.data())), 3);
-  writer.write(")");
-  writer.end_line();
+  put<board_top>(writer, fields);
   return writer.size();
 }
 
 // The rest: the title line and the content mark.
 std::size_t put_board_rest(char* to, std::string_view title_line) {
   HeaderText writer(to);
-  writer.write(title_line);
-  writer.end_line();
-  writer.write(texts::content_mark);
-  writer.end_line();
+  put<board_rest>(writer, std::array<std::string_view, 1>{title_line});
   return writer.size();
 }
 
-std::size_t board_field_bytes(const BoardHeader& header) {
-  return header.item_number.size() + header.board_label.size() + header.sender_id.size() +
-         header.post_date.size() + header.post_time.size() + header.title_line.size();
+// The line count in digits, in `digits`.
+std::string_view count_digits(int line_count, std::array<char, 12>& digits) {
+  const auto [end, error] = std::to_chars(digits.data(), digits.data() + digits.size(), line_count);
+  (void)error;  // an int always fits
+  return {digits.data(), static_cast<std::size_t>(end - digits.data())};
 }
+
+BoardFields board_top_fields(const BoardHeader& header, std::array<char, 12>& digits) {
+  return {header.item_number, header.board_label, header.sender_id,
+          header.post_date,   header.post_time,   count_digits(header.line_count, digits)};
+}
+
+std::array<std::string_view, mail_fields> mail_header_fields(const MailHeader& header) {
+  return {header.item_number, header.post_date,   header.post_time,     header.sender_id,
+          header.sender_name, header.receiver_id, header.receiver_name, header.title_line};
+}
+
+constexpr std::size_t board_layout_bytes = layout_bytes(board_top) + layout_bytes(board_rest);
 
 }  // namespace
 
+std::size_t board_header_room(const BoardHeader& header) {
+  std::array<char, 12> digits;
+  return field_bytes(board_top_fields(header, digits)) + header.title_line.size() +
+         board_layout_bytes + HeaderText::padding_slack;
+}
+
+std::size_t mail_header_room(const MailHeader& header) {
+  return field_bytes(mail_header_fields(header)) + layout_bytes(mail_header) +
+         HeaderText::padding_slack;
+}
+
 void write_board_header(common::TextWriter& log, const BoardHeader& header) {
-  char* const to =
-      log.room_for(board_field_bytes(header) + layout_bytes + HeaderText::padding_slack);
-  const std::size_t top = put_board_top(to, header);
+  std::array<char, 12> digits;
+  const BoardFields fields = board_top_fields(header, digits);
+  char* const to = log.room_for(field_bytes(fields) + header.title_line.size() +
+                                board_layout_bytes + HeaderText::padding_slack);
+  const std::size_t top = put_board_top(to, fields);
   log.add_written(top + put_board_rest(to + top, header.title_line));
 }
 
-// The top holds the board name, the other fields of a headline's first two lines (25 bytes),
-// their layout, and the padding slack.
-static_assert(HeadlineHeaders::top_room >= 65 + 25 + layout_bytes + HeaderText::padding_slack);
+namespace {
+// The fields of a headline's first two lines besides the board name.
+using namespace std::string_view_literals;
+constexpr auto headline_number = "#9999"sv;
+constexpr auto headline_sender = "       "sv;
+constexpr auto headline_date = "01/01/01"sv;
+constexpr auto headline_time = "00:00"sv;
+constexpr auto headline_count = "0"sv;
+}  // namespace
 
-HeadlineHeaders::HeadlineHeaders(const Field<65>& board_name) {
-  using namespace std::string_view_literals;
-  top_size_ = put_board_top(
-      top_.data(), {"#9999"sv, board_name.view(), "       "sv, "01/01/01"sv, "00:00"sv, 0, {}});
+// The top holds the board name, the other fields of a headline's first two lines, their layout,
+// and the padding slack.
+static_assert(HeadlineHeaders::top_room >= BoardLabel::capacity + headline_number.size() +
+                                               headline_sender.size() + headline_date.size() +
+                                               headline_time.size() + headline_count.size() +
+                                               layout_bytes(board_top) + HeaderText::padding_slack);
+
+HeadlineHeaders::HeadlineHeaders(const BoardLabel& board_name) {
+  top_size_ = put_board_top(top_.data(), {headline_number, board_name.view(), headline_sender,
+                                          headline_date, headline_time, headline_count});
 }
 
 void HeadlineHeaders::write(common::TextWriter& log, std::string_view title_line) const {
-  char* const to =
-      log.room_for(top_size_ + title_line.size() + layout_bytes + HeaderText::padding_slack);
+  char* const to = log.room_for(top_size_ + title_line.size() + layout_bytes(board_rest) +
+                                HeaderText::padding_slack);
   std::memcpy(to, top_.data(), top_size_);
   log.add_written(top_size_ + put_board_rest(to + top_size_, title_line));
 }
 
 void write_mail_header(common::TextWriter& log, const MailHeader& header) {
-  HeaderText writer(log.room_for(
-      header.item_number.size() + header.sender_id.size() + header.sender_name.size() +
-      header.receiver_id.size() + header.receiver_name.size() + header.post_date.size() +
-      header.post_time.size() + header.title_line.size() + layout_bytes +
-      HeaderText::padding_slack));
-  writer.write(header.item_number);
-  writer.spaces(9);
-  writer.write(header.post_date);
-  writer.spaces(4);
-  writer.write(header.post_time);
-  writer.end_line();
-  writer.end_line();
-
-  writer.write(texts::sender_mark);
-  write_left(writer, header.sender_id, 8);
-  writer.write("  ");
-  writer.write(header.sender_name);
-  writer.end_line();
-
-  writer.write(texts::receiver_mark);
-  write_left(writer, header.receiver_id, 8);
-  writer.write("  ");
-  writer.write(header.receiver_name);
-  writer.end_line();
-  writer.end_line();
-
-  writer.write(texts::document_mark);
-  writer.write(header.title_line);
-  writer.end_line();
-  writer.end_line();
+  const auto fields = mail_header_fields(header);
+  HeaderText writer(
+      log.room_for(field_bytes(fields) + layout_bytes(mail_header) + HeaderText::padding_slack));
+  put<mail_header>(writer, fields);
   log.add_written(writer.size());
 }
 

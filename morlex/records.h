@@ -4,7 +4,9 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdlib>
 #include <memory>
+#include <new>
 #include <string_view>
 
 #include "common/line.h"
@@ -18,6 +20,8 @@ namespace morlex {
 template <std::size_t Capacity>
 class Field {
  public:
+  static constexpr std::size_t capacity = Capacity;
+
   void assign(std::string_view text) {
     const std::string_view kept = common::sjis::cut(text, Capacity);
     kept.copy(bytes_.data(), kept.size());
@@ -38,6 +42,14 @@ struct LineBlock {
   static constexpr std::size_t lines = 100;
   static constexpr std::size_t line_bytes = common::max_line_bytes + 1;
   std::array<char, lines * line_bytes> bytes;
+
+  // The memory comes from malloc, so a block that cannot be had is a null answer here, the
+  // out-of-memory message of the conversion, and never the program's last resort for memory
+  // that runs out elsewhere.
+  static void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+    return std::malloc(size);
+  }
+  static void operator delete(void* block) noexcept { std::free(block); }
 };
 
 // The one source of memory for stored body lines. A test hands the conversion one that fails,
@@ -65,8 +77,8 @@ class ItemBody {
 
   // Empties the body for a new section; the memory stays in the pool.
   void clear();
-  // Holds a copy of `line`. True when the table is now full. Throws
-  // common::Fatal{out_of_memory} when no memory can be had.
+  // Holds a copy of `line`. True when the table is now full, or when no memory could be had
+  // for the line, which is then not held and out_of_memory() is true.
   bool store_line(const common::Line& line);
   // The body holds a pager line: the host showed it in pages, and its first three lines are
   // the pager's, which are left out when it is written.
@@ -75,7 +87,7 @@ class ItemBody {
   // them a pager line, the last maybe only the first pieces of 80 bytes of a line:
   // `pieces` stored lines as reads deliver them (a line of 80 bytes of text or more is
   // several), at most lines_before_boundary(), of which `lines` end with a newline. True when
-  // the table is now full. Throws common::Fatal{out_of_memory} when no memory can be had.
+  // the table is now full, or when no memory could be had for them (out_of_memory()).
   bool store_file_form_run(std::string_view bytes, std::size_t pieces, std::size_t lines);
   // How many lines can go in one run: up to the end of the block, and up to the first three
   // of a paged body, which are left out when it is written.
@@ -93,6 +105,8 @@ class ItemBody {
   // Stored lines that end with a newline: a physical line read in pieces counts once.
   int complete_lines() const { return complete_lines_; }
   bool paged() const { return paged_; }
+  // Memory for stored lines ran out; kept until the conversion ends.
+  bool out_of_memory() const { return out_of_memory_; }
 
  private:
   static constexpr std::size_t block_lines = LineBlock::lines;
@@ -104,7 +118,7 @@ class ItemBody {
   static constexpr std::size_t blocks = max_entries / block_lines;
 
   // Where the next line goes: the start of its block is taken from the allocator when the line
-  // is the block's first.
+  // is the block's first. Null when that block cannot be had.
   char* next_line_room();
   // Counts `pieces` stored lines that took `size` bytes, `complete` of them ending with CR LF,
   // and whether the last of them does. True when the table is now full.
@@ -120,10 +134,14 @@ class ItemBody {
   int complete_lines_ = 0;
   bool paged_ = false;
   bool last_has_newline_ = false;
+  bool out_of_memory_ = false;
 };
 
 // The title line of an item: at most 79 bytes.
 using TitleLine = Field<79>;
+// The board an item is filed under: a board message's board label, or the board name of a
+// new-message list.
+using BoardLabel = Field<65>;
 
 // Builds the title line from a Subj: line and the sender's name: the subject in bytes 0 to 38
 // (byte 39 too when it ends a character that begins at byte 38), padded with spaces, four
@@ -154,11 +172,15 @@ struct MailHeader {
 
 // The four header lines of a board item; widths are minimum widths and nothing is cut.
 void write_board_header(common::TextWriter& writer, const BoardHeader& header);
+// The room that write_board_header and write_mail_header ask the writer for: every byte of the
+// header, and the padding slack of 16 bytes after them, which padding may write over.
+std::size_t board_header_room(const BoardHeader& header);
+std::size_t mail_header_room(const MailHeader& header);
 // The headers of the board items for the headlines of one new-message list: they differ only in
 // the title line, so the first two lines are made once.
 class HeadlineHeaders {
  public:
-  explicit HeadlineHeaders(const Field<65>& board_name);
+  explicit HeadlineHeaders(const BoardLabel& board_name);
   // The same bytes as write_board_header with the headline's fixed fields.
   void write(common::TextWriter& writer, std::string_view title_line) const;
 

@@ -1,10 +1,8 @@
 #include "quentar/board_table.h"
 
-#include "common/fatal.h"
 #include "common/line.h"
 #include "common/sjis.h"
 #include "common/text_reader.h"
-#include "quentar/messages.h"
 
 namespace quentar {
 
@@ -48,14 +46,14 @@ BoardTable load_board_table(common::ByteSource& settings) {
   return boards;
 }
 
-std::size_t find_board_for_file(const BoardTable& boards, std::string_view path) {
+std::optional<std::size_t> find_board_for_file(const BoardTable& boards, std::string_view path) {
   const std::string_view name = reply_file_name(path);
   for (std::size_t i = 0; i < boards.size(); ++i) {
     std::string_view pattern = boards[i].pattern;
     if (!pattern.empty() && pattern.back() == '?') pattern.remove_suffix(1);
     if (pattern == name) return i;
   }
-  throw common::Fatal{not_defined};
+  return std::nullopt;
 }
 
 namespace {

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "common/fatal.h"
@@ -32,17 +33,28 @@ class ScriptComposer {
                  common::TextWriter* script)
       : reader_(reply_file), board_code_(board_code), script_(script) {}
 
+  // Both stop at the first refusal, failed read or failed write; stop() then says what it was,
+  // a failed write aside, which the writer keeps.
   void compose();
   // Reads line 1 (and a mail's lines 2 and 3) and writes the header command.
-  void compose_header();
+  bool compose_header();
+  const std::optional<common::Fatal>& stop() const { return stop_; }
 
  private:
+  // False for a refusal, with its message kept.
+  bool refuse(common::Fatal fatal) {
+    stop_ = fatal;
+    return false;
+  }
+  // The script can go on: no refusal or failed read yet, and no failed write.
+  bool going() const { return !stop_ && (script_ == nullptr || !script_->failed()); }
   bool read_line();
-  void write_header(ReplyKind kind);
-  void write_mail_title();
-  void write_text(std::string_view text);
-  void write_piece(const common::Line& piece);
-  void end_script_line();
+  bool write_header(ReplyKind kind);
+  bool write_board_command(char letter, std::string_view carried);
+  bool write_mail_title();
+  bool write_text(std::string_view text);
+  bool write_piece(const common::Line& piece);
+  bool end_script_line();
 
   common::TextReader reader_;
   std::string_view board_code_;
@@ -51,17 +63,41 @@ class ScriptComposer {
   long line_number_ = 0;
   bool next_read_starts_line_ = true;
   bool at_script_line_start_ = true;
+  std::optional<common::Fatal> stop_;
 };
 
-bool may_hold_end_of_message(common::ByteSource& reply_file);
+// True, false, or none when the reply file could not be read.
+std::optional<bool> may_hold_end_of_message(common::ByteSource& reply_file);
 ReplyKind classify(std::string_view line_1);
 std::string_view reply_number(std::string_view title);
 
 }  // namespace
 
-void append_command_script(common::ByteSource& reply_file, std::optional<std::uint64_t> reply_size,
-                           std::string_view board_code, common::ByteSink& script_file,
-                           std::uint64_t largest_in_one_write) {
+namespace {
+
+// The message for a failed write of the script.
+std::optional<common::Fatal> write_failure(const common::TextWriter& script) {
+  switch (script.failure()) {
+    case common::Failure::none:
+      return std::nullopt;
+    case common::Failure::write_part_left:
+      return common::Fatal{cannot_cut_back};
+    case common::Failure::out_of_memory:
+      return common::Fatal{out_of_memory};
+    case common::Failure::read:
+    case common::Failure::write:
+      break;
+  }
+  return common::Fatal{cannot_write};
+}
+
+}  // namespace
+
+std::optional<common::Fatal> append_command_script(common::ByteSource& reply_file,
+                                                   std::optional<std::uint64_t> reply_size,
+                                                   std::string_view board_code,
+                                                   common::ByteSink& script_file,
+                                                   std::uint64_t largest_in_one_write) {
   common::TextWriter script(script_file);
   if (reply_size && *reply_size <= largest_in_one_write) {
     // The script is about as long as the reply file: room for it and a little more is made
@@ -69,148 +105,160 @@ void append_command_script(common::ByteSource& reply_file, std::optional<std::ui
     if (reply_size && *reply_size < SIZE_MAX / 2) {
       script.make_room(static_cast<std::size_t>(*reply_size + *reply_size / 16 + 4096));
     }
-    write_command_script(reply_file, board_code, script);
+    if (auto stop = write_command_script(reply_file, board_code, script)) return stop;
     script.flush();
-    return;
+    return write_failure(script);
   }
   // Every refusal is found before the first byte goes out, and in the order that composing
   // the script whole meets it: first those of the header (an empty file, a bad reply number, a
   // ";", a mail title "//"), then a line "//" further on. Only a reply file that may hold one
   // is read through as text for it; the quick look stops where such a line may be.
-  ScriptComposer(reply_file, board_code, nullptr).compose_header();
+  const common::Fatal cannot_read_it{cannot_read};
+  {
+    ScriptComposer header(reply_file, board_code, nullptr);
+    if (!header.compose_header()) return header.stop();
+  }
   reply_file.seek(0);
-  if (may_hold_end_of_message(reply_file)) {
+  const std::optional<bool> may_end = may_hold_end_of_message(reply_file);
+  if (!may_end) return cannot_read_it;
+  if (*may_end) {
     reply_file.seek(0);
-    ScriptComposer(reply_file, board_code, nullptr).compose();
+    ScriptComposer whole(reply_file, board_code, nullptr);
+    whole.compose();
+    if (whole.stop()) return whole.stop();
   }
   reply_file.seek(0);
   script.write_item_in_groups();
-  try {
-    write_command_script(reply_file, board_code, script);
-    script.flush();
-  } catch (...) {
+  if (const auto stop = write_command_script(reply_file, board_code, script)) {
     // A read error, or a refusal of a reply file that changed since the first reading: what
     // went out is taken back (a failed write has taken back its part already).
     script.take_back_item();
-    throw;
+    if (script.failed()) return write_failure(script);
+    return stop;
   }
+  script.flush();
+  return write_failure(script);
 }
 
-void write_command_script(common::ByteSource& reply_file, std::string_view board_code,
-                          common::TextWriter& script) {
-  ScriptComposer(reply_file, board_code, &script).compose();
+std::optional<common::Fatal> write_command_script(common::ByteSource& reply_file,
+                                                  std::string_view board_code,
+                                                  common::TextWriter& script) {
+  ScriptComposer composer(reply_file, board_code, &script);
+  composer.compose();
+  return composer.stop();
 }
 
 namespace {
 
 void ScriptComposer::compose() {
-  compose_header();
-  while (read_line()) write_piece(reply_line_);
+  if (!compose_header()) return;
+  while (read_line()) {
+    if (!write_piece(reply_line_)) return;
+  }
+  if (!going()) return;
   // A last line without a newline gets one, so "//" stands on a line of its own.
-  end_script_line();
-  write_text("//\ns\n");
+  if (!end_script_line() || !write_text("//\ns\n")) return;
   if (script_ != nullptr) script_->end_item();
 }
 
-void ScriptComposer::compose_header() {
-  if (!read_line()) throw common::Fatal{empty_file};
-  write_header(classify(reply_line_.view()));
+bool ScriptComposer::compose_header() {
+  if (!read_line()) return going() && refuse({empty_file});
+  return write_header(classify(reply_line_.view()));
 }
 
 // Reads the next piece of the reply file into reply_line_; false at the end, with
-// reply_line_ and its line number as they were.
+// reply_line_ and its line number as they were, and for a failed read, which is kept.
 bool ScriptComposer::read_line() {
-  if (!reader_.read_line(reply_line_)) return false;
+  if (!reader_.read_line(reply_line_)) {
+    if (reader_.failed() && !stop_) stop_ = common::Fatal{cannot_read};
+    return false;
+  }
   if (next_read_starts_line_) ++line_number_;
   next_read_starts_line_ = reply_line_.has_newline();
   return true;
 }
 
+// A command on the board: "e", its letter (w a new post, r a reply), the board code, ";", what
+// it carries, and ";y" to confirm.
+bool ScriptComposer::write_board_command(char letter, std::string_view carried) {
+  std::string command = "e";
+  command += letter;
+  command += board_code_;
+  command += ';';
+  command += carried;
+  command += ";y\n";
+  return write_text(command);
+}
+
 // Writes the header command for line 1, which reply_line_ holds. Nothing in a command is
 // escaped, so a ";" in the text it carries would end a field early and is refused.
-void ScriptComposer::write_header(ReplyKind kind) {
+bool ScriptComposer::write_header(ReplyKind kind) {
   const std::string_view line_1 = common::without_newline(reply_line_.view());
   switch (kind) {
     case ReplyKind::new_post: {
-      if (line_1.find(';') != std::string_view::npos) {
-        throw common::Fatal{title_splits_command};
-      }
-      std::string command = "ew";
-      command += board_code_;
-      command += ';';
-      command += line_1;
-      command += ";y\n";
-      write_text(command);
-      return;
+      if (line_1.find(';') != std::string_view::npos) return refuse({title_splits_command});
+      return write_board_command('w', line_1);
     }
     case ReplyKind::reply: {
       const std::string_view number = reply_number(line_1);
       if (number.empty() || number.size() > reply_number_digits) {
-        throw common::Fatal{bad_reply_number};
+        return refuse({bad_reply_number});
       }
-      std::string command = "er";
-      command += board_code_;
-      command += ';';
-      command += number;
-      command += ";y\n";
-      write_text(command);
-      return;
+      return write_board_command('r', number);
     }
     case ReplyKind::mail: {
-      if (line_1.find(';') != std::string_view::npos) {
-        throw common::Fatal{line_1_splits_command};
-      }
+      if (line_1.find(';') != std::string_view::npos) return refuse({line_1_splits_command});
       std::string command = "em";
       command += line_1;
       command += ";;\n";
-      write_text(command);
+      if (!write_text(command)) return false;
       reply_line_.size = line_1.size();
-      write_mail_title();
-      return;
+      return write_mail_title();
     }
   }
+  return false;
 }
 
 // A mail's line 2 is passed over and line 3 is its title, answered by "y" on the next line,
 // so the title always ends with a newline. When the file ends first, the line read last
 // stands there instead (line 1 less its newline for a file of one line).
-void ScriptComposer::write_mail_title() {
-  read_line();
-  read_line();
+bool ScriptComposer::write_mail_title() {
+  if (!read_line() && !going()) return false;
+  if (!read_line() && !going()) return false;
   std::string title(common::without_newline(reply_line_.view()));
-  if (title == end_of_message) throw common::Fatal{line_ends_message, line_number_};
+  if (title == end_of_message) return refuse({line_ends_message, line_number_});
   title += "\ny\n";
-  write_text(title);
+  return write_text(title);
 }
 
-void ScriptComposer::write_text(std::string_view text) {
-  if (text.empty()) return;
+bool ScriptComposer::write_text(std::string_view text) {
+  if (text.empty()) return true;
   if (script_ != nullptr) script_->write(text);
   at_script_line_start_ = !text.empty() && text.back() == '\n';
+  return going();
 }
 
 // Writes one piece of the reply file as read. A piece that begins a script line and is "//"
 // would make a line "//": pieces without a newline are 80 bytes long, or the file's last,
 // which gets its newline from end_script_line().
-void ScriptComposer::write_piece(const common::Line& piece) {
+bool ScriptComposer::write_piece(const common::Line& piece) {
   if (at_script_line_start_ && common::without_newline(piece.view()) == end_of_message) {
-    throw common::Fatal{line_ends_message, line_number_};
+    return refuse({line_ends_message, line_number_});
   }
-  if (piece.empty()) return;
+  if (piece.empty()) return true;
   if (script_ != nullptr) script_->write_line(piece);
   at_script_line_start_ = piece.has_newline();
+  return going();
 }
 
-void ScriptComposer::end_script_line() {
-  if (!at_script_line_start_) write_text("\n");
-}
+bool ScriptComposer::end_script_line() { return at_script_line_start_ || write_text("\n"); }
 
 // True when the reply file, up to its first Ctrl-Z, holds a "/", then after any carriage
 // returns another "/", then after any carriage returns a newline, a Ctrl-Z or the end of the
 // file: the bytes that every line "//" of a script comes from. A "/" at the end of a read
 // counts too, so the answer errs only towards true, and reading stops there. A quick look at
-// the raw bytes, far cheaper than reading the file as text. Throws common::ReadError.
-bool may_hold_end_of_message(common::ByteSource& reply_file) {
+// the raw bytes, far cheaper than reading the file as text. None when a read fails.
+std::optional<bool> may_hold_end_of_message(common::ByteSource& reply_file) {
   constexpr std::size_t block_bytes = 1 << 16;
   const auto block = std::make_unique_for_overwrite<char[]>(block_bytes);
   const auto skip_carriage_returns = [](const char* p, const char* end) {
@@ -230,6 +278,7 @@ bool may_hold_end_of_message(common::ByteSource& reply_file) {
     }
     if (ctrl_z != nullptr) return false;
   }
+  if (reply_file.failed()) return std::nullopt;
   return false;
 }
 

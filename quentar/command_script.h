@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "common/byte_io.h"
+#include "common/fatal.h"
 #include "common/text_writer.h"
 
 namespace quentar {
@@ -21,19 +22,24 @@ inline constexpr std::uint64_t one_write_limit = 4 << 20;
 // larger one, or one of unknown size (a pipe, which `reply_file` then keeps so that it can go
 // back to its start), is read through once for every check that can refuse it, then
 // read again from its start while its script goes out in groups, so the script is never held
-// whole. Either way a run that fails leaves the output file as it was: common::Fatal for a
-// refused reply file (as write_command_script), common::ReadError, common::WriteError.
-void append_command_script(common::ByteSource& reply_file, std::optional<std::uint64_t> reply_size,
-                           std::string_view board_code, common::ByteSink& script_file,
-                           std::uint64_t largest_in_one_write = one_write_limit);
+// whole. Either way a run that fails leaves the output file as it was, and the answer is its
+// fatal message: a refused reply file (as write_command_script), a failed read, a failed write
+// (cannot_cut_back when its part could not be taken back), or memory for the script that ran
+// out. None once the script is in the file.
+std::optional<common::Fatal> append_command_script(
+    common::ByteSource& reply_file, std::optional<std::uint64_t> reply_size,
+    std::string_view board_code, common::ByteSink& script_file,
+    std::uint64_t largest_in_one_write = one_write_limit);
 
 // Reads the reply file as DOS text and writes its whole command script to `script` as one
 // item, for the board code `board_code`. A reply file that would give a script the host
-// misreads is refused before the item ends, so nothing of it reaches the output: common::Fatal
-// for an empty file, a reply title without a usable number, a ";" that would split the header
-// command, or a line "//" that would end the message early (its line number as detail).
-// Throws common::ReadError.
-void write_command_script(common::ByteSource& reply_file, std::string_view board_code,
-                          common::TextWriter& script);
+// misreads is refused before the item ends, so nothing of it reaches the output; the answer is
+// the message for an empty file, a reply title without a usable number, a ";" that would split
+// the header command, or a line "//" that would end the message early (its line number as
+// detail), or cannot_read for a failed read. A failed write stops it too, and `script` keeps
+// that failure.
+std::optional<common::Fatal> write_command_script(common::ByteSource& reply_file,
+                                                  std::string_view board_code,
+                                                  common::TextWriter& script);
 
 }  // namespace quentar

@@ -4,16 +4,13 @@
 #include <string_view>
 
 #include "common/printable_name.h"
+#include "common/screen_codes.h"
 
 namespace quentar {
 
 namespace {
 
 using namespace std::string_view_literals;
-
-constexpr auto red = "\x1b[31m"sv;
-constexpr auto reset = "\x1b[m"sv;
-constexpr auto bell = "\a"sv;
 
 constexpr auto banner = " <<< Zarnotek QUENTAR ver.0.10 by Talvenor >>>\n"sv;
 constexpr auto usage = "\n      usage: quentar infile outfile\n"sv;
@@ -30,14 +27,10 @@ constexpr auto help =
 constexpr auto converting = "\n\tNow Converting..."sv;
 constexpr auto ok = "Ok!!\n"sv;
 
-// A bell: only a terminal gets it.
-void add_bell(std::string& s, const common::ConsoleStream& to) {
-  if (to.terminal) s += bell;
-}
+using namespace common::screen;
 
-void add_colour(std::string& s, const common::ConsoleStream& to, std::string_view sequence) {
-  if (to.colours) s += sequence;
-}
+// A bell: only a terminal gets it.
+void add_bell(std::string& s, const common::ConsoleStream& to) { add_control(s, to, bell); }
 
 }  // namespace
 
@@ -83,11 +76,16 @@ void Console::show_fatal(const common::Fatal& fatal) {
   show_reason(fatal.path, fatal.reason);
 }
 
+// On one stream the converting line is ended first and shown again after the waiting line, so
+// "Ok!!" still follows it.
 void Console::show_waiting(std::string_view path) {
+  const bool reopen = line_open_ && !setup_.apart;
+  if (reopen) setup_.texts.sink->write("\n");
   std::string s = "quentar: waiting for ";
   s += common::printable_name(path);
   s += ", which another run is writing\n";
   setup_.errors.sink->write(s);
+  if (reopen) setup_.texts.sink->write(converting.substr(1));
 }
 
 void Console::show_reason(std::string_view path, std::string_view reason) {

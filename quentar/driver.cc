@@ -1,12 +1,12 @@
 #include "quentar/driver.h"
 
 #include <memory>
-#include <new>
 #include <optional>
 
 #include "common/command_line.h"
 #include "common/disk_space.h"
 #include "common/fatal.h"
+#include "common/out_of_memory.h"
 #include "common/platform.h"
 #include "common/rereadable_source.h"
 #include "quentar/board_table.h"
@@ -17,8 +17,8 @@ namespace quentar {
 
 namespace {
 
-void convert(const std::string& infile, const std::string& outfile, Console& console);
-BoardTable read_settings();
+common::RunEnd convert(const std::string& infile, const std::string& outfile, Console& console);
+common::RunEnd read_settings(BoardTable& boards);
 
 }  // namespace
 
@@ -36,22 +36,24 @@ int run(const std::vector<std::string>& args, common::StandardStreams& streams) 
   if (help) console.show_help();
   if (version) console.show_version();
   if (help || version) return 0;
-  try {
-    if (!usable) throw common::Usage{};
-    convert(args[1], args[2], console);
-    return 0;
-  } catch (const common::Usage& usage) {
-    console.show_usage();
-    console.show_reason(usage.path, usage.reason);
-    return 1;
-  } catch (const common::Fatal& fatal) {
-    console.show_fatal(fatal);
-    return fatal_status(fatal.index);
-  } catch (const std::bad_alloc&) {
-    // Memory that cannot be had anywhere ends the run with its message, not an abort.
-    console.show_fatal(common::Fatal{out_of_memory});
-    return fatal_status(out_of_memory);
+  const common::OutOfMemoryEnd last_resort(
+      [](void* shown) {
+        static_cast<Console*>(shown)->show_fatal(common::Fatal{out_of_memory});
+      },
+      &console);
+  const common::RunEnd end = usable ? convert(args[1], args[2], console) : common::RunEnd::usage();
+  switch (end.kind) {
+    case common::RunEnd::Kind::done:
+      return 0;
+    case common::RunEnd::Kind::usage:
+      console.show_usage();
+      console.show_reason(end.fatal.path, end.fatal.reason);
+      return 1;
+    case common::RunEnd::Kind::fatal:
+      break;
   }
+  console.show_fatal(end.fatal);
+  return fatal_status(end.fatal.index);
 }
 
 namespace {
@@ -60,20 +62,22 @@ namespace {
 // "Ok!!" comes only once the script is in the file and the file is closed.
 // A script file that is missing is made only once the board is found, so a refused run leaves
 // no new file behind. The script is one unit: a signal during its write takes it all back.
-void convert(const std::string& infile, const std::string& outfile, Console& console) {
+common::RunEnd convert(const std::string& infile, const std::string& outfile, Console& console) {
   std::string why;
   const auto reply_file = common::open_input(infile, &why);
-  if (!reply_file) throw common::Fatal{cannot_open, 0, infile, why};
+  if (!reply_file) return common::RunEnd::of({cannot_open, 0, infile, why});
   const auto script_file = common::open_append(outfile, &why, common::Creation::when_checked);
-  if (!script_file) throw common::Usage{outfile, why};
+  if (!script_file) return common::RunEnd::usage(outfile, why);
   // Appending to the reply file would read back what is appended.
-  if (common::same_file(*reply_file, *script_file)) throw common::Usage{};
+  if (common::same_file(*reply_file, *script_file)) return common::RunEnd::usage();
   if (common::lacks_disk_space(reply_file->size(), script_file->free_bytes())) {
-    throw common::Fatal{disk_full};
+    return common::RunEnd::of({disk_full});
   }
-  const BoardTable boards = read_settings();
-  const std::size_t board = find_board_for_file(boards, infile);
-  if (!script_file->create(&why)) throw common::Usage{outfile, why};
+  BoardTable boards;
+  if (const common::RunEnd end = read_settings(boards); !end.done()) return end;
+  const std::optional<std::size_t> board = find_board_for_file(boards, infile);
+  if (!board) return common::RunEnd::of({not_defined});
+  if (!script_file->create(&why)) return common::RunEnd::usage(outfile, why);
   script_file->write_as_one_unit();
   script_file->on_long_wait([&] { console.show_waiting(outfile); });
   console.show_converting();
@@ -89,24 +93,22 @@ void convert(const std::string& infile, const std::string& outfile, Console& con
   const bool piped = !reply_file->can_seek();
   if (piped) from_pipe.keep_from(0, {});
   common::ByteSource& reply = piped ? static_cast<common::ByteSource&>(from_pipe) : *reply_file;
-  try {
-    append_command_script(reply, piped ? std::nullopt : reply_file->size(), boards[board].code,
-                          *script_file);
-  } catch (const common::ReadError&) {
-    if (!scratch_failure.why.empty()) {
-      throw common::Fatal{cannot_read, 0, scratch_failure.directory, scratch_failure.why};
+  if (auto fatal = append_command_script(reply, piped ? std::nullopt : reply_file->size(),
+                                         boards[*board].code, *script_file)) {
+    if (fatal->index == cannot_read && !scratch_failure.why.empty()) {
+      fatal->path = scratch_failure.directory;
+      fatal->reason = scratch_failure.why;
     }
-    throw common::Fatal{cannot_read};
-  } catch (const common::WriteError& error) {
-    throw common::Fatal{error.part_left ? cannot_cut_back : cannot_write};
+    return common::RunEnd::of(*fatal);
   }
-  if (!script_file->close()) throw common::Fatal{cannot_write};
+  if (!script_file->close()) return common::RunEnd::of({cannot_write});
   console.show_ok();
+  return {};
 }
 
 // The settings file is looked for in the current directory under its upper-case name, then,
 // since names differ in case here, under its lower-case name.
-BoardTable read_settings() {
+common::RunEnd read_settings(BoardTable& boards) {
   std::string why;
   std::string lower_why;
   auto settings = common::open_input("QUENTAR.CFG", &why);
@@ -114,14 +116,12 @@ BoardTable read_settings() {
   // The reason is the upper-case name's, unless the lower-case one failed otherwise (it is
   // there, and cannot be read).
   if (!settings && lower_why != why) {
-    throw common::Fatal{cannot_open_settings, 0, "quentar.cfg", lower_why};
+    return common::RunEnd::of({cannot_open_settings, 0, "quentar.cfg", lower_why});
   }
-  if (!settings) throw common::Fatal{cannot_open_settings, 0, "QUENTAR.CFG", why};
-  try {
-    return load_board_table(*settings);
-  } catch (const common::ReadError&) {
-    throw common::Fatal{cannot_read};
-  }
+  if (!settings) return common::RunEnd::of({cannot_open_settings, 0, "QUENTAR.CFG", why});
+  boards = load_board_table(*settings);
+  if (settings->failed()) return common::RunEnd::of({cannot_read});
+  return {};
 }
 
 }  // namespace

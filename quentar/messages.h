@@ -40,7 +40,7 @@ inline constexpr std::string_view fatal_texts[] = {
     "Line 1 holds \";\" and would split the command.",
     // writing failed, and the part of the script written could not be cut off again
     "Cannot write file !\n    The part-written script could not be cut off.",
-    "Sorry. Out of Memory.",  // memory could not be had, as morlex says it
+    "Sorry. Out of Memory.",  // no memory for the script, the reply file's lines or the table
 };
 static_assert(std::size(fatal_texts) == out_of_memory + 1);
 

@@ -7,7 +7,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <new>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,7 +27,8 @@ class FailingSource final : public common::ByteSource {
                          std::size_t chunk = SIZE_MAX)
       : bytes_(bytes), fail_at_(fail_at), chunk_(chunk) {}
   std::size_t read(char* buffer, std::size_t capacity) override {
-    if (offset_ >= fail_at_ && offset_ < bytes_.size()) throw common::ReadError{};
+    if (failed()) return 0;
+    if (offset_ >= fail_at_ && offset_ < bytes_.size()) return fail();
     const std::size_t n = std::min({capacity, chunk_, bytes_.size() - offset_, fail_at_ - offset_});
     bytes_.copy(buffer, n, offset_);
     offset_ += n;
@@ -73,13 +73,15 @@ class MemoryScratch final : public common::ScratchFile {
   ~MemoryScratch() override {
     if (open_ != nullptr) --*open_;
   }
-  void write_at(std::uint64_t offset, std::string_view bytes) override {
+  bool write_at(std::uint64_t offset, std::string_view bytes) override {
     if (bytes_.size() < offset + bytes.size()) bytes_.resize(offset + bytes.size());
     bytes_.replace(offset, bytes.size(), bytes);
+    return true;
   }
-  void read_at(std::uint64_t offset, char* to, std::size_t count) override {
-    if (offset + count > bytes_.size()) throw common::ReadError{};
+  bool read_at(std::uint64_t offset, char* to, std::size_t count) override {
+    if (offset + count > bytes_.size()) return false;
     bytes_.copy(to, count, offset);
+    return true;
   }
 
  private:
@@ -88,12 +90,11 @@ class MemoryScratch final : public common::ScratchFile {
 };
 
 // Memory for morlex's stored lines that runs out at call `fail_at` (never when 0): that call
-// alone fails, or every call from it on, or it throws std::bad_alloc as memory that runs out
-// outside the line pool does. The other calls take it from the free store; `calls` counts
-// them all.
+// alone fails, or every call from it on. The other calls take it from the free store; `calls`
+// counts them all.
 class FailingAllocator final : public morlex::LineAllocator {
  public:
-  enum class Failure { at_call, from_call_on, bad_alloc_at_call };
+  enum class Failure { at_call, from_call_on };
 
   explicit FailingAllocator(int fail_at, Failure failure = Failure::at_call)
       : fail_at_(fail_at), failure_(failure) {}
@@ -101,7 +102,6 @@ class FailingAllocator final : public morlex::LineAllocator {
     ++calls;
     const bool fails = calls == fail_at_ ||
                        (failure_ == Failure::from_call_on && fail_at_ != 0 && calls > fail_at_);
-    if (fails && failure_ == Failure::bad_alloc_at_call) throw std::bad_alloc();
     if (fails) return nullptr;
     return morlex::default_line_allocator().allocate();
   }

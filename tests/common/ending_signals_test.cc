@@ -13,17 +13,16 @@ TEST(EndingSignals, OutsideAWriteTheProgramEndsAtOnce) {
   EXPECT_FALSE(signals.begin_write());
 }
 
-// Inside a write the first signal waits for the end of the last write under way, which then
-// ends the program by it; a later one is not kept in its place.
+// Inside a write the first signal waits for the end of the write, which then ends the program
+// by it; a later one is not kept in its place.
 TEST(EndingSignals, InsideAWriteTheFirstSignalWaitsForItsEnd) {
   common::EndingSignals signals;
   ASSERT_TRUE(signals.begin_write());
-  ASSERT_TRUE(signals.begin_write());
   EXPECT_FALSE(signals.end_now(15));
   EXPECT_FALSE(signals.end_now(2));
-  EXPECT_EQ(signals.end_write(), 0) << "another write is still under way";
   EXPECT_EQ(signals.end_write(), 15);
   EXPECT_FALSE(signals.begin_write());
+  EXPECT_TRUE(signals.end_now(2)) << "once ending, a signal ends it at once";
 }
 
 }  // namespace

@@ -282,12 +282,7 @@ TEST(Platform, SameFileSeesLinksToOneFile) {
 TEST(Platform, WriteToAFullDeviceFails) {
   auto out = common::open_append("/dev/full");
   if (!out) GTEST_SKIP() << "/dev/full is not available here";
-  try {
-    out->write("x");
-    FAIL() << "a write to /dev/full succeeded";
-  } catch (const common::WriteError& e) {
-    EXPECT_EQ(e.written, 0u);
-  }
+  EXPECT_EQ(out->write("x"), 0u);
 }
 
 }  // namespace

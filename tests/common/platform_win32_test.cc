@@ -144,7 +144,8 @@ TEST(PlatformWin32, PipeEndsWhenClosedAndFailsWhenDisconnected) {
     EXPECT_EQ(in->read(buffer, sizeof buffer), 3u);
     if (disconnect) {
       DisconnectNamedPipe(server);
-      EXPECT_THROW(in->read(buffer, sizeof buffer), common::ReadError);
+      EXPECT_EQ(in->read(buffer, sizeof buffer), 0u);
+      EXPECT_TRUE(in->failed()) << "a disconnected pipe was taken for its end";
       CloseHandle(server);
     } else {
       CloseHandle(server);
@@ -162,12 +163,12 @@ TEST(PlatformWin32, ScratchFileGivesBackWhatWasWritten) {
   auto scratch = common::open_scratch_file();
   ASSERT_TRUE(scratch);
   const std::string bytes(100000, 'x');
-  scratch->write_at(0, bytes);
-  scratch->write_at(99998, "abcd");
+  EXPECT_TRUE(scratch->write_at(0, bytes));
+  EXPECT_TRUE(scratch->write_at(99998, "abcd"));
   char got[6];
-  scratch->read_at(99996, got, sizeof got);
+  EXPECT_TRUE(scratch->read_at(99996, got, sizeof got));
   EXPECT_EQ(std::string(got, sizeof got), "xxabcd");
-  EXPECT_THROW(scratch->read_at(100000, got, sizeof got), common::ReadError);
+  EXPECT_FALSE(scratch->read_at(100000, got, sizeof got));
 }
 
 TEST(PlatformWin32, SameFileSeesOneFileUnderEveryName) {

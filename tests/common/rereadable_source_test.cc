@@ -23,7 +23,7 @@ class PipeSource final : public common::ByteSource {
     offset_ += n;
     return n;
   }
-  void seek(std::uint64_t) override { throw common::ReadError{}; }
+  void seek(std::uint64_t) override { fail(); }
 
  private:
   std::string_view bytes_;
@@ -137,7 +137,10 @@ TEST(RereadableSource, WhatIsKeptGoesOnceNoLongerNeeded) {
   while (reader.read_line(line)) {
   }
   EXPECT_EQ(open, 0);
-  EXPECT_THROW(source.seek(0), common::ReadError);
+  source.seek(0);
+  EXPECT_TRUE(source.failed()) << "what was read again is no longer kept";
+  char byte;
+  EXPECT_EQ(source.read(&byte, 1), 0u);
 }
 
 // More to keep than memory may hold and no temporary file to be had: a read error, never a
@@ -151,12 +154,12 @@ TEST(RereadableSource, NoTemporaryFileIsAReadError) {
   common::Line line;
   ASSERT_TRUE(reader.read_line(line));
   (void)reader.mark();
-  EXPECT_THROW(
-      {
-        while (reader.read_line(line)) {
-        }
-      },
-      common::ReadError);
+  while (reader.read_line(line)) {
+    EXPECT_TRUE(line.has_newline() || line.size == common::max_line_bytes)
+        << "a line cut short: " << line.view();
+  }
+  EXPECT_TRUE(reader.failed());
+  EXPECT_FALSE(reader.at_end());
 }
 
 }  // namespace

@@ -248,8 +248,11 @@ TEST(TextReader, ReadErrorIsNeverTakenForTheEnd) {
   Line line;
   ASSERT_TRUE(reader.read_line(line));
   EXPECT_EQ(line.view(), "first\n");
-  EXPECT_THROW(reader.read_line(line), common::ReadError);
+  // "second" was read before the failure, but is cut short by it: it is not delivered.
+  EXPECT_FALSE(reader.read_line(line));
+  EXPECT_TRUE(reader.failed());
   EXPECT_FALSE(reader.at_end());
+  EXPECT_FALSE(reader.read_line(line)) << "a failure is kept";
 }
 
 // "#" alone, and "<key>" found by its ">".

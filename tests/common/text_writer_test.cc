@@ -93,7 +93,10 @@ TEST(TextWriter, HoldsBackAnItemThatHasNotEnded) {
 
 TEST(TextWriter, GroupsOfWholeItemsGoOutInOneWrite) {
   struct CountingSink final : common::ByteSink {
-    void write(std::string_view data) override { writes.emplace_back(data); }
+    std::size_t write(std::string_view data) override {
+      writes.emplace_back(data);
+      return data.size();
+    }
     std::vector<std::string> writes;
   } sink;
   TextWriter writer(sink, 10);
@@ -107,7 +110,10 @@ TEST(TextWriter, GroupsOfWholeItemsGoOutInOneWrite) {
 
 TEST(TextWriter, AnItemFarLargerThanAGroupStaysWholeAndInOrder) {
   struct CountingSink final : common::ByteSink {
-    void write(std::string_view data) override { writes.emplace_back(data); }
+    std::size_t write(std::string_view data) override {
+      writes.emplace_back(data);
+      return data.size();
+    }
     std::vector<std::string> writes;
   } sink;
   TextWriter writer(sink, 100);
@@ -134,10 +140,10 @@ TEST(TextWriter, AnItemFarLargerThanAGroupStaysWholeAndInOrder) {
 class FullSink final : public common::ByteSink {
  public:
   explicit FullSink(std::size_t room) : room_(room) {}
-  void write(std::string_view data) override {
+  std::size_t write(std::string_view data) override {
     const std::size_t n = std::min(room_ - bytes.size(), data.size());
     bytes.append(data.substr(0, n));
-    if (n < data.size()) throw common::WriteError{n};
+    return n;
   }
   bool take_back(std::uint64_t count) override {
     bytes.resize(bytes.size() - static_cast<std::size_t>(count));
@@ -162,7 +168,13 @@ TEST(TextWriter, FailedWriteLeavesOnlyWholeItems) {
       writer.flush();
       EXPECT_EQ(sink.bytes, "one\r\ntwo\r\n");
     } else {
-      EXPECT_THROW(writer.flush(), common::WriteError);
+      writer.flush();
+      EXPECT_EQ(writer.failure(), common::Failure::write);
+      EXPECT_EQ(sink.bytes, room >= 5 ? "one\r\n" : "");
+      // A failed writer takes nothing more.
+      writer.write("three\n");
+      writer.end_item();
+      writer.flush();
       EXPECT_EQ(sink.bytes, room >= 5 ? "one\r\n" : "");
     }
   }
@@ -181,7 +193,10 @@ void write_whole_item_then_item_in_groups(TextWriter& writer) {
 
 TEST(TextWriter, AnItemWrittenInGroupsGoesOutAsItGrows) {
   struct CountingSink final : common::ByteSink {
-    void write(std::string_view data) override { writes.emplace_back(data); }
+    std::size_t write(std::string_view data) override {
+      writes.emplace_back(data);
+      return data.size();
+    }
     std::vector<std::string> writes;
   } sink;
   TextWriter writer(sink, 10);
@@ -200,7 +215,8 @@ TEST(TextWriter, FailedWriteTakesBackAllOfAnItemWrittenInGroups) {
       write_whole_item_then_item_in_groups(writer);
       EXPECT_EQ(sink.bytes, "one\r\nabcdefgh\r\nabcdefgh\r\nabcdefgh\r\n");
     } else {
-      EXPECT_THROW(write_whole_item_then_item_in_groups(writer), common::WriteError);
+      write_whole_item_then_item_in_groups(writer);
+      EXPECT_EQ(writer.failure(), common::Failure::write);
       EXPECT_EQ(sink.bytes, room >= 5 ? "one\r\n" : "");
     }
   }
@@ -235,7 +251,10 @@ namespace {
 // "-N" for N bytes taken back.
 struct WriteLog final : common::ByteSink {
   void begin_write() override { log += "["; }
-  void write(std::string_view data) override { log += std::string(data) + "|"; }
+  std::size_t write(std::string_view data) override {
+    log += std::string(data) + "|";
+    return data.size();
+  }
   bool take_back(std::uint64_t count) override {
     log += "-" + std::to_string(count);
     return true;
@@ -273,10 +292,10 @@ TEST(TextWriter, GroupsGoOutInWritesOfTheSink) {
 class FullSinkThatKeepsAll final : public common::ByteSink {
  public:
   explicit FullSinkThatKeepsAll(std::size_t room) : room_(room) {}
-  void write(std::string_view data) override {
+  std::size_t write(std::string_view data) override {
     const std::size_t n = std::min(room_ - bytes.size(), data.size());
     bytes.append(data.substr(0, n));
-    if (n < data.size()) throw common::WriteError{n};
+    return n;
   }
   std::string bytes;
 
@@ -295,25 +314,47 @@ TEST(TextWriter, PartThatCannotBeTakenBackIsReported) {
     writer.end_item();
     writer.write("two\n");
     writer.end_item();
-    try {
-      writer.flush();
-      FAIL() << "the write did not fail";
-    } catch (const common::WriteError& error) {
-      EXPECT_EQ(error.part_left, room != 5);
-    }
+    writer.flush();
+    EXPECT_EQ(writer.failure(),
+              room != 5 ? common::Failure::write_part_left : common::Failure::write);
   }
   FullSinkThatKeepsAll sink(1000);
   TextWriter writer(sink, 10);
   writer.write_item_in_groups();
   writer.write("abcdefgh\n");
   writer.write("ijk\n");  // the first 10 bytes go out
-  try {
-    writer.take_back_item();
-    FAIL() << "the part that went out was taken for gone";
-  } catch (const common::WriteError& error) {
-    EXPECT_TRUE(error.part_left);
-  }
+  writer.take_back_item();
+  EXPECT_EQ(writer.failure(), common::Failure::write_part_left)
+      << "the part that went out was taken for gone";
   EXPECT_EQ(sink.bytes, "abcdefgh\r\n");
+}
+
+}  // namespace
+
+namespace {
+
+// Memory that runs out while an item is written: the whole items before it still go out, in
+// one write, the item is dropped, and the writer takes nothing more. The room asked for is more
+// than any system gives; the bytes behind it are never read.
+TEST(TextWriter, MemoryRunningOutKeepsTheWholeItemsAndDropsTheRest) {
+  static const char bytes[1] = {'x'};
+  const std::string_view too_large(bytes, SIZE_MAX / 4);
+  for (const bool in_groups : {false, true}) {
+    SCOPED_TRACE(in_groups ? "item written in groups" : "item held whole");
+    WriteLog sink;
+    TextWriter writer(sink, 10);
+    writer.write("one\n");
+    writer.end_item();
+    if (in_groups) writer.write_item_in_groups();
+    writer.write("two\n");
+    writer.write("and more\n");  // with groups, "one", "two" and "and more" have gone out
+    writer.write_file_form(too_large);
+    EXPECT_EQ(writer.failure(), common::Failure::out_of_memory);
+    writer.write("three\n");
+    writer.end_item();
+    writer.flush();
+    EXPECT_EQ(sink.log, in_groups ? "[one\r\ntwo\r\n|and more\r\n|-15]" : "[one\r\n|]");
+  }
 }
 
 }  // namespace

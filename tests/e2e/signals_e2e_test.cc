@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <optional>
 #include <random>
 #include <string>
 #include <thread>
@@ -64,8 +65,52 @@ test::Ending kill_after(const std::string& program, const std::vector<std::strin
   return test::wait_program(pid);
 }
 
-// The moments lie within the first half of a run, so nearly every signal comes part way; one
-// that comes before the program has set up its handling ends it before it wrote anything.
+// Runs `program` once whole, to time it, then `kills` times with one of the ending signals at
+// a moment within the first half of a run, so nearly every signal comes part way; one that
+// comes before the program has set up its handling ends it before it wrote anything. Each run
+// starts with `output` holding `earlier` and must leave an output that `is_whole` accepts; a
+// run that was not killed by its signal must end with status 0 and `output` holding
+// `complete`, and one that was, `output` holding `when_killed` when that is given.
+template <typename IsWhole>
+void kill_part_way(const std::string& program, const std::vector<std::string>& args,
+                   const test::TempDir& dir, const std::string& output,
+                   const std::string& complete, unsigned seed, const IsWhole& is_whole,
+                   const std::optional<std::string>& when_killed = std::nullopt) {
+  test::Ending ending;
+  test::write_file(dir.file(output), earlier);
+  (void)time_whole_run(program, args, dir.path(), ending);
+  test::write_file(dir.file(output), earlier);
+  const auto run_time = time_whole_run(program, args, dir.path(), ending);
+  ASSERT_EQ(ending.status, 0);
+  ASSERT_TRUE(test::read_file(dir.file(output)) == complete);
+
+  std::mt19937 random(seed);
+  int killed = 0;
+  int part_written = 0;
+  for (int i = 0; i < kills; ++i) {
+    const int sig = ending_signals[i % 3];
+    SCOPED_TRACE("kill " + std::to_string(i) + " by signal " + std::to_string(sig));
+    test::write_file(dir.file(output), earlier);
+    const auto delay = moment_in_first_half(random, run_time);
+    ending = kill_after(program, args, dir.path(), delay, sig);
+    const std::string out = test::read_file(dir.file(output));
+    if (!is_whole(out)) ++part_written;
+    if (ending.signal == sig) {
+      if (when_killed) {
+        EXPECT_TRUE(out == *when_killed) << "a run killed by the signal left its output";
+      }
+      ++killed;
+    } else {
+      EXPECT_EQ(ending.status, 0) << "neither killed by the signal nor at its end";
+      EXPECT_TRUE(out == complete) << "a run that says 0 appended all it had to";
+    }
+  }
+  EXPECT_EQ(part_written, 0);
+  EXPECT_GT(killed, 0) << "every signal came after the end of its run";
+  ::testing::Test::RecordProperty("kills", kills);
+  ::testing::Test::RecordProperty("killed_part_way", killed);
+}
+
 TEST(Signals, EndingSignalsPartWayThroughAConversionLeaveWholeItems) {
   if (test::windows_programs()) GTEST_SKIP() << "signals are not sent to the Windows programs";
   test::TempDir dir;
@@ -78,40 +123,12 @@ TEST(Signals, EndingSignalsPartWayThroughAConversionLeaveWholeItems) {
   }
   const std::size_t item_size = item(0).size();
   test::write_file(dir.file("in.log"), capture_log);
-
-  test::Ending ending;
-  test::write_file(dir.file("out.log"), earlier);
-  (void)time_whole_run(morlex, {"in.log", "out.log"}, dir.path(), ending);
-  test::write_file(dir.file("out.log"), earlier);
-  const auto run_time = time_whole_run(morlex, {"in.log", "out.log"}, dir.path(), ending);
-  ASSERT_EQ(ending.status, 0);
-  ASSERT_TRUE(test::read_file(dir.file("out.log")) == all);
-
-  std::mt19937 random(11);
-  int killed = 0;
-  int half_items = 0;
-  for (int i = 0; i < kills; ++i) {
-    const int sig = ending_signals[i % 3];
-    SCOPED_TRACE("kill " + std::to_string(i) + " by signal " + std::to_string(sig));
-    test::write_file(dir.file("out.log"), earlier);
-    const auto delay = moment_in_first_half(random, run_time);
-    ending = kill_after(morlex, {"in.log", "out.log"}, dir.path(), delay, sig);
-    const std::string log = test::read_file(dir.file("out.log"));
-    const bool whole_items = log.size() >= earlier.size() && log.size() <= all.size() &&
-                             (log.size() - earlier.size()) % item_size == 0 &&
-                             all.compare(0, log.size(), log) == 0;
-    if (!whole_items) ++half_items;
-    if (ending.signal == sig) {
-      ++killed;
-    } else {
-      EXPECT_EQ(ending.status, 0) << "neither killed by the signal nor at its end";
-      EXPECT_EQ(log.size(), all.size()) << "a run that says 0 is complete";
-    }
-  }
-  EXPECT_EQ(half_items, 0);
-  EXPECT_GT(killed, 0) << "every signal came after the end of its run";
-  RecordProperty("kills", kills);
-  RecordProperty("killed_part_way", killed);
+  kill_part_way(morlex, {"in.log", "out.log"}, dir, "out.log", all, 11,
+                [&](const std::string& log) {
+                  return log.size() >= earlier.size() && log.size() <= all.size() &&
+                         (log.size() - earlier.size()) % item_size == 0 &&
+                         all.compare(0, log.size(), log) == 0;
+                });
 }
 
 // The script of a reply file larger than quentar composes whole goes out in groups, while the
@@ -130,40 +147,11 @@ TEST(Signals, EndingSignalsPartWayThroughAScriptLeaveNothingWhenKilled) {
   script += "//\r\ns\r\n";
   ASSERT_GT(reply.size(), std::size_t{4} << 20);
   test::write_file(dir.file("POST1.TXT"), reply);
-
-  test::Ending ending;
-  test::write_file(dir.file("OUT.TXT"), earlier);
-  (void)time_whole_run(quentar, {"POST1.TXT", "OUT.TXT"}, dir.path(), ending);
-  test::write_file(dir.file("OUT.TXT"), earlier);
-  const auto run_time = time_whole_run(quentar, {"POST1.TXT", "OUT.TXT"}, dir.path(), ending);
-  ASSERT_EQ(ending.status, 0);
-  ASSERT_TRUE(test::read_file(dir.file("OUT.TXT")) == earlier + script);
-
-  std::mt19937 random(12);
-  int killed = 0;
-  int half_scripts = 0;
-  for (int i = 0; i < kills; ++i) {
-    const int sig = ending_signals[i % 3];
-    SCOPED_TRACE("kill " + std::to_string(i) + " by signal " + std::to_string(sig));
-    test::write_file(dir.file("OUT.TXT"), earlier);
-    const auto delay = moment_in_first_half(random, run_time);
-    ending = kill_after(quentar, {"POST1.TXT", "OUT.TXT"}, dir.path(), delay, sig);
-    const std::string out = test::read_file(dir.file("OUT.TXT"));
-    if (out != earlier && out != earlier + script) ++half_scripts;
-    if (ending.signal == sig) {
-      // Killed means nothing of the run is in the file: a signal during the script's write
-      // takes the whole script back, so posting again does not post it twice.
-      EXPECT_TRUE(out == earlier) << "a run killed by the signal left its script";
-      ++killed;
-    } else {
-      EXPECT_EQ(ending.status, 0) << "neither killed by the signal nor at its end";
-      EXPECT_TRUE(out == earlier + script) << "a run that says 0 appended its script";
-    }
-  }
-  EXPECT_EQ(half_scripts, 0);
-  EXPECT_GT(killed, 0) << "every signal came after the end of its run";
-  RecordProperty("kills", kills);
-  RecordProperty("killed_part_way", killed);
+  const std::string all = earlier + script;
+  // Killed means nothing of the run is in the file: a signal during the script's write takes
+  // the whole script back, so posting again does not post it twice.
+  kill_part_way(quentar, {"POST1.TXT", "OUT.TXT"}, dir, "OUT.TXT", all, 12,
+                [&](const std::string& out) { return out == earlier || out == all; }, earlier);
 }
 
 // The console is standard output, a pipe whose reader has gone: writing to it fails, which is

@@ -51,13 +51,20 @@ Result convert(std::string_view capture_log, bool with_headlines, std::size_t ch
   test::FailingAllocator allocator(allocation_fails_at);
   morlex::Conversion conversion(source, log, console, with_headlines, allocator);
   Result result;
-  try {
-    conversion.run();
-  } catch (const common::ReadError&) {
-    result.fault = Fault::read_error;
-  } catch (const common::Fatal& fatal) {
-    fuzz::check(fatal.index == morlex::out_of_memory, "the only fatal of a conversion is memory");
-    result.fault = Fault::out_of_memory;
+  conversion.run();
+  switch (conversion.failure()) {
+    case common::Failure::none:
+      break;
+    case common::Failure::read:
+      result.fault = Fault::read_error;
+      break;
+    case common::Failure::out_of_memory:
+      result.fault = Fault::out_of_memory;
+      break;
+    case common::Failure::write:
+    case common::Failure::write_part_left:
+      fuzz::check(false, "a PC-VAN log in memory takes every write");
+      break;
   }
   conversion.flush();
   result.pcvan_log = log.bytes;

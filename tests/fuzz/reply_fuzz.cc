@@ -16,6 +16,7 @@
 #include "common/text_writer.h"
 #include "quentar/board_table.h"
 #include "quentar/command_script.h"
+#include "quentar/messages.h"
 #include "tests/fakes.h"
 #include "tests/fuzz/fuzz_check.h"
 
@@ -23,9 +24,10 @@ namespace {
 
 // An output file that keeps what it was given and counts its writes.
 struct CountingSink final : common::ByteSink {
-  void write(std::string_view data) override {
+  std::size_t write(std::string_view data) override {
     bytes.append(data);
     ++writes;
+    return data.size();
   }
   bool take_back(std::uint64_t count) override {
     bytes.resize(bytes.size() - static_cast<std::size_t>(count));
@@ -48,20 +50,23 @@ Result convert(std::string_view name, std::string_view settings, std::string_vie
   Result result;
   common::StringSink sink;
   common::TextWriter writer(sink);
-  try {
-    test::FailingSource settings_source(settings, test::FailingSource::never, chunk);
-    const quentar::BoardTable boards = quentar::load_board_table(settings_source);
-    const std::size_t board = quentar::find_board_for_file(boards, name);
+  test::FailingSource settings_source(settings, test::FailingSource::never, chunk);
+  const quentar::BoardTable boards = quentar::load_board_table(settings_source);
+  const std::optional<std::size_t> board = quentar::find_board_for_file(boards, name);
+  std::optional<common::Fatal> fatal = common::Fatal{quentar::not_defined};
+  if (board) {
     test::FailingSource reply_source(reply, reply_fails_at, chunk);
-    quentar::write_command_script(reply_source, boards[board].code, writer);
-    writer.flush();
-  } catch (const common::Fatal& fatal) {
-    writer.flush();
-    result.fatal = fatal.index;
-    result.detail = fatal.detail;
-  } catch (const common::ReadError&) {
+    fatal = quentar::write_command_script(reply_source, boards[*board].code, writer);
+  }
+  if (fatal && fatal->index == quentar::cannot_read) {
     // The driver appends nothing after a read error.
     result.read_error = true;
+  } else {
+    writer.flush();
+    if (fatal) {
+      result.fatal = fatal->index;
+      result.detail = fatal->detail;
+    }
   }
   result.script = sink.bytes;
   return result;
@@ -75,18 +80,20 @@ Result convert_in_groups(std::string_view name, std::string_view settings, std::
   Result result;
   CountingSink sink;
   refused_after_writing = false;
-  try {
-    test::FailingSource settings_source(settings, test::FailingSource::never, chunk);
-    const quentar::BoardTable boards = quentar::load_board_table(settings_source);
-    const std::size_t board = quentar::find_board_for_file(boards, name);
+  test::FailingSource settings_source(settings, test::FailingSource::never, chunk);
+  const quentar::BoardTable boards = quentar::load_board_table(settings_source);
+  const std::optional<std::size_t> board = quentar::find_board_for_file(boards, name);
+  std::optional<common::Fatal> fatal = common::Fatal{quentar::not_defined};
+  if (board) {
     test::FailingSource reply_source(reply, reply_fails_at, chunk);
-    quentar::append_command_script(reply_source, reply.size(), boards[board].code, sink, 0);
-  } catch (const common::Fatal& fatal) {
-    result.fatal = fatal.index;
-    result.detail = fatal.detail;
-    refused_after_writing = sink.writes != 0;
-  } catch (const common::ReadError&) {
+    fatal = quentar::append_command_script(reply_source, reply.size(), boards[*board].code, sink, 0);
+  }
+  if (fatal && fatal->index == quentar::cannot_read) {
     result.read_error = true;
+  } else if (fatal) {
+    result.fatal = fatal->index;
+    result.detail = fatal->detail;
+    refused_after_writing = sink.writes != 0;
   }
   result.script = sink.bytes;
   return result;

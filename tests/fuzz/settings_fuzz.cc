@@ -31,10 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                     boards[i].code.find('\n') == std::string::npos,
                 "no TAB or newline inside a pattern or a code");
   }
-  try {
-    const std::size_t found = quentar::find_board_for_file(boards, name);
-    fuzz::check(found < boards.size(), "the lookup answers an entry of the table");
-  } catch (const common::Fatal&) {
-  }
+  const std::optional<std::size_t> found = quentar::find_board_for_file(boards, name);
+  fuzz::check(!found || *found < boards.size(), "the lookup answers an entry of the table");
   return 0;
 }

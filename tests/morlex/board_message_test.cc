@@ -223,12 +223,8 @@ TEST(BoardMessage, OutOfMemoryKeepsTheItemsBefore) {
   morlex::Console console(console_sink, morlex::texts::shift_jis_console);
   FailingAllocator allocator(2);
   morlex::Conversion conversion(source, log, console, true, allocator);
-  try {
-    conversion.run();
-    FAIL() << "no fatal";
-  } catch (const common::Fatal& fatal) {
-    EXPECT_EQ(fatal.index, morlex::out_of_memory);
-  }
+  conversion.run();
+  EXPECT_EQ(conversion.failure(), common::Failure::out_of_memory);
   conversion.flush();
   EXPECT_BYTES(chat_item(" -1", "a\r\n"), log.bytes);
   EXPECT_EQ(console_sink.bytes, ".");

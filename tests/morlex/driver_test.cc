@@ -28,11 +28,11 @@ class MemoryPcvanLog final : public common::AppendFile {
         capacity_(capacity),
         close_fails_(close_fails),
         take_back_fails_(take_back_fails) {}
-  void write(std::string_view data) override {
+  std::size_t write(std::string_view data) override {
     const std::size_t room = capacity_ > bytes.size() ? capacity_ - bytes.size() : 0;
     const std::size_t n = std::min(room, data.size());
     bytes.append(data.substr(0, n));
-    if (n < data.size()) throw common::WriteError{n};
+    return n;
   }
   bool take_back(std::uint64_t count) override {
     if (take_back_fails_) return false;
@@ -131,20 +131,6 @@ TEST(DriverFaults, FaultPartWayKeepsTheWholeItemsBeforeIt) {
     EXPECT_BYTES(row.console, console_sink.bytes);
     EXPECT_BYTES(row.pcvan_log, log.bytes);
   }
-}
-
-// Memory that runs out outside the line pool shows up as std::bad_alloc; it ends the run with
-// the same message, and the whole items before it stay.
-TEST(DriverFaults, MemoryRunningOutAnywhereIsTheOutOfMemoryMessage) {
-  FailingAllocator allocator(2, FailingAllocator::Failure::bad_alloc_at_call);
-  const std::string capture_log = first_two + long_third();
-  FailingSource source(capture_log);
-  MemoryPcvanLog log(earlier, std::string::npos, false);
-  common::StringSink console_sink;
-  morlex::Console console(console_sink, morlex::texts::shift_jis_console);
-  EXPECT_EQ(morlex::run_opened("in.log", source, log, true, console, allocator), 1);
-  EXPECT_BYTES(converting + ".." + fatal("Sorry. Out of Memory."), console_sink.bytes);
-  EXPECT_BYTES(earlier + item_1 + item_2, log.bytes);
 }
 
 }  // namespace

@@ -177,19 +177,40 @@ void expect_plain_only_when_text(const common::Line& line) {
 // another give, for lines made of the screens' texts whole and cut, at every place, among bytes
 // that begin or continue them, and with stale bytes of a longer line behind the end.
 TEST(LineTests, LoopClassificationAgreesWithTheTestsInOrder) {
-  const std::vector<std::string> starts = {
-      "",        "Time:", "Subj:",    "Subj: Binary", "EDIT",     "Message",
-      "Private", "0123:", "0123: #1", "*CH1*\n",      "*CH12*\n", "[RET]:",
-      "T",       "Subj",  "EDI",      "*CH",          "012"};
-  const std::vector<std::string> texts = {"/ main menu", read_prompt,   pager,   rule60,
-                                          telegram_done, delete_prompt, "Binary"};
+  // The texts of both loops' rules, from their tables, so that a rule added there is drawn
+  // too; the oracle above stays as the tables of the host's screens give the tests.
+  std::vector<std::string> starts = {"", "Private", "0123: #1", "*CH1*\n", "*CH12*\n", "[RET]:"};
+  std::vector<std::string> texts;
+  const auto add_rule = [&](std::string_view text, morlex::Stands stands, std::string_view also) {
+    const std::string t(text);
+    if (stands == morlex::Stands::anywhere || stands == morlex::Stands::rule) {
+      texts.push_back(t);
+    } else {
+      starts.push_back(t);
+      starts.push_back(t.substr(0, t.size() - 1));
+      starts.push_back(t.substr(0, 1));
+    }
+    if (!also.empty()) {
+      starts.push_back(t + " " + std::string(also));
+      texts.push_back(std::string(also));
+    }
+  };
+  for (const auto& rule : morlex::board_rules) add_rule(rule.text, rule.stands, rule.also);
+  for (const auto& rule : morlex::mail_rules) add_rule(rule.text, rule.stands, rule.also);
+  add_rule(morlex::paged_mark.text, morlex::paged_mark.stands, {});
   std::vector<std::string> pieces;
   for (const auto& t : texts) {
     pieces.push_back(t);
     pieces.push_back(t.substr(1));
     pieces.push_back(t.substr(0, t.size() - 1));
   }
-  const std::string filler_bytes = std::string("/[=\x89\x93\xc7\x8d\xed\xbd\x64\n\0 aZ", 15);
+  // Bytes that begin or continue the texts, and a few others.
+  std::string filler_bytes = std::string("\n\0 aZ", 5);
+  for (const auto& t : texts) {
+    for (const char c : t) {
+      if (filler_bytes.find(c) == std::string::npos) filler_bytes += c;
+    }
+  }
 
   std::mt19937 random(20261220);
   const auto below = [&](std::size_t n) { return static_cast<std::size_t>(random() % n); };

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <functional>
 #include <random>
 #include <string>
@@ -139,7 +140,7 @@ TEST(BoardHeader, LayoutWithMinimumWidthsNeverCut) {
 // A new-message list's headlines share their first two lines; each item has its own title,
 // the longest a list line can give too.
 TEST(BoardHeader, HeadlineItemsOfOneList) {
-  morlex::Field<65> board_name;
+  morlex::BoardLabel board_name;
   board_name.assign("Board");
   const morlex::HeadlineHeaders headers(board_name);
   const std::string top = "#9999/9999" + full_width_space + "Board\r\n" + title_mark +
@@ -161,6 +162,35 @@ TEST(MailHeader, LayoutWithEmptyLines) {
                    "SYSOP     Sys op\r\n" + test::receiver_mark + "ABCDEFGHI  Hanako\r\n\r\n" +
                    test::document_mark + "Hello\r\n\r\n",
                written([&](auto& w) { morlex::write_mail_header(w, header); }));
+}
+
+// The room a header asks the writer for holds it whole and the 16 bytes its padding may write
+// past it: with empty fields every width is padded in full, and a count of eleven bytes is
+// wider than its column.
+TEST(HeaderRoom, HoldsEveryHeaderAndItsPaddingSlack) {
+  constexpr std::size_t slack = 16;
+  const std::string label(65, 'L');
+  const std::string title(79, 'T');
+  const std::string name(78, 'N');
+  const morlex::BoardHeader boards[] = {
+      {"", "", "", "", "", 0, ""},
+      {"#0101", label, "ABCDEFGH", "90/12/20", "21:05", INT_MIN, title},
+      {"#0101", label, "ABCDEFGH", "90/12/20", "21:05", INT_MAX, title},
+  };
+  for (const auto& header : boards) {
+    SCOPED_TRACE(header.line_count);
+    const std::string bytes = written([&](auto& w) { morlex::write_board_header(w, header); });
+    EXPECT_LE(bytes.size() + slack, morlex::board_header_room(header));
+  }
+  const morlex::MailHeader mails[] = {
+      {"", "", "", "", "", "", "", ""},
+      {"#00000001", "ABCDEFGH", name, "ABCDEFGH", name, "90/12/20", "21:05:30", title},
+  };
+  for (const auto& header : mails) {
+    SCOPED_TRACE(header.sender_name.size());
+    const std::string bytes = written([&](auto& w) { morlex::write_mail_header(w, header); });
+    EXPECT_LE(bytes.size() + slack, morlex::mail_header_room(header));
+  }
 }
 
 common::Line line(std::string_view text) {
@@ -284,9 +314,9 @@ TEST(ItemBody, MemoryIsTakenOnceAndReusedForLaterItems) {
   EXPECT_EQ(allocator.calls, calls);
 }
 
-TEST(ItemBody, NoMemoryIsTheOutOfMemoryFatal) {
+TEST(ItemBody, NoMemoryEndsStoringAndIsKept) {
   // Each failing call, once alone and once with every later call failing too, ends storing
-  // with the out-of-memory message; a run with memory to spare stores all 2000 entries.
+  // and is kept as out of memory; a run with memory to spare stores all 2000 entries.
   for (const bool fail_after : {false, true}) {
     for (int n = 1;; ++n) {
       SCOPED_TRACE(n);
@@ -294,14 +324,15 @@ TEST(ItemBody, NoMemoryIsTheOutOfMemoryFatal) {
                                                      : test::FailingAllocator::Failure::at_call);
       morlex::ItemBody body(allocator);
       std::size_t stored = 0;
-      try {
-        while (!body.store_line(line("x\n"))) ++stored;
+      while (!body.store_line(line("x\n"))) ++stored;
+      if (!body.out_of_memory()) {
         EXPECT_EQ(stored + 1, 2000u);
         break;
-      } catch (const common::Fatal& fatal) {
-        EXPECT_EQ(fatal.index, morlex::out_of_memory);
-        EXPECT_EQ(body.stored_count(), stored);
       }
+      EXPECT_EQ(body.stored_count(), stored) << "the line without memory is not held";
+      EXPECT_EQ(stored, static_cast<std::size_t>(n - 1) * 100);
+      body.clear();
+      EXPECT_TRUE(body.out_of_memory()) << "kept for the rest of the conversion";
       ASSERT_LT(n, 100);
     }
   }

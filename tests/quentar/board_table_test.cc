@@ -22,12 +22,7 @@ BoardTable load(std::string_view settings) {
 
 // The index found, or empty for "not defined".
 std::optional<std::size_t> find(const BoardTable& boards, std::string_view path) {
-  try {
-    return quentar::find_board_for_file(boards, path);
-  } catch (const common::Fatal& fatal) {
-    EXPECT_EQ(fatal.index, quentar::not_defined);
-    return std::nullopt;
-  }
+  return quentar::find_board_for_file(boards, path);
 }
 
 void expect_boards(const BoardTable& expected, const BoardTable& actual) {
@@ -73,7 +68,8 @@ TEST(BoardTable, CtrlZEndsTheSettingsFile) {
 
 TEST(BoardTable, ReadErrorIsNotTheEnd) {
   test::FailingSource source("A\t01\n", 0);
-  EXPECT_THROW(quentar::load_board_table(source), common::ReadError);
+  EXPECT_TRUE(quentar::load_board_table(source).empty());
+  EXPECT_TRUE(source.failed());
 }
 
 TEST(BoardLookup, NameToPatternByTable) {

@@ -22,7 +22,7 @@ std::string script_for(std::string_view reply_file) {
   common::MemorySource source(reply_file);
   common::StringSink sink;
   common::TextWriter writer(sink);
-  quentar::write_command_script(source, "01", writer);
+  EXPECT_FALSE(quentar::write_command_script(source, "01", writer));
   writer.flush();
   return sink.bytes;
 }
@@ -110,7 +110,8 @@ TEST(CommandScript, BodyCopiedAsReadWithDosLineEnds) {
 std::string appended_script(std::string_view reply_file, std::uint64_t largest_in_one_write) {
   common::MemorySource source(reply_file);
   common::StringSink sink;
-  quentar::append_command_script(source, reply_file.size(), "01", sink, largest_in_one_write);
+  EXPECT_FALSE(
+      quentar::append_command_script(source, reply_file.size(), "01", sink, largest_in_one_write));
   return sink.bytes;
 }
 
@@ -127,9 +128,10 @@ TEST(CommandScript, LargeReplyFileGivesTheSameScript) {
 
 // Records each write, and the bytes left after what was taken back.
 struct RecordingSink final : common::ByteSink {
-  void write(std::string_view data) override {
+  std::size_t write(std::string_view data) override {
     writes.emplace_back(data);
     bytes.append(data);
+    return data.size();
   }
   bool take_back(std::uint64_t count) override {
     bytes.resize(bytes.size() - static_cast<std::size_t>(count));
@@ -168,7 +170,7 @@ TEST(CommandScript, LargeReplyFileGoesOutInGroups) {
     const std::string reply = long_reply_file(0, eol);
     common::MemorySource source(reply);
     RecordingSink sink;
-    quentar::append_command_script(source, reply.size(), "01", sink, 1000);
+    EXPECT_FALSE(quentar::append_command_script(source, reply.size(), "01", sink, 1000));
     EXPECT_BYTES(long_script(), sink.bytes);
     EXPECT_GT(sink.writes.size(), 2u) << "the script was held whole";
   }
@@ -221,13 +223,10 @@ TEST(CommandScript, RefusedReplyFilesWriteNothing) {
     common::MemorySource source(c.reply_file);
     common::StringSink sink;
     common::TextWriter writer(sink);
-    try {
-      quentar::write_command_script(source, "01", writer);
-      ADD_FAILURE() << "not refused";
-    } catch (const common::Fatal& fatal) {
-      EXPECT_EQ(fatal.index, c.index);
-      EXPECT_EQ(fatal.detail, c.line);
-    }
+    const auto fatal = quentar::write_command_script(source, "01", writer);
+    ASSERT_TRUE(fatal) << "not refused";
+    EXPECT_EQ(fatal->index, c.index);
+    EXPECT_EQ(fatal->detail, c.line);
     writer.flush();
     EXPECT_EQ(sink.bytes, "");
   }
@@ -247,13 +246,10 @@ TEST(CommandScript, LargeReplyFileRefusedBeforeAnythingGoesOut) {
     SCOPED_TRACE(c.name);
     common::MemorySource source(c.reply_file);
     RecordingSink sink;
-    try {
-      quentar::append_command_script(source, c.reply_file.size(), "01", sink, 0);
-      ADD_FAILURE() << "not refused";
-    } catch (const common::Fatal& fatal) {
-      EXPECT_EQ(fatal.index, c.index);
-      EXPECT_EQ(fatal.detail, c.line);
-    }
+    const auto fatal = quentar::append_command_script(source, c.reply_file.size(), "01", sink, 0);
+    ASSERT_TRUE(fatal) << "not refused";
+    EXPECT_EQ(fatal->index, c.index);
+    EXPECT_EQ(fatal->detail, c.line);
     EXPECT_TRUE(sink.writes.empty());
   }
 }
@@ -264,10 +260,10 @@ TEST(CommandScript, LargeReplyFileRefusedBeforeAnythingGoesOut) {
 struct CappedSink final : common::ByteSink {
   CappedSink(std::string_view earlier, std::size_t room, bool cut_back = true)
       : bytes(earlier), limit(bytes.size() + room), can_cut_back(cut_back) {}
-  void write(std::string_view data) override {
+  std::size_t write(std::string_view data) override {
     const std::size_t n = std::min(limit - bytes.size(), data.size());
     bytes.append(data.substr(0, n));
-    if (n < data.size()) throw common::WriteError{n};
+    return n;
   }
   bool take_back(std::uint64_t count) override {
     if (!can_cut_back) return false;
@@ -281,6 +277,9 @@ struct CappedSink final : common::ByteSink {
 
 const std::string earlier = "earlier script\r\n";
 
+// The message of a run's end; -1 for none.
+int fatal_index(const std::optional<common::Fatal>& fatal) { return fatal ? fatal->index : -1; }
+
 TEST(CommandScript, LargeReplyFileWriteFailureLeavesTheFileAsItWas) {
   const std::string reply = long_reply_file();
   const std::string script = long_script();
@@ -288,8 +287,8 @@ TEST(CommandScript, LargeReplyFileWriteFailureLeavesTheFileAsItWas) {
     SCOPED_TRACE(room);
     common::MemorySource source(reply);
     CappedSink sink(earlier, room);
-    EXPECT_THROW(quentar::append_command_script(source, reply.size(), "01", sink, 1000),
-                 common::WriteError);
+    EXPECT_EQ(fatal_index(quentar::append_command_script(source, reply.size(), "01", sink, 1000)),
+              quentar::cannot_write);
     EXPECT_BYTES(earlier, sink.bytes);
   }
   for (const std::size_t room : {script.size() - 1, script.size()}) {
@@ -297,11 +296,12 @@ TEST(CommandScript, LargeReplyFileWriteFailureLeavesTheFileAsItWas) {
     common::MemorySource source(reply);
     CappedSink sink(earlier, room);
     if (room < script.size()) {
-      EXPECT_THROW(quentar::append_command_script(source, reply.size(), "01", sink, 1000),
-                   common::WriteError);
+      EXPECT_EQ(
+          fatal_index(quentar::append_command_script(source, reply.size(), "01", sink, 1000)),
+          quentar::cannot_write);
       EXPECT_BYTES(earlier, sink.bytes);
     } else {
-      quentar::append_command_script(source, reply.size(), "01", sink, 1000);
+      EXPECT_FALSE(quentar::append_command_script(source, reply.size(), "01", sink, 1000));
       EXPECT_BYTES(earlier + script, sink.bytes);
     }
   }
@@ -316,7 +316,7 @@ class ChangingSource final : public common::ByteSource {
       : first_(first), second_(second), fail_at_(fail_at) {}
   std::size_t read(char* buffer, std::size_t capacity) override {
     const std::string_view bytes = read_through_ ? second_ : first_;
-    if (read_through_ && offset_ >= fail_at_) throw common::ReadError{};
+    if (read_through_ && offset_ >= fail_at_) return fail();
     std::size_t n = std::min(capacity, bytes.size() - std::min(offset_, bytes.size()));
     if (read_through_) n = std::min(n, fail_at_ - offset_);
     bytes.copy(buffer, n, offset_);
@@ -340,21 +340,18 @@ TEST(CommandScript, LargeReplyFileFailingInTheSecondReadingLeavesTheFileAsItWas)
     SCOPED_TRACE(fail_at);
     ChangingSource source(reply, reply, fail_at);
     CappedSink sink(earlier, SIZE_MAX / 2);
-    EXPECT_THROW(quentar::append_command_script(source, reply.size(), "01", sink, 1000),
-                 common::ReadError);
+    EXPECT_EQ(fatal_index(quentar::append_command_script(source, reply.size(), "01", sink, 1000)),
+              quentar::cannot_read);
     EXPECT_BYTES(earlier, sink.bytes);
   }
   // Changed between the readings: a line "//" where the first reading found none.
   const std::string changed = long_reply_file(4000);
   ChangingSource source(reply, changed);
   CappedSink sink(earlier, SIZE_MAX / 2);
-  try {
-    quentar::append_command_script(source, reply.size(), "01", sink, 1000);
-    ADD_FAILURE() << "not refused";
-  } catch (const common::Fatal& fatal) {
-    EXPECT_EQ(fatal.index, quentar::line_ends_message);
-    EXPECT_EQ(fatal.detail, 4000);
-  }
+  const auto fatal = quentar::append_command_script(source, reply.size(), "01", sink, 1000);
+  ASSERT_TRUE(fatal) << "not refused";
+  EXPECT_EQ(fatal->index, quentar::line_ends_message);
+  EXPECT_EQ(fatal->detail, 4000);
   EXPECT_BYTES(earlier, sink.bytes);
 }
 
@@ -366,12 +363,8 @@ TEST(CommandScript, LargeReplyFilePartThatCannotBeTakenBackIsReported) {
     SCOPED_TRACE(read_fails ? "read error" : "write error");
     ChangingSource source(reply, reply, read_fails ? 100000 : std::string_view::npos);
     CappedSink sink(earlier, read_fails ? SIZE_MAX / 2 : 150000, false);
-    try {
-      quentar::append_command_script(source, reply.size(), "01", sink, 1000);
-      ADD_FAILURE() << "no failure";
-    } catch (const common::WriteError& error) {
-      EXPECT_TRUE(error.part_left);
-    }
+    EXPECT_EQ(fatal_index(quentar::append_command_script(source, reply.size(), "01", sink, 1000)),
+              quentar::cannot_cut_back);
     EXPECT_GT(sink.bytes.size(), earlier.size());
   }
 }
@@ -381,7 +374,8 @@ TEST(CommandScript, ReadErrorIsNotTheEnd) {
   test::FailingSource source("t\nbody\n", 2);
   common::StringSink sink;
   common::TextWriter writer(sink);
-  EXPECT_THROW(quentar::write_command_script(source, "01", writer), common::ReadError);
+  EXPECT_EQ(fatal_index(quentar::write_command_script(source, "01", writer)),
+            quentar::cannot_read);
   writer.flush();
   EXPECT_EQ(sink.bytes, "");
 }

@@ -1,0 +1,85 @@
+#include "common/guarded_append.h"
+
+namespace common {
+
+// A signal that comes while the lock is awaited ends the run at once: nothing is written yet.
+void GuardedAppend::begin_write() {
+  if (regular_) {
+    locked_ = lock_saying_when_long();
+    const std::optional<std::uint64_t> size = file_size();
+    start_known_ = size.has_value();
+    start_ = size.value_or(0);
+  }
+  written_ = 0;
+  enter_write();
+}
+
+// A write that is one unit (quentar's script) is taken back whole when an ending signal came
+// during it, and the run then ends by that signal, so that a killed run leaves nothing of its
+// unit in the file; once the unit is whole, the signals end the run no more and it finishes.
+// The signals are held while that is decided, so none can slip in between.
+void GuardedAppend::end_write() {
+  if (!one_unit_) {
+    if (locked_) unlock();
+    locked_ = false;
+    leave_write();
+    return;
+  }
+  hold_ending_signals();
+  const bool signalled = ending_signal_came();
+  if (signalled) {
+    take_back(written_);  // when that cannot be done, the whole unit stays
+  } else {
+    ignore_ending_signals();
+  }
+  if (locked_) unlock();
+  locked_ = false;
+  // A signal held back reaches its handler now and waits for leave_write(), which then ends
+  // the program by it.
+  if (signalled) release_ending_signals();
+  leave_write();
+  release_ending_signals();
+}
+
+bool GuardedAppend::lock_saying_when_long() {
+  if (waiting_) {
+    constexpr int tries = 20;  // 50 ms apart: a second
+    for (int i = 0; i < tries; ++i) {
+      switch (try_lock()) {
+        case TryLock::had:
+          return true;
+        case TryLock::cannot:
+          return false;
+        case TryLock::held_by_another:
+          sleep_milliseconds(50);
+          break;
+      }
+    }
+    waiting_();
+    waiting_ = nullptr;
+  }
+  return lock();
+}
+
+std::size_t GuardedAppend::write(std::string_view data) {
+  std::size_t written = 0;
+  while (written < data.size()) {
+    const std::size_t n = write_at_end(data.data() + written, data.size() - written);
+    if (n == 0) break;
+    written += n;
+    written_ += n;
+  }
+  return written;
+}
+
+bool GuardedAppend::take_back(std::uint64_t count) {
+  if (count == 0) return true;
+  if (!regular_ || !start_known_ || count > written_) return false;
+  const std::optional<std::uint64_t> size = file_size();
+  if (!size || *size != start_ + written_) return false;
+  if (!truncate(start_ + written_ - count)) return false;
+  written_ -= count;
+  return true;
+}
+
+}  // namespace common

@@ -1,0 +1,46 @@
+#include "common/out_of_memory.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <new>
+
+namespace common {
+
+namespace {
+
+// The handler of the new operator takes no argument, so what it shows is kept here, for the
+// one OutOfMemoryEnd that lives.
+constexpr std::size_t reserve_bytes = 64 << 10;
+OutOfMemoryEnd::Show show_message = nullptr;
+void* show_context = nullptr;
+void* reserve = nullptr;
+std::new_handler previous = nullptr;
+
+void on_memory_exhausted() {
+  // A second failure while the message is made ends the program as it would have without us.
+  std::set_new_handler(nullptr);
+  std::free(reserve);
+  reserve = nullptr;
+  if (show_message != nullptr) show_message(show_context);
+  std::fflush(nullptr);
+  std::exit(1);
+}
+
+}  // namespace
+
+OutOfMemoryEnd::OutOfMemoryEnd(Show show, void* context) {
+  show_message = show;
+  show_context = context;
+  reserve = std::malloc(reserve_bytes);
+  previous = std::set_new_handler(on_memory_exhausted);
+}
+
+OutOfMemoryEnd::~OutOfMemoryEnd() {
+  std::set_new_handler(previous);
+  std::free(reserve);
+  reserve = nullptr;
+  show_message = nullptr;
+  show_context = nullptr;
+}
+
+}  // namespace common

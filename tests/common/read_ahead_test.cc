@@ -1,0 +1,104 @@
+#include "common/read_ahead.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <string>
+#include <thread>
+
+namespace {
+
+using common::PositionalFile;
+
+// A file in memory whose reads on one side are slow: those of the thread that reads ahead, so
+// the reader overtakes it and its copies come too late, or those of the reader, so the ring
+// fills up and the thread sleeps. Every read from `fail_at` on fails.
+class SlowFile final : public PositionalFile {
+ public:
+  enum class Slow { none, thread, reader };
+  SlowFile(std::string bytes, Slow slow, std::size_t fail_at = std::string::npos)
+      : bytes_(std::move(bytes)), slow_(slow), fail_at_(fail_at), reader_(std::this_thread::get_id()) {}
+
+  std::size_t read_at(char* to, std::size_t capacity, std::uint64_t offset) const override {
+    const bool by_reader = std::this_thread::get_id() == reader_;
+    if ((slow_ == Slow::thread && !by_reader) || (slow_ == Slow::reader && by_reader)) {
+      std::this_thread::sleep_for(std::chrono::microseconds(300));
+    }
+    if (offset >= fail_at_) return read_failed;
+    if (offset >= bytes_.size()) return 0;
+    const std::size_t n = std::min<std::size_t>(capacity, bytes_.size() - offset);
+    std::memcpy(to, bytes_.data() + offset, n);
+    return n;
+  }
+
+ private:
+  std::string bytes_;
+  Slow slow_;
+  std::size_t fail_at_;
+  std::thread::id reader_;
+};
+
+std::string numbered_bytes(std::size_t size) {
+  std::string s;
+  for (std::size_t i = 0; s.size() < size; ++i) s += std::to_string(i) + ' ';
+  s.resize(size);
+  return s;
+}
+
+constexpr std::size_t block = 4096;
+constexpr std::size_t room = block + 64;
+
+// Reads from `offset` block by block to the end or a failure, as a TextReader does; what was
+// read, and whether it ended in a failure.
+std::string read_all(common::ReadAhead& ahead, std::uint64_t offset, bool& failed) {
+  auto buffer = std::make_unique<char[]>(room);
+  std::string got;
+  failed = false;
+  for (;;) {
+    const std::size_t n = ahead.read_block(buffer, block, room, offset);
+    if (n == PositionalFile::read_failed) {
+      failed = true;
+      return got;
+    }
+    if (n == 0) return got;
+    got.append(buffer.get(), n);
+    offset += n;
+  }
+}
+
+// Whichever side is slow, every block holds what a read at its offset gives, in order, and a
+// failure comes at the block where it happened, after all the bytes before it.
+TEST(ReadAhead, EveryBlockIsWhatAReadAtItsOffsetGives) {
+  const std::string bytes = numbered_bytes(40 * block + 123);
+  for (const auto slow : {SlowFile::Slow::none, SlowFile::Slow::thread, SlowFile::Slow::reader}) {
+    for (const std::size_t fail_at : {std::string::npos, 17 * block}) {
+      SCOPED_TRACE(static_cast<int>(slow));
+      SCOPED_TRACE(fail_at);
+      SlowFile file(bytes, slow, fail_at);
+      common::ReadAhead ahead(file);
+      bool failed = false;
+      const std::string got = read_all(ahead, 0, failed);
+      EXPECT_EQ(failed, fail_at != std::string::npos);
+      EXPECT_TRUE(got == bytes.substr(0, fail_at)) << "the blocks read differ from the file";
+    }
+  }
+}
+
+// After a stop, as a seek makes, reading goes on from the new offset with nothing of the
+// blocks read ahead before.
+TEST(ReadAhead, ReadsFromWhereItStartsAgainAfterAStop) {
+  const std::string bytes = numbered_bytes(30 * block);
+  SlowFile file(bytes, SlowFile::Slow::reader);
+  common::ReadAhead ahead(file);
+  auto buffer = std::make_unique<char[]>(room);
+  for (std::uint64_t offset = 0; offset < 5 * block; offset += block) {
+    ASSERT_EQ(ahead.read_block(buffer, block, room, offset), block);
+  }
+  ahead.stop();
+  bool failed = false;
+  EXPECT_TRUE(read_all(ahead, 3 * block + 10, failed) == bytes.substr(3 * block + 10));
+  EXPECT_FALSE(failed);
+}
+
+}  // namespace
