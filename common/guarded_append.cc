@@ -3,7 +3,10 @@
 namespace common {
 
 // A signal that comes while the lock is awaited ends the run at once: nothing is written yet.
+// A file not made yet (Creation::when_checked) is made here at the latest, so a run whose checks
+// refuse it before its first write leaves none; when it cannot be made, the writes fail.
 void GuardedAppend::begin_write() {
+  (void)create(nullptr);
   if (regular_) {
     locked_ = lock_saying_when_long();
     const std::optional<std::uint64_t> size = file_size();

@@ -54,7 +54,8 @@ class AppendFile : public ByteSink {
   // Closes the file; false when the system reports an error.
   virtual bool close() = 0;
   // Makes the file when it was missing and opened with Creation::when_checked; true when it
-  // exists now. Else `*why` (when given) is the system's reason.
+  // exists now. Else `*why` (when given) is the system's reason. The first begin_write()
+  // makes it at the latest.
   virtual bool create(std::string* why) {
     (void)why;
     return true;

@@ -60,8 +60,8 @@ namespace {
 
 // Checks the files and the board in the order the messages rank, then appends the script.
 // "Ok!!" comes only once the script is in the file and the file is closed.
-// A script file that is missing is made only once the board is found, so a refused run leaves
-// no new file behind. The script is one unit: a signal during its write takes it all back.
+// A script file that is missing is made only when the script's first bytes go out, once every
+// check has passed, so a refused run leaves no new file behind. The script is one unit: a signal during its write takes it all back.
 common::RunEnd convert(const std::string& infile, const std::string& outfile, Console& console) {
   std::string why;
   const auto reply_file = common::open_input(infile, &why);
@@ -77,7 +77,6 @@ common::RunEnd convert(const std::string& infile, const std::string& outfile, Co
   if (const common::RunEnd end = read_settings(boards); !end.done()) return end;
   const std::optional<std::size_t> board = find_board_for_file(boards, infile);
   if (!board) return common::RunEnd::of({not_defined});
-  if (!script_file->create(&why)) return common::RunEnd::usage(outfile, why);
   script_file->write_as_one_unit();
   script_file->on_long_wait([&] { console.show_waiting(outfile); });
   console.show_converting();

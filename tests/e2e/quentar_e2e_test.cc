@@ -184,6 +184,9 @@ TEST(QuentarFiles, RefusedReplyFileLeavesTheOutputAsItWas) {
     EXPECT_BYTES(fatal(c.message), result.err);
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(test::read_file(m.dir.file("OUT.TXT")), earlier);
+    // Refused by its reply file, a run makes no missing script file either.
+    EXPECT_EQ(m.run({"POST1.TXT", "NEW.TXT"}).status, 1);
+    EXPECT_FALSE(test::file_exists(m.dir.file("NEW.TXT")));
   }
 }
 
@@ -274,6 +277,10 @@ TEST(QuentarFiles, LargeReplyFileAppendsAllOrNothing) {
     EXPECT_BYTES(c.err, result.err);
     EXPECT_EQ(result.status, c.status);
     EXPECT_TRUE(test::read_file(m.dir.file("OUT.TXT")) == earlier + c.appended);
+    if (c.status == 1) {
+      EXPECT_EQ(m.run({"POST1.TXT", "NEW.TXT"}).status, 1);
+      EXPECT_FALSE(test::file_exists(m.dir.file("NEW.TXT")));
+    }
   }
 }
 
