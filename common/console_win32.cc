@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "common/command_line.h"
 #include "common/platform.h"
 #include "common/win32.h"
 
@@ -164,7 +165,7 @@ ConsoleSetup StandardStreams::setup(const std::string& outfile) {
   ConsoleSetup setup;
   setup.exe_names = true;
   setup.errors = stream(err_, err_stream_);
-  if (!outfile.empty() && names_standard_output(outfile)) {
+  if (!outfile.empty() && (outfile == standard_output_name || names_standard_output(outfile))) {
     setup.texts = setup.errors;
     texts_on_errors_ = true;
   } else {

@@ -36,6 +36,9 @@ class EndingSignals {
     }
   }
 
+  // True when a signal waits for the end of the write under way.
+  bool signal_waits() const { return (state_.load() >> signal_shift) != 0; }
+
   // After a write. The signal that waited for it, which then ends the program; else 0.
   int end_write() {
     unsigned state = state_.load();

@@ -7,6 +7,9 @@
 // conversion in the same process.
 #pragma once
 
+#include <string>
+#include <utility>
+
 namespace common {
 
 // What failed in the shared layer, for the program to name in a message of its own.
@@ -19,21 +22,31 @@ enum class Failure : unsigned char {
 };
 
 // A fatal message, by its index in the program's own table. `detail` fills a number into the
-// message where it has one (a line number).
+// message where it has one (a line number). When the system gave a reason, `reason` holds it
+// and `path` the file it concerns, for a second line after the message.
 struct Fatal {
-  int index = 0;
-  long detail = 0;
+  // Not explicit, so that `{index}` or `{index, detail, path, reason}` makes one where a Fatal
+  // is wanted.
+  Fatal(int index_ = 0, long detail_ = 0, std::string path_ = {}, std::string reason_ = {})
+      : index(index_), detail(detail_), path(std::move(path_)), reason(std::move(reason_)) {}
+  int index;
+  long detail;
+  std::string path;
+  std::string reason;
 };
 
 // How a step of a program's run ended: it went on to its end, or the usage text or a fatal
-// message ends the run.
+// message ends the run. The usage text may carry a reason too, in `fatal.path` and
+// `fatal.reason` (an output that cannot be made).
 struct RunEnd {
   enum class Kind : unsigned char { done, usage, fatal };
   Kind kind = Kind::done;
   Fatal fatal;
 
-  static RunEnd usage() { return {Kind::usage, {}}; }
-  static RunEnd of(Fatal fatal) { return {Kind::fatal, fatal}; }
+  static RunEnd usage(std::string path = {}, std::string reason = {}) {
+    return {Kind::usage, {0, 0, std::move(path), std::move(reason)}};
+  }
+  static RunEnd of(Fatal fatal) { return {Kind::fatal, std::move(fatal)}; }
   bool done() const { return kind == Kind::done; }
 };
 

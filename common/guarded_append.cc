@@ -3,9 +3,12 @@
 namespace common {
 
 // A signal that comes while the lock is awaited ends the run at once: nothing is written yet.
+// A file not made yet (Creation::when_checked) is made here at the latest, so a run whose checks
+// refuse it before its first write leaves none; when it cannot be made, the writes fail.
 void GuardedAppend::begin_write() {
+  (void)create(nullptr);
   if (regular_) {
-    locked_ = lock();
+    locked_ = lock_saying_when_long();
     const std::optional<std::uint64_t> size = file_size();
     start_known_ = size.has_value();
     start_ = size.value_or(0);
@@ -14,10 +17,51 @@ void GuardedAppend::begin_write() {
   enter_write();
 }
 
+// A write that is one unit (quentar's script) is taken back whole when an ending signal came
+// during it, and the run then ends by that signal, so that a killed run leaves nothing of its
+// unit in the file; once the unit is whole, the signals end the run no more and it finishes.
+// The signals are held while that is decided, so none can slip in between.
 void GuardedAppend::end_write() {
+  if (!one_unit_) {
+    if (locked_) unlock();
+    locked_ = false;
+    leave_write();
+    return;
+  }
+  hold_ending_signals();
+  const bool signalled = ending_signal_came();
+  if (signalled) {
+    take_back(written_);  // when that cannot be done, the whole unit stays
+  } else {
+    ignore_ending_signals();
+  }
   if (locked_) unlock();
   locked_ = false;
+  // A signal held back reaches its handler now and waits for leave_write(), which then ends
+  // the program by it.
+  if (signalled) release_ending_signals();
   leave_write();
+  release_ending_signals();
+}
+
+bool GuardedAppend::lock_saying_when_long() {
+  if (waiting_) {
+    constexpr int tries = 20;  // 50 ms apart: a second
+    for (int i = 0; i < tries; ++i) {
+      switch (try_lock()) {
+        case TryLock::had:
+          return true;
+        case TryLock::cannot:
+          return false;
+        case TryLock::held_by_another:
+          sleep_milliseconds(50);
+          break;
+      }
+    }
+    waiting_();
+    waiting_ = nullptr;
+  }
+  return lock();
 }
 
 std::size_t GuardedAppend::write(std::string_view data) {

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string_view>
 
@@ -24,6 +25,8 @@ class GuardedAppend : public AppendFile {
   // Appending puts every byte of this run at the end, so under the lock the file ends at
   // start + written unless something else wrote to it or cut it; then it is left alone.
   bool take_back(std::uint64_t count) final;
+  void write_as_one_unit() final { one_unit_ = true; }
+  void on_long_wait(std::function<void()> waiting) final { waiting_ = std::move(waiting); }
 
  protected:
   // `regular`: a file on disk, which can be locked, sized and cut; else a pipe or a device.
@@ -31,6 +34,9 @@ class GuardedAppend : public AppendFile {
 
   // Waits for the lock that the other runs take too; false when the system cannot lock the file.
   virtual bool lock() = 0;
+  // Takes the lock only when no other run holds it, without waiting.
+  enum class TryLock { had, held_by_another, cannot };
+  virtual TryLock try_lock() = 0;
   virtual void unlock() = 0;
   // Where the file ends now; empty when the system cannot say.
   virtual std::optional<std::uint64_t> file_size() const = 0;
@@ -43,11 +49,26 @@ class GuardedAppend : public AppendFile {
   // the program; enter_write() does not return when a signal is already ending it.
   virtual void enter_write() = 0;
   virtual void leave_write() = 0;
+  // For the end of a write that is one unit: hold_ending_signals() keeps the ending signals
+  // from coming in until release_ending_signals() (which may be called again), so that
+  // whether one came (ending_signal_came: one waits for the write's end or is held back) is
+  // decided once; ignore_ending_signals() makes them end the program no more.
+  virtual void hold_ending_signals() = 0;
+  virtual void release_ending_signals() = 0;
+  virtual bool ending_signal_came() = 0;
+  virtual void ignore_ending_signals() = 0;
 
   bool regular() const { return regular_; }
+  // A file made after it was opened (Creation::when_checked) says what it turned out to be.
+  void made(bool regular) { regular_ = regular; }
 
  private:
+  // Takes the lock; when another run holds it for a second, says so once and waits on.
+  bool lock_saying_when_long();
+
   bool regular_;
+  bool one_unit_ = false;
+  std::function<void()> waiting_;
   bool locked_ = false;
   // Where the file ended when the write began, and the bytes written since.
   bool start_known_ = false;

@@ -11,12 +11,11 @@ namespace common {
 namespace {
 
 // The handler of the new operator takes no argument, so what it shows is kept here, for the
-// one OutOfMemoryEnd that lives.
+// newest OutOfMemoryEnd that lives.
 constexpr std::size_t reserve_bytes = memory_model::out_of_memory_reserve_bytes;
 OutOfMemoryEnd::Show show_message = nullptr;
 void* show_context = nullptr;
 void* reserve = nullptr;
-std::new_handler previous = nullptr;
 
 void on_memory_exhausted() {
   // A second failure while the message is made ends the program as it would have without us.
@@ -30,19 +29,20 @@ void on_memory_exhausted() {
 
 }  // namespace
 
-OutOfMemoryEnd::OutOfMemoryEnd(Show show, void* context) {
+OutOfMemoryEnd::OutOfMemoryEnd(Show show, void* context)
+    : previous_show_(show_message), previous_context_(show_context), previous_reserve_(reserve) {
   show_message = show;
   show_context = context;
   reserve = std::malloc(reserve_bytes);
-  previous = std::set_new_handler(on_memory_exhausted);
+  previous_handler_ = std::set_new_handler(on_memory_exhausted);
 }
 
 OutOfMemoryEnd::~OutOfMemoryEnd() {
-  std::set_new_handler(previous);
+  std::set_new_handler(previous_handler_);
   std::free(reserve);
-  reserve = nullptr;
-  show_message = nullptr;
-  show_context = nullptr;
+  reserve = previous_reserve_;
+  show_message = previous_show_;
+  show_context = previous_context_;
 }
 
 }  // namespace common

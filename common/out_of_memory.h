@@ -8,7 +8,9 @@ namespace common {
 
 // While this lives, memory that runs out calls `show(context)` and ends the program with exit
 // status 1. A reserve set aside when it was made is given back first, so the message can be
-// made and shown. One at a time; the handler before it comes back when it ends.
+// made and shown. One may be made while another lives (a program's main has one before its
+// console exists, its run one that shows the message on the console): the newest answers, and
+// the one before it, with its reserve, answers again once it ends.
 class OutOfMemoryEnd {
  public:
   using Show = void (*)(void* context);
@@ -16,6 +18,12 @@ class OutOfMemoryEnd {
   ~OutOfMemoryEnd();
   OutOfMemoryEnd(const OutOfMemoryEnd&) = delete;
   OutOfMemoryEnd& operator=(const OutOfMemoryEnd&) = delete;
+
+ private:
+  Show previous_show_;
+  void* previous_context_;
+  void* previous_reserve_;
+  void (*previous_handler_)();
 };
 
 }  // namespace common

@@ -6,18 +6,21 @@
 // - InputFile: read() of up to a count of bytes where the file stands (fail() on an error),
 //   seek(), size() and can_seek();
 // - AppendFile, by deriving from GuardedAppend (guarded_append.h), which keeps the rule of whole
-//   items: lock() and unlock() (lock() may answer false where the system has no locks),
-//   file_size(), truncate(), write_at_end() of one system write, enter_write() and
-//   leave_write() for the ending signals (EndingSignals), and free_bytes() and close();
-// - arguments, open_input, open_append (with the OpenFailure where the system gives one),
-//   same_file, open_scratch_file (a ScratchFile of write_at and read_at), handle_signals,
-//   shift_jis_path, ConsoleSink (its State, constructor, destructor and write),
-//   StandardStreams and slash_separates_directories, as declared below;
+//   items: lock(), try_lock() and unlock() (lock() may answer false where the system has no
+//   locks), file_size(), truncate(), write_at_end() of one system write, enter_write() and
+//   leave_write() for the ending signals (EndingSignals), the four calls by which a write that
+//   is one unit decides its end (hold_ending_signals and the rest), and free_bytes() and
+//   close();
+// - arguments, open_input, open_append (with the OpenFailure the system gives), same_file,
+//   open_scratch_file (a ScratchFile of write_at and read_at), handle_signals, shift_jis_path,
+//   ConsoleSink (its State, constructor, destructor and write), StandardStreams,
+//   steady_milliseconds, sleep_milliseconds and slash_separates_directories, as declared below;
 // - where the capture log is to be read ahead on a second thread: the PositionalFile read,
 //   start_thread and program_has_several_cores of read_ahead.h; elsewhere nothing of it.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -52,6 +55,19 @@ class AppendFile : public ByteSink {
   virtual std::optional<std::uint64_t> free_bytes() const = 0;
   // Closes the file; false when the system reports an error.
   virtual bool close() = 0;
+  // Makes the file when it was missing and opened with Creation::when_checked; true when it
+  // exists now. Else `*why` (when given) is the system's reason. The first begin_write()
+  // makes it at the latest.
+  virtual bool create(std::string* why) {
+    (void)why;
+    return true;
+  }
+  // The run's whole write is one unit (quentar's script): when an ending signal waits for the
+  // end of the write, everything written since begin_write() is taken back before it ends the
+  // program; once the write is over, the signals no longer end the run, which finishes.
+  virtual void write_as_one_unit() {}
+  // Called once when begin_write() has waited a second for another run's lock and waits on.
+  virtual void on_long_wait(std::function<void()> waiting) { (void)waiting; }
 };
 
 // The program's arguments, the program's name first, as the paths of this system's files are
@@ -59,25 +75,37 @@ class AppendFile : public ByteSink {
 // the command line as the system keeps it, in UTF-16, turned into UTF-8.
 std::vector<std::string> arguments(int argc, char** argv);
 
-// Why a file could not be opened.
-enum class OpenFailure {
-  other,
-  // Another program holds it open and refuses to share it (Windows), also after a short wait.
-  in_use,
+// Why a file could not be opened: the system's reason, in its own words, and whether another
+// program holds the file open and refuses to share it (Windows), also after a short wait.
+struct OpenFailure {
+  std::string why;
+  bool in_use = false;
 };
 
-// Opens a file for reading; null when it cannot be opened or names a directory, and then the
-// reason in `failure` where one is given.
+// When open_append makes a missing file: at once, or only on AppendFile::create(), so that a
+// run that its checks refuse leaves no new file behind.
+enum class Creation { at_open, when_checked };
+
+// Opens a file for reading; null when it cannot be opened or names a directory, and then
+// `*failure` (when given) says why.
 std::unique_ptr<InputFile> open_input(const std::string& path, OpenFailure* failure = nullptr);
-// Opens a file for appending, creating it when missing; null when that fails, with the reason
-// as for open_input().
-std::unique_ptr<AppendFile> open_append(const std::string& path,
-                                        OpenFailure* failure = nullptr);
+// Opens a file for appending, creating it when missing (see Creation); null when that fails,
+// with `*failure` as for open_input. A missing file that is to be made later is refused at once
+// when its directory cannot take it. The name "-" (standard_output_name) is standard output,
+// which is appended to as it is; no file "-" is made.
+std::unique_ptr<AppendFile> open_append(const std::string& path, OpenFailure* failure = nullptr,
+                                        Creation creation = Creation::at_open);
 // True when both name one file (the same device and inode, links included).
 bool same_file(const InputFile& input, const AppendFile& output);
 // An unnamed temporary file in the system's place for them ($TMPDIR, else /tmp; on Windows
 // the user's temporary directory); null when none can be made.
 std::unique_ptr<ScratchFile> open_scratch_file();
+// That directory, and why no temporary file can be made there (the system's reason).
+struct ScratchFailure {
+  std::string directory;
+  std::string why;
+};
+std::unique_ptr<ScratchFile> open_scratch_file(ScratchFailure& failure);
 
 // Sets, once at the start of a program, how it meets the signals that end it (an interrupt, a
 // hang-up, a request to terminate; on Windows Ctrl-C, Ctrl-Break and the console closing).
@@ -135,8 +163,9 @@ class StandardStreams {
 
   // The console of a run whose output file is `outfile` (empty when it has none): the texts on
   // standard output and the errors on standard error; both on standard error when `outfile`
-  // names standard output itself, so that the output holds nothing but what is appended to it.
-  // Called once, before anything is written.
+  // names standard output itself (or is "-"), so that the output holds nothing but what is
+  // appended to it. A terminal that gets the texts is written unbuffered, so what is shown is
+  // on the screen at once. Called once, before anything is written.
   ConsoleSetup setup(const std::string& outfile);
   // `path`, as arguments() gives it, in the encoding of the stream that setup() chose for the
   // texts, so that the line that echoes it is in one encoding: on POSIX systems as it is; on
@@ -165,6 +194,12 @@ class StandardStreams {
   std::optional<std::uint32_t> saved_out_mode_;
   std::optional<std::uint32_t> saved_err_mode_;
 };
+
+// A clock that only goes forward, in milliseconds from an unspecified start: how long a
+// terminal has waited for news of the conversion.
+std::uint64_t steady_milliseconds();
+// Waits that long (a signal that ends the program still ends it at once).
+void sleep_milliseconds(unsigned milliseconds);
 
 // True where "/" separates directories in a path.
 bool slash_separates_directories();

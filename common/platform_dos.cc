@@ -180,6 +180,12 @@ class Handle {
   }
 
   std::uint16_t number() const { return handle_; }
+  // Takes over `handle`, once the file it names is made.
+  void adopt(std::uint16_t handle) {
+    close();
+    handle_ = handle;
+    open_ = true;
+  }
 
  private:
   std::uint16_t handle_;
@@ -266,6 +272,19 @@ class DosAppend final : public GuardedAppend {
  public:
   DosAppend(std::uint16_t handle, bool device, std::string name, std::uint8_t drive)
       : GuardedAppend(!device), handle_(handle), name_(std::move(name)), drive_(drive) {}
+  // A missing file, made by create() once the run's checks have passed.
+  DosAppend(std::string path, std::string name, std::uint8_t drive)
+      : GuardedAppend(true), handle_(0, false), name_(std::move(name)), drive_(drive),
+        path_(std::move(path)) {}
+
+  bool create(std::string* /*why*/) override {
+    if (path_.empty()) return true;
+    const auto handle = create_new_handle(DosPath(path_));
+    if (!handle) return false;
+    handle_.adopt(*handle);
+    path_.clear();
+    return true;
+  }
 
   // AH=36h for the drive of the path: available clusters x sectors per cluster x bytes per
   // sector. A device has no free space to speak of.
@@ -285,6 +304,7 @@ class DosAppend final : public GuardedAppend {
 
  private:
   bool lock() override { return false; }
+  TryLock try_lock() override { return TryLock::cannot; }
   void unlock() override {}
   std::optional<std::uint64_t> file_size() const override {
     return const_cast<Handle&>(handle_).size();
@@ -298,15 +318,27 @@ class DosAppend final : public GuardedAppend {
     return handle_.write_once(data, size);
   }
   void enter_write() override { dos_in_write = 1; }
-  // A Ctrl-C or Ctrl-Break that came during the write ends the program now.
+  // A Ctrl-C or Ctrl-Break that came during the write ends the program now, unless the write
+  // was one unit that is whole: then the run finishes, and a later one is only noted.
   void leave_write() override {
+    if (ignoring_) {
+      dos_break_pending = 0;
+      return;
+    }
     dos_in_write = 0;
     if (dos_break_pending != 0) dos::exit(interrupted_status);
   }
+  // The handler only notes a Ctrl-C while a write is under way, so nothing is to be held back.
+  void hold_ending_signals() override {}
+  void release_ending_signals() override {}
+  bool ending_signal_came() override { return dos_break_pending != 0; }
+  void ignore_ending_signals() override { ignoring_ = true; }
 
   Handle handle_;
   std::string name_;
   std::uint8_t drive_;
+  std::string path_;  // of a file still to be made by create()
+  bool ignoring_ = false;
 };
 
 // Points interrupt `number` at `handler` in the code segment (AH=25h takes DS:DX).
@@ -331,12 +363,18 @@ std::unique_ptr<InputFile> open_input(const std::string& path, OpenFailure* /*fa
   return std::unique_ptr<InputFile>(new (std::nothrow) DosInput(*handle, true_name(path)));
 }
 
-// DOS has no appending mode: the file is opened for writing, or created when it is not there,
-// and each write goes to its end. What it held is never emptied.
-std::unique_ptr<AppendFile> open_append(const std::string& path, OpenFailure* /*failure*/) {
+// DOS has no appending mode: the file is opened for writing, or created when it is not there
+// (at once, or by create()), and each write goes to its end. What it held is never emptied.
+// DOS's error codes are not shown: its messages are the programs' own.
+std::unique_ptr<AppendFile> open_append(const std::string& path, OpenFailure* /*failure*/,
+                                        Creation creation) {
   const DosPath dos_path(path);
   std::uint16_t error = 0;
   auto handle = open_handle(dos_path, 1, &error);
+  if (!handle && error == file_not_found && creation == Creation::when_checked) {
+    return std::unique_ptr<AppendFile>(
+        new (std::nothrow) DosAppend(path, true_name(path), dos::drive_of(path)));
+  }
   if (!handle && error == file_not_found) handle = create_new_handle(dos_path);
   if (!handle) return nullptr;
   const bool device = Handle(*handle, false).is_device();
@@ -351,6 +389,23 @@ bool same_file(const InputFile& input, const AppendFile& output) {
 
 // Every DOS file can seek; what a device gives is not kept for a second reading.
 std::unique_ptr<ScratchFile> open_scratch_file() { return nullptr; }
+std::unique_ptr<ScratchFile> open_scratch_file(ScratchFailure& /*failure*/) { return nullptr; }
+
+// The BIOS's clock ticks since midnight (INT 1Ah AH=00h), 18.2 a second: 55 ms each.
+std::uint64_t steady_milliseconds() {
+  std::uint16_t high = 0;
+  std::uint16_t low = 0;
+  std::uint16_t function = 0;  // AL comes back set after midnight
+  asm volatile("int $0x1a" : "=c"(high), "=d"(low), "+a"(function) : : "cc");
+  return ((static_cast<std::uint64_t>(high) << 16) | low) * 55;
+}
+
+void sleep_milliseconds(unsigned milliseconds) {
+  const std::uint64_t start = steady_milliseconds();
+  for (std::uint64_t now = start; now < start + milliseconds; now = steady_milliseconds()) {
+    if (now < start) break;  // midnight
+  }
+}
 
 void handle_signals() {
   dos_set_handler_data();

@@ -1,9 +1,10 @@
 #include <fcntl.h>
-#include <pthread.h>
 #include <langinfo.h>
+#include <pthread.h>
 #include <sched.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -16,6 +17,7 @@
 #include <cstring>
 #include <new>
 
+#include "common/command_line.h"
 #include "common/ending_signals.h"
 #include "common/guarded_append.h"
 #include "common/platform.h"
@@ -24,6 +26,13 @@
 namespace common {
 
 namespace {
+
+// The directory that holds `path`, as the system names it.
+std::string directory_of(const std::string& path) {
+  const std::size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
 
 // An input file. A regular file is read with pread at an offset of its own; one that a
 // TextReader reads block by block is also read ahead (ReadAhead) where the program may run on
@@ -100,14 +109,34 @@ class PosixInput final : public InputFile, private PositionalFile {
 class PosixAppend final : public GuardedAppend {
  public:
   PosixAppend(int fd, bool regular) : GuardedAppend(regular), fd_(fd) {}
+  // A missing file, made by create().
+  explicit PosixAppend(std::string path) : GuardedAppend(true), fd_(-1), path_(std::move(path)) {}
   ~PosixAppend() override {
     if (fd_ >= 0) ::close(fd_);
   }
 
+  bool create(std::string* why) override {
+    if (fd_ >= 0) return true;
+    const int fd = ::open(path_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0) {
+      if (why != nullptr) *why = std::strerror(errno);
+      return false;
+    }
+    struct stat st;
+    fd_ = fd;
+    made(::fstat(fd, &st) == 0 && S_ISREG(st.st_mode));
+    return true;
+  }
+
+  // A file not made yet is asked of its directory, where it will be a regular file.
   std::optional<std::uint64_t> free_bytes() const override {
+    struct statvfs vfs;
+    if (fd_ < 0) {
+      if (::statvfs(directory_of(path_).c_str(), &vfs) != 0) return std::nullopt;
+      return static_cast<std::uint64_t>(vfs.f_bavail) * static_cast<std::uint64_t>(vfs.f_frsize);
+    }
     struct stat st;
     if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
-    struct statvfs vfs;
     if (::fstatvfs(fd_, &vfs) != 0) return std::nullopt;
     return static_cast<std::uint64_t>(vfs.f_bavail) * static_cast<std::uint64_t>(vfs.f_frsize);
   }
@@ -115,7 +144,7 @@ class PosixAppend final : public GuardedAppend {
   bool close() override {
     const int fd = fd_;
     fd_ = -1;
-    return ::close(fd) == 0;
+    return fd < 0 || ::close(fd) == 0;
   }
 
   int fd() const { return fd_; }
@@ -123,6 +152,22 @@ class PosixAppend final : public GuardedAppend {
  private:
   bool lock() override { return set_lock(F_WRLCK); }
   void unlock() override { set_lock(F_UNLCK); }
+
+  TryLock try_lock() override {
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+#ifdef F_OFD_SETLK
+    if (use_open_file_lock_) {
+      if (::fcntl(fd_, F_OFD_SETLK, &lock) == 0) return TryLock::had;
+      if (errno == EAGAIN || errno == EACCES) return TryLock::held_by_another;
+      if (errno != EINVAL) return TryLock::cannot;
+      use_open_file_lock_ = false;
+    }
+#endif
+    if (::fcntl(fd_, F_SETLK, &lock) == 0) return TryLock::had;
+    return errno == EAGAIN || errno == EACCES ? TryLock::held_by_another : TryLock::cannot;
+  }
 
   std::optional<std::uint64_t> file_size() const override {
     struct stat st;
@@ -144,6 +189,10 @@ class PosixAppend final : public GuardedAppend {
 
   void enter_write() override;
   void leave_write() override;
+  void hold_ending_signals() override;
+  void release_ending_signals() override;
+  bool ending_signal_came() override;
+  void ignore_ending_signals() override;
 
   // Locks (F_WRLCK, waiting for another run to let go) or unlocks the whole file; false when
   // the system cannot.
@@ -170,6 +219,8 @@ class PosixAppend final : public GuardedAppend {
   }
 
   int fd_;
+  std::string path_;  // of a file not made yet
+  sigset_t before_hold_{};
   bool use_open_file_lock_ = true;
 };
 
@@ -221,21 +272,43 @@ std::vector<std::string> arguments(int argc, char** argv) {
   return std::vector<std::string>(argv, argv + argc);
 }
 
-// A POSIX system keeps no file from being opened: there is no failure but `other`.
-std::unique_ptr<InputFile> open_input(const std::string& path, OpenFailure* /*failure*/) {
+// A POSIX system keeps no file from being opened by another program: a failure is never in_use.
+std::unique_ptr<InputFile> open_input(const std::string& path, OpenFailure* failure) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return nullptr;
   struct stat st;
-  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-    ::close(fd);
+  const bool opened = fd >= 0 && ::fstat(fd, &st) == 0;
+  const int error = !opened ? errno : S_ISDIR(st.st_mode) ? EISDIR : 0;
+  if (error != 0) {
+    if (fd >= 0) ::close(fd);
+    if (failure != nullptr) failure->why = std::strerror(error);
     return nullptr;
   }
   return std::make_unique<PosixInput>(fd, S_ISREG(st.st_mode));
 }
 
-std::unique_ptr<AppendFile> open_append(const std::string& path, OpenFailure* /*failure*/) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
-  if (fd < 0) return nullptr;
+// Standard output is opened afresh by its name in /dev/fd where the system allows it, as
+// /dev/stdout would be, so that a regular file is appended to at its end; else it is a copy of
+// its descriptor.
+// A missing file that is made later needs a directory that takes new files: one that exists
+// and that this user may write, on a file system that is not read-only.
+std::unique_ptr<AppendFile> open_append(const std::string& path, OpenFailure* failure,
+                                        Creation creation) {
+  int fd = -1;
+  if (path == standard_output_name) {
+    fd = ::open("/dev/fd/1", O_WRONLY | O_APPEND | O_CLOEXEC);
+    if (fd < 0) fd = ::fcntl(1, F_DUPFD_CLOEXEC, 0);
+  } else {
+    const int create = creation == Creation::at_open ? O_CREAT : 0;
+    fd = ::open(path.c_str(), O_WRONLY | O_APPEND | create | O_CLOEXEC, 0666);
+    if (fd < 0 && errno == ENOENT && creation == Creation::when_checked &&
+        ::access(directory_of(path).c_str(), W_OK | X_OK) == 0) {
+      return std::make_unique<PosixAppend>(path);
+    }
+  }
+  if (fd < 0) {
+    if (failure != nullptr) failure->why = std::strerror(errno);
+    return nullptr;
+  }
   struct stat st;
   const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
   return std::make_unique<PosixAppend>(fd, regular);
@@ -248,7 +321,7 @@ bool same_file(const InputFile& input, const AppendFile& output) {
 
 // A file without a name where the system allows one, else a named one removed at once; only
 // this process can reach it, and it is gone when closed.
-std::unique_ptr<ScratchFile> open_scratch_file() {
+std::unique_ptr<ScratchFile> open_scratch_file(ScratchFailure& failure) {
   const char* tmpdir = std::getenv("TMPDIR");
   const std::string dir = tmpdir != nullptr && *tmpdir != '\0' ? tmpdir : "/tmp";
 #ifdef O_TMPFILE
@@ -257,9 +330,17 @@ std::unique_ptr<ScratchFile> open_scratch_file() {
 #endif
   std::string name = dir + "/morlex-XXXXXX";
   const int named = ::mkostemp(name.data(), O_CLOEXEC);
-  if (named < 0) return nullptr;
+  if (named < 0) {
+    failure = {dir, std::strerror(errno)};
+    return nullptr;
+  }
   ::unlink(name.c_str());
   return std::make_unique<PosixScratch>(named);
+}
+
+std::unique_ptr<ScratchFile> open_scratch_file() {
+  ScratchFailure failure;
+  return open_scratch_file(failure);
 }
 
 namespace {
@@ -284,6 +365,11 @@ void on_ending_signal(int sig) {
   if (ending_signals.end_now(sig)) end_by_signal(sig);
 }
 
+void ending_signal_set(sigset_t& set) {
+  sigemptyset(&set);
+  for (const int sig : signals_that_end) sigaddset(&set, sig);
+}
+
 }  // namespace
 
 void PosixAppend::enter_write() {
@@ -296,6 +382,39 @@ void PosixAppend::leave_write() {
   if (const int sig = ending_signals.end_write(); sig != 0) {
     end_by_signal(sig);
     ::_exit(128 + sig);  // not reached: the signal has ended the program
+  }
+}
+
+void PosixAppend::hold_ending_signals() {
+  sigset_t ending;
+  ending_signal_set(ending);
+  ::pthread_sigmask(SIG_BLOCK, &ending, &before_hold_);
+}
+
+void PosixAppend::release_ending_signals() { ::pthread_sigmask(SIG_SETMASK, &before_hold_, nullptr); }
+
+// With the ending signals held: one waits for the write's end, or is pending.
+bool PosixAppend::ending_signal_came() {
+  if (ending_signals.signal_waits()) return true;
+  sigset_t pending;
+  if (::sigpending(&pending) != 0) return false;
+  for (const int sig : signals_that_end) {
+    if (sigismember(&pending, sig)) return true;
+  }
+  return false;
+}
+
+void PosixAppend::ignore_ending_signals() {
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  for (const int sig : signals_that_end) ::sigaction(sig, &ignore, nullptr);
+}
+
+void sleep_milliseconds(unsigned milliseconds) {
+  timespec pause{static_cast<time_t>(milliseconds / 1000),
+                 static_cast<long>(milliseconds % 1000) * 1000000L};
+  while (::nanosleep(&pause, &pause) != 0 && errno == EINTR) {
   }
 }
 
@@ -363,16 +482,19 @@ ConsoleSetup StandardStreams::setup(const std::string& outfile) {
   };
   ConsoleSetup setup;
   setup.errors = stream(err_, err_stream_);
-  if (!outfile.empty() && names_standard_output(outfile)) {
+  if (!outfile.empty() && (outfile == standard_output_name || names_standard_output(outfile))) {
     // Unbuffered, standard error would take one system call for every progress dot; with
     // the texts it gets the buffering that standard output would have had.
-    std::setvbuf(stderr, nullptr, err_stream_.terminal ? _IOLBF : _IOFBF, BUFSIZ);
+    std::setvbuf(stderr, nullptr, _IOFBF, BUFSIZ);
     setup.texts = setup.errors;
     texts_on_errors_ = true;
   } else {
     setup.texts = stream(out_, out_stream_);
     setup.apart = !one_file_;
   }
+  // On a terminal the banner and the converting line end without a line end, which a line
+  // buffer would hold back while the run reads or waits; the dots come in a few writes a second.
+  if (setup.texts.terminal) std::setvbuf(setup.texts.sink == &err_ ? stderr : stdout, nullptr, _IONBF, 0);
   return setup;
 }
 
@@ -381,6 +503,13 @@ std::string StandardStreams::shown_path(const std::string& path) const { return 
 void StandardStreams::flush() {
   std::fflush(stdout);
   std::fflush(stderr);
+}
+
+std::uint64_t steady_milliseconds() {
+  timespec now{};
+  ::clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<std::uint64_t>(now.tv_sec) * 1000 +
+         static_cast<std::uint64_t>(now.tv_nsec) / 1000000;
 }
 
 bool slash_separates_directories() { return true; }

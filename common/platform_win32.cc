@@ -1,5 +1,9 @@
 #include <windows.h>
 
+#include <atomic>
+#include <string>
+
+#include "common/command_line.h"
 #include "common/ending_signals.h"
 #include "common/guarded_append.h"
 #include "common/platform.h"
@@ -65,6 +69,23 @@ class Win32Append final : public GuardedAppend {
  public:
   Win32Append(HANDLE handle, std::string directory)
       : GuardedAppend(is_disk_file(handle)), handle_(handle), directory_(std::move(directory)) {}
+  // A missing file, made by create().
+  Win32Append(std::string path, std::string directory)
+      : GuardedAppend(true), handle_(INVALID_HANDLE_VALUE), directory_(std::move(directory)),
+        path_(std::move(path)) {}
+
+  bool create(std::string* why) override {
+    if (handle_ != INVALID_HANDLE_VALUE) return true;
+    DWORD error = 0;
+    const HANDLE handle = win32::open_shared(path_, GENERIC_WRITE, OPEN_ALWAYS, error);
+    if (handle == INVALID_HANDLE_VALUE) {
+      if (why != nullptr) *why = win32::open_failure(error).why;
+      return false;
+    }
+    handle_ = handle;
+    made(is_disk_file(handle));
+    return true;
+  }
   ~Win32Append() override {
     if (handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
   }
@@ -83,7 +104,7 @@ class Win32Append final : public GuardedAppend {
   bool close() override {
     const HANDLE handle = handle_;
     handle_ = INVALID_HANDLE_VALUE;
-    return CloseHandle(handle) != 0;
+    return handle == INVALID_HANDLE_VALUE || CloseHandle(handle) != 0;
   }
 
   HANDLE handle() const { return handle_; }
@@ -92,6 +113,14 @@ class Win32Append final : public GuardedAppend {
   bool lock() override {
     OVERLAPPED at = lock_byte();
     return LockFileEx(handle_, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &at) != 0;
+  }
+
+  TryLock try_lock() override {
+    OVERLAPPED at = lock_byte();
+    if (LockFileEx(handle_, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at)) {
+      return TryLock::had;
+    }
+    return GetLastError() == ERROR_LOCK_VIOLATION ? TryLock::held_by_another : TryLock::cannot;
   }
 
   void unlock() override {
@@ -127,6 +156,10 @@ class Win32Append final : public GuardedAppend {
 
   void enter_write() override;
   void leave_write() override;
+  void hold_ending_signals() override;
+  void release_ending_signals() override;
+  bool ending_signal_came() override;
+  void ignore_ending_signals() override;
 
   static OVERLAPPED lock_byte() {
     OVERLAPPED at{};
@@ -137,6 +170,8 @@ class Win32Append final : public GuardedAppend {
 
   HANDLE handle_;
   std::string directory_;  // where the file lies, for the free-space figure
+  std::string path_;  // of a file not made yet
+  bool holding_ = false;
 };
 
 // The temporary file that keeps what a reader of a pipe may read again, deleted when closed.
@@ -185,14 +220,23 @@ class Win32Scratch final : public ScratchFile {
 // Shared with the console's event handler, which runs on a thread of its own.
 EndingSignals ending_signals;
 
+// Held by a write that is one unit while it decides its end; the handler waits for it.
+SRWLOCK deciding = SRWLOCK_INIT;
+// Set once a unit is whole: Ctrl-C and Ctrl-Break no longer end the run.
+std::atomic<bool> ignoring{false};
+
 // Ctrl-C and Ctrl-Break end the program at once, unless a write is under way: this thread then
 // waits, and the end of the write ends the program. The console closing, a log-off and a
 // shut-down end the program once the handlers return, so they wait the same way (the system
 // grants them a few seconds). Each ends it with the status of a program that Ctrl-C ended, never
 // 0, which would call the run complete; it is ended here, not left to the system's own handler,
 // which does not end it with that status everywhere. Nothing is left to clean up: no write is
-// under way, none can begin, and the main thread may be anywhere.
+// under way, none can begin, and the main thread may be anywhere. Once a unit is whole, Ctrl-C
+// and Ctrl-Break are passed over; the console closing still ends it.
 BOOL WINAPI on_console_event(DWORD event) {
+  AcquireSRWLockExclusive(&deciding);
+  ReleaseSRWLockExclusive(&deciding);
+  if (ignoring.load() && (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT)) return TRUE;
   if (ending_signals.end_now(static_cast<int>(event) + 1)) {
     TerminateProcess(GetCurrentProcess(), STATUS_CONTROL_C_EXIT);
   }
@@ -200,6 +244,22 @@ BOOL WINAPI on_console_event(DWORD event) {
 }
 
 }  // namespace
+
+void Win32Append::hold_ending_signals() {
+  AcquireSRWLockExclusive(&deciding);
+  holding_ = true;
+}
+
+void Win32Append::release_ending_signals() {
+  if (!holding_) return;
+  holding_ = false;
+  ReleaseSRWLockExclusive(&deciding);
+}
+
+// An event that came during the write waits on the handler's thread for its end.
+bool Win32Append::ending_signal_came() { return ending_signals.signal_waits(); }
+
+void Win32Append::ignore_ending_signals() { ignoring.store(true); }
 
 void Win32Append::enter_write() {
   if (!ending_signals.begin_write()) {
@@ -215,15 +275,39 @@ void Win32Append::leave_write() {
 // Paths are UTF-8, as arguments() makes them, and go to the wide-character file functions.
 std::unique_ptr<InputFile> open_input(const std::string& path, OpenFailure* failure) {
   // Without FILE_FLAG_BACKUP_SEMANTICS a directory cannot be opened, as wanted.
-  const HANDLE handle = win32::open_shared(path, GENERIC_READ, OPEN_EXISTING, failure);
-  if (handle == INVALID_HANDLE_VALUE) return nullptr;
+  DWORD error = 0;
+  const HANDLE handle = win32::open_shared(path, GENERIC_READ, OPEN_EXISTING, error);
+  if (handle == INVALID_HANDLE_VALUE) {
+    if (failure != nullptr) *failure = win32::open_failure(error);
+    return nullptr;
+  }
   return std::make_unique<Win32Input>(handle);
 }
 
 // Opened for writing, not only appending, so that a part-written item can be cut off again.
-std::unique_ptr<AppendFile> open_append(const std::string& path, OpenFailure* failure) {
-  const HANDLE handle = win32::open_shared(path, GENERIC_WRITE, OPEN_ALWAYS, failure);
-  if (handle == INVALID_HANDLE_VALUE) return nullptr;
+// A missing file that is made later needs its directory: "path not found" refuses it at once.
+std::unique_ptr<AppendFile> open_append(const std::string& path, OpenFailure* failure,
+                                        Creation creation) {
+  if (path == standard_output_name) {
+    HANDLE copy = INVALID_HANDLE_VALUE;
+    const HANDLE process = GetCurrentProcess();
+    if (!DuplicateHandle(process, GetStdHandle(STD_OUTPUT_HANDLE), process, &copy, 0, FALSE,
+                         DUPLICATE_SAME_ACCESS)) {
+      if (failure != nullptr) failure->why = win32::system_reason(GetLastError());
+      return nullptr;
+    }
+    return std::make_unique<Win32Append>(copy, std::string());
+  }
+  const DWORD disposition = creation == Creation::at_open ? OPEN_ALWAYS : OPEN_EXISTING;
+  DWORD error = 0;
+  const HANDLE handle = win32::open_shared(path, GENERIC_WRITE, disposition, error);
+  if (handle == INVALID_HANDLE_VALUE) {
+    if (error == ERROR_FILE_NOT_FOUND && creation == Creation::when_checked) {
+      return std::make_unique<Win32Append>(path, directory_of(path));
+    }
+    if (failure != nullptr) *failure = win32::open_failure(error);
+    return nullptr;
+  }
   return std::make_unique<Win32Append>(handle, directory_of(path));
 }
 
@@ -233,22 +317,39 @@ bool same_file(const InputFile& input, const AppendFile& output) {
                           static_cast<const Win32Append&>(output).handle());
 }
 
+std::uint64_t steady_milliseconds() { return GetTickCount64(); }
+
+void sleep_milliseconds(unsigned milliseconds) { Sleep(milliseconds); }
+
 // A file in the user's temporary directory, deleted by the system when it is closed, also when
 // the program ends any other way.
 // The directory's name may hold any character (the user's name), so the wide functions are used.
-std::unique_ptr<ScratchFile> open_scratch_file() {
+std::unique_ptr<ScratchFile> open_scratch_file(ScratchFailure& failure) {
   wchar_t directory[MAX_PATH + 1];
   const DWORD length = GetTempPathW(MAX_PATH + 1, directory);
-  if (length == 0 || length > MAX_PATH) return nullptr;
+  if (length == 0 || length > MAX_PATH) {
+    failure = {"%TEMP%", win32::system_reason(GetLastError())};
+    return nullptr;
+  }
+  const std::string shown = win32::to_utf8(std::wstring_view(directory, length));
   wchar_t name[MAX_PATH + 1];
-  if (GetTempFileNameW(directory, L"mq", 0, name) == 0) return nullptr;
+  if (GetTempFileNameW(directory, L"mq", 0, name) == 0) {
+    failure = {shown, win32::system_reason(GetLastError())};
+    return nullptr;
+  }
   const HANDLE handle = CreateFileW(name, GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                                     FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
+    failure = {shown, win32::system_reason(GetLastError())};
     DeleteFileW(name);
     return nullptr;
   }
   return std::make_unique<Win32Scratch>(handle);
+}
+
+std::unique_ptr<ScratchFile> open_scratch_file() {
+  ScratchFailure failure;
+  return open_scratch_file(failure);
 }
 
 void handle_signals() { SetConsoleCtrlHandler(on_console_event, TRUE); }

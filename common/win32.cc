@@ -90,20 +90,32 @@ std::wstring file_name(const std::string& path) {
   return L"\\\\?\\" + full;
 }
 
-HANDLE open_shared(const std::string& path, DWORD access, DWORD disposition,
-                   OpenFailure* failure) {
+std::string system_reason(DWORD error) {
+  wchar_t text[512];
+  DWORD n = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                           error, 0, text, sizeof text / sizeof text[0], nullptr);
+  while (n > 0 && (text[n - 1] == L'\n' || text[n - 1] == L'\r' || text[n - 1] == L' ')) --n;
+  if (n == 0) return "error " + std::to_string(error);
+  return to_utf8(std::wstring_view(text, n));
+}
+
+HANDLE open_shared(const std::string& path, DWORD access, DWORD disposition, DWORD& error) {
   const std::wstring name = file_name(path);
   for (int retries = 0;; ++retries) {
     const HANDLE handle = CreateFileW(name.c_str(), access, share_all, nullptr, disposition,
                                       FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle != INVALID_HANDLE_VALUE) return handle;
-    const bool in_use = GetLastError() == ERROR_SHARING_VIOLATION;
-    if (!in_use || retries == in_use_retries) {
-      if (failure != nullptr) *failure = in_use ? OpenFailure::in_use : OpenFailure::other;
+    error = GetLastError();
+    if (error != ERROR_SHARING_VIOLATION || retries == in_use_retries) {
       return INVALID_HANDLE_VALUE;
     }
     Sleep(in_use_pause_ms);
   }
+}
+
+OpenFailure open_failure(DWORD error) {
+  if (error == ERROR_SHARING_VIOLATION) return {"The file is in use by another program.", true};
+  return {system_reason(error), false};
 }
 
 bool same_file(HANDLE a, HANDLE b) {

@@ -30,11 +30,18 @@ std::string to_shift_jis_shown(std::wstring_view wide);
 // length limit (\\?\C:\... or \\?\UNC\server\share\...).
 std::wstring file_name(const std::string& path);
 
+// The system's words for an error code, in UTF-8, without the line end it puts after them.
+std::string system_reason(DWORD error);
+
 // CreateFileW of `path` with every sharing allowed. When another program holds the file open
 // and shares it with no one, the open is tried again for about two seconds, in case that
-// program lets go (a virus scanner, an indexer, a backup); then `failure`, where given, says so.
-HANDLE open_shared(const std::string& path, DWORD access, DWORD disposition,
-                   OpenFailure* failure);
+// program lets go (a virus scanner, an indexer, a backup). On failure `error` is the system's
+// error code (ERROR_SHARING_VIOLATION when that program held on to it).
+HANDLE open_shared(const std::string& path, DWORD access, DWORD disposition, DWORD& error);
+
+// What a failed open_shared() tells the user: the system's words, or that another program has
+// the file to itself.
+OpenFailure open_failure(DWORD error);
 
 // True when the two handles are one file: one volume serial number and one file index.
 bool same_file(HANDLE a, HANDLE b);

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "common/printable_name.h"
 #include "common/screen_codes.h"
 
 namespace morlex {
@@ -14,6 +15,15 @@ constexpr auto title = "ZEMRA to PC-VAN  ver.1.80 by Talvenor"sv;
 constexpr auto usage = "    usage: morlex [-c|-C] infile outfile\n"sv;
 constexpr auto exe_usage = "    usage: MORLEX.EXE [-c|C] [infile] [outfile]\n"sv;
 constexpr auto version = "morlex " PACKAGE_VERSION "\n"sv;
+// What --help adds after the usage line.
+constexpr auto help =
+    "    -c, -C    leave the new-message lists out (/c and /C too)\n"
+    "    infile    the capture log to convert\n"
+    "    outfile   the PC-VAN log the items are appended to; - for standard output\n"
+    "    --help    this text; --version: the program's version\n"
+    "    Exit status: 0 converted, 1 the usage text or a message, 255 the PC-VAN log\n"
+    "    could not be written; killed by a signal, whole items stay.\n"
+    "    See morlex(1).\n"sv;
 
 using namespace common::screen;
 
@@ -55,7 +65,11 @@ void Console::show_usage() {
   setup_.errors.sink->write(s);
 }
 
-void Console::show_help() { setup_.texts.sink->write(setup_.exe_names ? exe_usage : usage); }
+void Console::show_help() {
+  std::string s(setup_.exe_names ? exe_usage : usage);
+  s += help;
+  setup_.texts.sink->write(s);
+}
 
 void Console::show_version() { setup_.texts.sink->write(version); }
 
@@ -72,14 +86,45 @@ void Console::show_fatal(int index) {
   to.sink->write(s);
 }
 
+// On one stream the converting line is ended first and shown again after the waiting line, so
+// the dots go on after it.
+void Console::show_waiting(std::string_view path) {
+  const bool reopen = line_open_ && !setup_.apart;
+  if (reopen) {
+    std::string s;
+    add_colour(s, setup_.texts, reset);
+    s += '\n';
+    setup_.texts.sink->write(s);
+    line_open_ = false;
+  }
+  std::string s = "morlex: waiting for ";
+  s += common::printable_name(path);
+  s += ", which another run is writing\n";
+  setup_.errors.sink->write(s);  if (reopen) show_converting(infile_);
+}
+
+void Console::show_reason(std::string_view path, std::string_view reason) {
+  std::string s = "morlex: ";
+  s += common::printable_name(path);
+  s += ": ";
+  s += common::printable_name(reason);
+  s += '\n';
+  setup_.errors.sink->write(s);
+}
+
 void Console::show_converting(std::string_view infile) {
+  infile_ = infile;
   std::string s;
   add_colour(s, setup_.texts, yellow);
   s += "    ";
-  s += infile;
+  s += common::printable_name(infile);
   s += texts_.converting;
   setup_.texts.sink->write(s);
   line_open_ = true;
+}
+
+void Console::progress_dots(std::size_t count) {
+  if (count != 0) setup_.texts.sink->write(std::string(count, '.'));
 }
 
 void Console::show_closing(std::int64_t converted_count) {

@@ -33,10 +33,20 @@ class Console {
   void show_version();
   // A fatal message of messages.h, by its index.
   void show_fatal(int index);
+  // On standard error, once the output's lock has been awaited a second: "morlex: waiting
+  // for PATH, which another run is writing".
+  void show_waiting(std::string_view path);
+  // After the usage text or a fatal message: the file and the system's reason, as
+  // "morlex: PATH: REASON", without colours.
+  void show_reason(std::string_view path, std::string_view reason);
   // The yellow converting line, with the capture log's path as it was typed.
   void show_converting(std::string_view infile);
   // One dot on the converting line for every item written.
   void progress_dot() { setup_.texts.sink->write("."); }
+  // The dots of `count` items at once.
+  void progress_dots(std::size_t count);
+  // The texts go to a terminal, which is to show each item's dot soon after it is written.
+  bool on_terminal() const { return setup_.texts.terminal; }
   void show_closing(std::int64_t converted_count);
 
  private:
@@ -46,6 +56,8 @@ class Console {
   common::ConsoleSetup setup_;
   const texts::ConsoleTexts& texts_;
   bool line_open_ = false;
+  // The capture log's path as typed, for the converting line shown again after the waiting line.
+  std::string_view infile_;
 };
 
 }  // namespace morlex

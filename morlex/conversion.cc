@@ -17,7 +17,8 @@ constexpr std::size_t write_group_bytes = common::memory_model::write_group_byte
 
 Conversion::Conversion(common::ByteSource& capture_log, common::ByteSink& pcvan_log,
                        Console& console, bool with_headlines, LineAllocator& allocator)
-    : reader_(capture_log, body_key_texts),
+    : watched_source_(capture_log, *this),
+      reader_(watched_source_, body_key_texts),
       writer_(pcvan_log, write_group_bytes),
       console_(console),
       with_headlines_(with_headlines),

@@ -49,6 +49,15 @@ inline TimeLine split_time_line(std::string_view line) {
   return fields;
 }
 
+// When a conversion that keeps a terminal up to date hands the items converted since it last
+// did to the PC-VAN log and shows their dots.
+class Pace {
+ public:
+  virtual ~Pace() = default;
+  // True when that is to be done now (a tenth of a second since it was last due).
+  virtual bool due() = 0;
+};
+
 class Conversion {
  public:
   // Reads the capture log from `capture_log` and appends PC-VAN log items to `pcvan_log`;
@@ -57,11 +66,29 @@ class Conversion {
   Conversion(common::ByteSource& capture_log, common::ByteSink& pcvan_log, Console& console,
              bool with_headlines, LineAllocator& allocator = default_line_allocator());
 
+  // Keeps a terminal up to date: the items are handed to the PC-VAN log whenever `pace` says,
+  // and the dot of each shows only once it is there, so the screen never counts more items
+  // than the file holds. With `input_may_stall` (a pipe), what is held also goes out before
+  // each read of the capture log, which may wait long for its bytes. Without this, the items
+  // go out in groups of about 256 KiB, and each dot shows as its item is converted.
+  void keep_up(Pace& pace, bool input_may_stall) {
+    pace_ = &pace;
+    hand_out_before_reads_ = input_may_stall;
+  }
+
   // Runs the scan loop to the end of the capture log, or until failure() is set: the item
   // being read then is not written, and the items before it stay held for flush().
   void run();
-  // Hands every whole item written to the PC-VAN log.
-  void flush() { writer_.flush(); }
+  // Hands every whole item written to the PC-VAN log, then shows the dots held back for them;
+  // when that write fails, those dots are not shown.
+  void flush() {
+    writer_.flush();
+    if (writer_.failed()) {
+      held_dots_ = 0;
+      return;
+    }
+    show_held_dots();
+  }
   // What stopped the conversion, the first failure of the PC-VAN log's writer before any
   // other: a failed read of the capture log, memory for stored lines or for the items held
   // that ran out, a failed write. Failure::none when nothing did.
@@ -119,15 +146,61 @@ class Conversion {
   bool stopped() const {
     return writer_.failed() || reader_.failed() || body_.out_of_memory();
   }
-  // Ends the item just written, counts it and shows its dot; an item that could not be written
-  // whole gets neither.
+  // Ends the item just written, counts it and shows its dot, or, keeping a terminal up to
+  // date, holds the dot back until the item is in the PC-VAN log; an item that could not be
+  // written whole gets neither.
   void finish_item() {
     writer_.end_item();
     if (writer_.failed()) return;
     ++converted_count_;
-    console_.progress_dot();
+    if (pace_ == nullptr) {
+      console_.progress_dot();
+      return;
+    }
+    ++held_dots_;
+    if (pace_->due()) flush();
+  }
+  void show_held_dots() {
+    console_.progress_dots(held_dots_);
+    held_dots_ = 0;
+  }
+  // Before each read of the capture log.
+  void before_read() {
+    if (held_dots_ != 0 && (hand_out_before_reads_ || pace_->due())) flush();
   }
 
+  // The capture log as the reader reads it: each read first asks before_read().
+  class WatchedSource final : public common::ByteSource {
+   public:
+    WatchedSource(common::ByteSource& source, Conversion& conversion)
+        : source_(source), conversion_(conversion) {}
+    std::size_t read(char* buffer, std::size_t capacity) override {
+      conversion_.before_read();
+      return answer(source_.read(buffer, capacity));
+    }
+    std::size_t read_block(std::unique_ptr<char[]>& block, std::size_t capacity,
+                           std::size_t room) override {
+      conversion_.before_read();
+      return answer(source_.read_block(block, capacity, room));
+    }
+    void seek(std::uint64_t offset) override {
+      source_.seek(offset);
+      answer(0);
+    }
+    void keep_from(std::uint64_t offset, std::string_view held) override {
+      source_.keep_from(offset, held);
+    }
+    void stop_keeping() override { source_.stop_keeping(); }
+
+   private:
+    // A read or seek of the capture log that failed leaves this source failed too.
+    std::size_t answer(std::size_t n) { return source_.failed() ? fail() : n; }
+
+    common::ByteSource& source_;
+    Conversion& conversion_;
+  };
+
+  WatchedSource watched_source_;
   common::TextReader reader_;
   common::TextWriter writer_;
   Console& console_;
@@ -138,6 +211,9 @@ class Conversion {
   // Time: line is filed under it.
   BoardLabel board_label_;
   std::int64_t converted_count_ = 0;
+  Pace* pace_ = nullptr;
+  bool hand_out_before_reads_ = false;
+  std::size_t held_dots_ = 0;
 };
 
 // The section ends where its step says, at the end of the capture log, or when the table of

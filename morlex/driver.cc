@@ -25,7 +25,21 @@ common::RunEnd open_and_convert(const CommandLine& command,
                                 const common::StandardStreams& streams, Console& console);
 common::RunEnd convert(const std::string& infile, common::ByteSource& capture_log,
                        common::AppendFile& pcvan_log, bool with_headlines, Console& console,
-                       LineAllocator& allocator);
+                       LineAllocator& allocator, bool input_may_stall = false);
+
+// Due every tenth of a second.
+class TenthOfASecond final : public Pace {
+ public:
+  bool due() override {
+    const std::uint64_t now = common::steady_milliseconds();
+    if (now - last_ < 100) return false;
+    last_ = now;
+    return true;
+  }
+
+ private:
+  std::uint64_t last_ = common::steady_milliseconds();
+};
 
 // A first argument that begins with "-" is a switch. One that begins with "/" is a switch too,
 // unless "/" also separates directories: there only "/" and one more byte is a switch, so an
@@ -51,7 +65,8 @@ CommandLine parse(const std::vector<std::string>& args) {
     first_path = 2;
   }
   const bool slash_starts_switches = !common::slash_separates_directories();
-  if (args.size() < first_path + 2 ||
+  // A lone "-" for the capture log is refused as the switch it looks like, also after -c.
+  if (args.size() < first_path + 2 || args[first_path] == "-" ||
       common::is_misplaced_switch(args[first_path], slash_starts_switches) ||
       common::is_misplaced_switch(args[first_path + 1], slash_starts_switches)) {
     return command;
@@ -62,40 +77,58 @@ CommandLine parse(const std::vector<std::string>& args) {
   return command;
 }
 
-// A file that another program keeps to itself is named as such, the PC-VAN log too: the command
-// line was right, and the usage text would say it was not.
+// A PC-VAN log that is missing is made only once the checks have passed, so a refused run
+// leaves no new file behind. A file that another program keeps to itself is named as such, the
+// PC-VAN log too: the command line was right, and the usage text would say it was not.
 common::RunEnd open_and_convert(const CommandLine& command,
                                 const common::StandardStreams& streams, Console& console) {
-  common::OpenFailure failure = common::OpenFailure::other;
+  // The paths as the console shows them, in its own encoding.
+  const std::string shown_in = streams.shown_path(command.infile);
+  const std::string shown_out = streams.shown_path(command.outfile);
+  common::OpenFailure failure;
   const auto capture_log = common::open_input(command.infile, &failure);
-  if (!capture_log) {
-    return common::RunEnd::of(
-        {failure == common::OpenFailure::in_use ? file_in_use : cannot_open});
+  if (!capture_log) return common::RunEnd::of({cannot_open, 0, shown_in, failure.why});
+  const auto pcvan_log =
+      common::open_append(command.outfile, &failure, common::Creation::when_checked);
+  if (!pcvan_log && failure.in_use) {
+    return common::RunEnd::of({cannot_open, 0, shown_out, failure.why});
   }
-  const auto pcvan_log = common::open_append(command.outfile, &failure);
-  if (!pcvan_log && failure == common::OpenFailure::in_use) {
-    return common::RunEnd::of({file_in_use});
-  }
+  if (!pcvan_log) return common::RunEnd::usage(shown_out, failure.why);
+  std::string why;
   // Appending to the file being read would read back what is appended.
-  if (!pcvan_log || common::same_file(*capture_log, *pcvan_log)) return common::RunEnd::usage();
+  if (common::same_file(*capture_log, *pcvan_log)) return common::RunEnd::usage();
   if (common::lacks_disk_space(capture_log->size(), pcvan_log->free_bytes())) {
     return common::RunEnd::of({disk_full});
   }
-  // A capture log from a pipe cannot seek: what a telegram frame's skip may read again is kept.
-  common::RereadableSource from_pipe(*capture_log, common::open_scratch_file);
+  if (!pcvan_log->create(&why)) return common::RunEnd::usage(shown_out, why);
+  pcvan_log->on_long_wait([&] { console.show_waiting(shown_out); });
+  // A capture log from a pipe cannot seek: what a telegram frame's skip may read again is kept,
+  // past a bound in a temporary file. When none can be made, the reason names its directory.
+  common::ScratchFailure scratch_failure;
+  common::RereadableSource from_pipe(
+      *capture_log, [&scratch_failure] { return common::open_scratch_file(scratch_failure); });
   common::ByteSource& source =
       capture_log->can_seek() ? static_cast<common::ByteSource&>(*capture_log) : from_pipe;
-  return convert(streams.shown_path(command.infile), source, *pcvan_log, command.with_headlines,
-                 console, default_line_allocator());
+  common::RunEnd end =
+      convert(shown_in, source, *pcvan_log, command.with_headlines,
+              console, default_line_allocator(), !capture_log->can_seek());
+  if (end.kind == common::RunEnd::Kind::fatal && end.fatal.index == cannot_read &&
+      !scratch_failure.why.empty()) {
+    end.fatal.path = scratch_failure.directory;
+    end.fatal.reason = scratch_failure.why;
+  }
+  return end;
 }
 
 // Out of memory or a read error: the items finished before it stay in the PC-VAN log, and a
 // failed write of them is the message then.
 common::RunEnd convert(const std::string& infile, common::ByteSource& capture_log,
                        common::AppendFile& pcvan_log, bool with_headlines, Console& console,
-                       LineAllocator& allocator) {
+                       LineAllocator& allocator, bool input_may_stall) {
   console.show_converting(infile);
   Conversion conversion(capture_log, pcvan_log, console, with_headlines, allocator);
+  TenthOfASecond pace;
+  if (console.on_terminal()) conversion.keep_up(pace, input_may_stall);
   conversion.run();
   conversion.flush();
   switch (conversion.failure()) {
@@ -115,18 +148,21 @@ common::RunEnd convert(const std::string& infile, common::ByteSource& capture_lo
   return {};
 }
 
-// Ends the run as `end` says: the usage text or a fatal message. Returns the exit status.
+// Ends the run as `end` says: the usage text or a fatal message, each with the system's reason
+// after it when there is one. Returns the exit status.
 int end_run(Console& console, const common::RunEnd& end) {
   switch (end.kind) {
     case common::RunEnd::Kind::done:
       return 0;
     case common::RunEnd::Kind::usage:
       console.show_usage();
+      if (!end.fatal.reason.empty()) console.show_reason(end.fatal.path, end.fatal.reason);
       return 1;
     case common::RunEnd::Kind::fatal:
       break;
   }
   console.show_fatal(end.fatal.index);
+  if (!end.fatal.reason.empty()) console.show_reason(end.fatal.path, end.fatal.reason);
   return fatal_status(end.fatal.index);
 }
 

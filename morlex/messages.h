@@ -15,7 +15,6 @@ enum FatalMessage : int {
   cannot_read = 3,
   cannot_write = 4,
   cannot_cut_back = 5,  // a write failed and its part of an item could not be taken back
-  file_in_use = 6,      // another program holds the capture log or the PC-VAN log unshared
 };
 
 // The texts by index, without the indent and colours that the console gives them.
@@ -27,11 +26,8 @@ inline constexpr std::string_view fatal_texts[] = {
     "Cannot write file !",    // writing the PC-VAN log failed
     // writing failed, and the part of an item written could not be cut off again
     "Cannot write file !\n    The part-written item could not be cut off.",
-    // Windows: the capture log or the PC-VAN log is open in another program that shares it
-    // with no one
-    "Cannot open file !\n    The file is in use by another program.",
 };
-static_assert(std::size(fatal_texts) == file_in_use + 1);
+static_assert(std::size(fatal_texts) == cannot_cut_back + 1);
 
 // A failed write ends the run with 255, every other fatal message with 1.
 constexpr int fatal_status(int index) {

@@ -17,19 +17,32 @@ bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 }  // namespace
 
+// A line longer than this holds no entry that any reply file fits (a pattern is compared by
+// its first 8 bytes, a code has 2), and is passed over; its bytes beyond the bound are not
+// kept, so a settings file without line ends (or /dev/zero) takes no more memory than this.
+constexpr std::size_t longest_settings_line = 4096;
+
 BoardTable load_board_table(common::ByteSource& settings) {
   common::TextReader reader(settings);
   BoardTable boards;
   std::string line;
+  bool too_long = false;
   common::Line piece;
   while (reader.read_line(piece)) {
-    line += piece.view();
+    if (!too_long) line += piece.view();
+    if (line.size() > longest_settings_line) {
+      too_long = true;
+      line.clear();
+    }
     if (!piece.has_newline()) continue;
-    line.pop_back();
-    add_entry(line, boards);
+    if (!too_long) {
+      line.pop_back();
+      add_entry(line, boards);
+    }
     line.clear();
+    too_long = false;
   }
-  if (!line.empty()) add_entry(line, boards);
+  if (!line.empty() && !too_long) add_entry(line, boards);
   return boards;
 }
 

@@ -22,10 +22,11 @@ using BoardTable = std::vector<Board>;
 
 // Reads the whole settings file as DOS text, one entry per line in file order: the pattern up
 // to the first TAB, then after one or more TABs the code up to the next TAB or the line's end
-// (what follows that TAB is a remark). Lines are taken whole, whatever their length, and the
-// last one counts without a newline too. A line that begins with ";" is a comment; any other
-// line without a TAB, a blank one included, holds no entry and is passed over. A failed read
-// ends the table there; settings.failed() then tells it from the end of the file.
+// (what follows that TAB is a remark). Lines up to 4 KiB are taken whole, and the last one
+// counts without a newline too; a longer line matches no reply and is passed over without being
+// kept. A line that begins with ";" is a comment; any other line without a TAB, a blank one
+// included, holds no entry and is passed over. A failed read ends the table there;
+// settings.failed() then tells it from the end of the file.
 BoardTable load_board_table(common::ByteSource& settings);
 
 // The index of the first entry that fits the reply file at `path`. Its name is the part after

@@ -99,7 +99,7 @@ std::optional<common::Fatal> append_command_script(common::ByteSource& reply_fil
                                                    common::ByteSink& script_file,
                                                    std::uint64_t largest_in_one_write) {
   common::TextWriter script(script_file);
-  if (!reply_size || *reply_size <= largest_in_one_write) {
+  if (reply_size && *reply_size <= largest_in_one_write) {
     // The script is about as long as the reply file: room for it and a little more is made
     // at once, so the one item is not copied as it grows.
     if (reply_size && *reply_size < SIZE_MAX / 2) {

@@ -19,8 +19,9 @@ inline constexpr std::uint64_t one_write_limit = common::memory_model::one_scrip
 
 // Appends the command script of the reply file to `script_file`, for the board code
 // `board_code`; `reply_size` is the reply file's size when known. A reply file of at most
-// `largest_in_one_write` bytes, or of unknown size, has its script composed whole and appended
-// in one write. A larger one is read through once for every check that can refuse it, then
+// `largest_in_one_write` bytes has its script composed whole and appended in one write. A
+// larger one, or one of unknown size (a pipe, which `reply_file` then keeps so that it can go
+// back to its start), is read through once for every check that can refuse it, then
 // read again from its start while its script goes out in groups, so the script is never held
 // whole. Either way a run that fails leaves the output file as it was, and the answer is its
 // fatal message: a refused reply file (as write_command_script), a failed read, a failed write

@@ -3,6 +3,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/printable_name.h"
 #include "common/screen_codes.h"
 
 namespace quentar {
@@ -15,6 +16,14 @@ constexpr auto banner = " <<< Zarnotek QUENTAR ver.0.10 by Talvenor >>>\n"sv;
 constexpr auto usage = "\n      usage: quentar infile outfile\n"sv;
 constexpr auto exe_usage = "\n      usage: QUENTAR.EXE [infile] [outfile]\n"sv;
 constexpr auto version = "quentar " PACKAGE_VERSION " (Zarnotek QUENTAR ver.0.10)\n"sv;
+// What --help adds after the usage line.
+constexpr auto help =
+    "      infile    the reply file; its name chooses the board in QUENTAR.CFG\n"
+    "      outfile   the file the command script is appended to; - for standard output\n"
+    "      --help    this text; --version: the program's version\n"
+    "      Exit status: 0 appended, 1 the usage text or a message, 255 the script\n"
+    "      could not be written; killed by a signal, nothing of the script stays.\n"
+    "      See quentar(1).\n"sv;
 constexpr auto converting = "\n\tNow Converting..."sv;
 constexpr auto ok = "Ok!!\n"sv;
 
@@ -37,6 +46,7 @@ void Console::show_help() {
   std::string s = "\n";
   s += banner;
   s += setup_.exe_names ? exe_usage : usage;
+  s += help;
   setup_.texts.sink->write(s);
 }
 
@@ -63,6 +73,29 @@ void Console::show_fatal(const common::Fatal& fatal) {
   add_colour(s, to, reset);
   s += '\n';
   to.sink->write(s);
+  show_reason(fatal.path, fatal.reason);
+}
+
+// On one stream the converting line is ended first and shown again after the waiting line, so
+// "Ok!!" still follows it.
+void Console::show_waiting(std::string_view path) {
+  const bool reopen = line_open_ && !setup_.apart;
+  if (reopen) setup_.texts.sink->write("\n");
+  std::string s = "quentar: waiting for ";
+  s += common::printable_name(path);
+  s += ", which another run is writing\n";
+  setup_.errors.sink->write(s);
+  if (reopen) setup_.texts.sink->write(converting.substr(1));
+}
+
+void Console::show_reason(std::string_view path, std::string_view reason) {
+  if (reason.empty()) return;
+  std::string s = "quentar: ";
+  s += common::printable_name(path);
+  s += ": ";
+  s += common::printable_name(reason);
+  s += '\n';
+  setup_.errors.sink->write(s);
 }
 
 void Console::show_converting() {

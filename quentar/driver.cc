@@ -9,6 +9,7 @@
 #include "common/fatal.h"
 #include "common/out_of_memory.h"
 #include "common/platform.h"
+#include "common/rereadable_source.h"
 #include "quentar/board_table.h"
 #include "quentar/command_script.h"
 #include "quentar/console.h"
@@ -28,7 +29,8 @@ int run(const std::vector<std::string>& args, common::StandardStreams& streams) 
   const bool help = args.size() >= 2 && args[1] == "--help";
   const bool version = args.size() >= 2 && args[1] == "--version";
   const bool slash_starts_switches = !common::slash_separates_directories();
-  const bool usable = !help && !version && args.size() == 3 &&
+  // A lone "-" for the reply file is refused, as by morlex: standard input is /dev/stdin.
+  const bool usable = !help && !version && args.size() == 3 && args[1] != "-" &&
                       !common::is_misplaced_switch(args[1], slash_starts_switches) &&
                       !common::is_misplaced_switch(args[2], slash_starts_switches);
   Console console(streams.setup(usable ? args[2] : ""));
@@ -46,6 +48,7 @@ int run(const std::vector<std::string>& args, common::StandardStreams& streams) 
       return 0;
     case common::RunEnd::Kind::usage:
       console.show_usage();
+      console.show_reason(end.fatal.path, end.fatal.reason);
       return 1;
     case common::RunEnd::Kind::fatal:
       break;
@@ -58,21 +61,20 @@ namespace {
 
 // Checks the files and the board in the order the messages rank, then appends the script.
 // "Ok!!" comes only once the script is in the file and the file is closed.
+// A script file that is missing is made only when the script's first bytes go out, once every
+// check has passed, so a refused run leaves no new file behind. The script is one unit: a signal during its write takes it all back.
 common::RunEnd convert(const std::string& infile, const std::string& outfile, Console& console) {
-  common::OpenFailure failure = common::OpenFailure::other;
+  common::OpenFailure failure;
   const auto reply_file = common::open_input(infile, &failure);
-  if (!reply_file) {
-    return common::RunEnd::of(
-        {failure == common::OpenFailure::in_use ? file_in_use : cannot_open});
-  }
+  if (!reply_file) return common::RunEnd::of({cannot_open, 0, infile, failure.why});
   // A script file that another program keeps to itself is named as such: the command line was
   // right, and the usage text would say it was not.
-  const auto script_file = common::open_append(outfile, &failure);
-  if (!script_file && failure == common::OpenFailure::in_use) {
-    return common::RunEnd::of({file_in_use});
-  }
+  const auto script_file =
+      common::open_append(outfile, &failure, common::Creation::when_checked);
+  if (!script_file && failure.in_use) return common::RunEnd::of({cannot_open, 0, outfile, failure.why});
+  if (!script_file) return common::RunEnd::usage(outfile, failure.why);
   // Appending to the reply file would read back what is appended.
-  if (!script_file || common::same_file(*reply_file, *script_file)) return common::RunEnd::usage();
+  if (common::same_file(*reply_file, *script_file)) return common::RunEnd::usage();
   if (common::lacks_disk_space(reply_file->size(), script_file->free_bytes())) {
     return common::RunEnd::of({disk_full});
   }
@@ -83,12 +85,27 @@ common::RunEnd convert(const std::string& infile, const std::string& outfile, Co
   const std::optional<std::size_t> board =
       name ? find_board_for_file(boards, *name) : std::nullopt;
   if (!board) return common::RunEnd::of({not_defined});
+  script_file->write_as_one_unit();
+  script_file->on_long_wait([&] { console.show_waiting(outfile); });
   console.show_converting();
 
   // A refused or unreadable reply file adds nothing, and a failed write is taken back, so no
   // script is left without its "//" and "s" to keep the host's editor open for the next one.
-  if (const auto fatal = append_command_script(*reply_file, reply_file->size(),
-                                               boards[*board].code, *script_file)) {
+  // A reply from a pipe is read again from its start after the checks: it is kept as it comes,
+  // in memory up to a bound and then in an unnamed temporary file, so memory stays bounded
+  // however long it is. When no temporary file can be made, the reason names its directory.
+  common::ScratchFailure scratch_failure;
+  common::RereadableSource from_pipe(
+      *reply_file, [&scratch_failure] { return common::open_scratch_file(scratch_failure); });
+  const bool piped = !reply_file->can_seek();
+  if (piped) from_pipe.keep_from(0, {});
+  common::ByteSource& reply = piped ? static_cast<common::ByteSource&>(from_pipe) : *reply_file;
+  if (auto fatal = append_command_script(reply, piped ? std::nullopt : reply_file->size(),
+                                         boards[*board].code, *script_file)) {
+    if (fatal->index == cannot_read && !scratch_failure.why.empty()) {
+      fatal->path = scratch_failure.directory;
+      fatal->reason = scratch_failure.why;
+    }
     return common::RunEnd::of(*fatal);
   }
   if (!script_file->close()) return common::RunEnd::of({cannot_write});
@@ -99,15 +116,16 @@ common::RunEnd convert(const std::string& infile, const std::string& outfile, Co
 // The settings file is looked for in the current directory under its upper-case name, then,
 // since names differ in case here, under its lower-case name.
 common::RunEnd read_settings(BoardTable& boards) {
-  common::OpenFailure failure = common::OpenFailure::other;
-  auto settings = common::open_input("QUENTAR.CFG", &failure);
-  if (!settings && failure == common::OpenFailure::other) {
-    settings = common::open_input("quentar.cfg", &failure);
+  common::OpenFailure upper;
+  common::OpenFailure lower;
+  auto settings = common::open_input("QUENTAR.CFG", &upper);
+  if (!settings && !upper.in_use) settings = common::open_input("quentar.cfg", &lower);
+  // The reason is the upper-case name's, unless the lower-case one failed otherwise (it is
+  // there, and cannot be read).
+  if (!settings && !upper.in_use && lower.why != upper.why) {
+    return common::RunEnd::of({cannot_open_settings, 0, "quentar.cfg", lower.why});
   }
-  if (!settings) {
-    return common::RunEnd::of(
-        {failure == common::OpenFailure::in_use ? settings_in_use : cannot_open_settings});
-  }
+  if (!settings) return common::RunEnd::of({cannot_open_settings, 0, "QUENTAR.CFG", upper.why});
   boards = load_board_table(*settings);
   if (settings->failed()) return common::RunEnd::of({cannot_read});
   return {};

@@ -1,10 +1,26 @@
 #include <string>
 #include <vector>
 
+#include "common/out_of_memory.h"
 #include "common/platform.h"
 #include "quentar/driver.h"
+#include "quentar/messages.h"
+
+namespace {
+
+// Memory that runs out before the console is set up (for the arguments, the streams) ends the
+// run with the message on standard error, plain, as no console says yet how to show it.
+void show_out_of_memory(void*) {
+  common::ConsoleSink error(true);
+  error.write("    ");
+  error.write(quentar::fatal_texts[quentar::out_of_memory]);
+  error.write("\n");
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
+  const common::OutOfMemoryEnd before_console(show_out_of_memory, nullptr);
   common::handle_signals();
   const std::vector<std::string> args = common::arguments(argc, argv);
   common::StandardStreams streams;

@@ -22,8 +22,6 @@ enum FatalMessage : int {
   line_1_splits_command = 10,
   cannot_cut_back = 11,  // a write failed and its part of the script could not be taken back
   out_of_memory = 12,
-  file_in_use = 13,      // another program holds the reply file or the script file unshared
-  settings_in_use = 14,  // another program holds QUENTAR.CFG unshared
 };
 
 // The texts by index, without the indent and colours that the console gives them; "{}" stands
@@ -42,12 +40,9 @@ inline constexpr std::string_view fatal_texts[] = {
     "Line 1 holds \";\" and would split the command.",
     // writing failed, and the part of the script written could not be cut off again
     "Cannot write file !\n    The part-written script could not be cut off.",
-    "Sorry. Out of Memory.",  // no memory for the script or the reply file's lines
-    // Windows: a file is open in another program that shares it with no one
-    "Cannot open file !\n    The file is in use by another program.",
-    "Cannot open QUENTAR.CFG.\n    The file is in use by another program.",
+    "Sorry. Out of Memory.",  // no memory for the script, the reply file's lines or the table
 };
-static_assert(std::size(fatal_texts) == settings_in_use + 1);
+static_assert(std::size(fatal_texts) == out_of_memory + 1);
 
 // A failed write ends the run with 255, every other fatal message with 1.
 constexpr int fatal_status(int index) {

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -136,8 +137,12 @@ void read_all(std::vector<Reader> readers) {
   }
 }
 
-// A pseudo-terminal of 80 columns and 24 rows that passes output bytes as they are. Both ends
-// are closed on exec; the child gets the terminal through dup2.
+void open_pipe(int fds[2]) {
+  if (::pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+}
+
+}  // namespace
+
 void open_terminal(int& master, int& slave) {
   termios settings{};
   ::cfmakeraw(&settings);
@@ -150,12 +155,6 @@ void open_terminal(int& master, int& slave) {
   ::fcntl(master, F_SETFD, FD_CLOEXEC);
   ::fcntl(slave, F_SETFD, FD_CLOEXEC);
 }
-
-void open_pipe(int fds[2]) {
-  if (::pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
-}
-
-}  // namespace
 
 int start_program(const std::string& program, const std::vector<std::string>& args,
                   const std::string& dir, const StartOptions& options) {
@@ -270,6 +269,64 @@ std::string console_lines(std::string_view texts) {
     lines += texts[i];
   }
   return lines;
+}
+
+}  // namespace test
+
+namespace test {
+
+bool read_until(int fd, std::string& into, std::string_view wanted, int seconds) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  while (into.find(wanted) == std::string::npos) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return false;
+    pollfd p{fd, POLLIN, 0};
+    const int ready = ::poll(&p, 1, static_cast<int>(left.count()));
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0) return false;
+    char buffer[4096];
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    into.append(buffer, static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
+}  // namespace test
+
+namespace test {
+
+std::string reason(std::string_view program, std::string_view path, std::string_view why) {
+  std::string line(program);
+  line += ": ";
+  line += path;
+  line += ": ";
+  line += windows_programs() ? std::string_view("…") : why;
+  return line + "\n";
+}
+
+// Each line that begins with a program's name and a colon keeps what comes up to its second
+// ": ", the path's end.
+std::string reasons_hidden(std::string_view err) {
+  if (!windows_programs()) return std::string(err);
+  std::string out;
+  while (!err.empty()) {
+    const std::size_t end = err.find('\n');
+    std::string_view line = err.substr(0, end);
+    err = end == std::string_view::npos ? std::string_view() : err.substr(end + 1);
+    if (line.starts_with("morlex: ") || line.starts_with("quentar: ")) {
+      const std::size_t path_end = line.find(": ", line.find(": ") + 2);
+      if (path_end != std::string_view::npos) line = line.substr(0, path_end + 2);
+      out += line;
+      out += "…\n";
+    } else {
+      out += line;
+      if (end != std::string_view::npos) out += '\n';
+    }
+  }
+  return out;
 }
 
 }  // namespace test

@@ -124,6 +124,22 @@ struct StartOptions {
 int start_program(const std::string& program, const std::vector<std::string>& args,
                   const std::string& dir, const StartOptions& options = {});
 
+// A pseudo-terminal of 80 columns and 24 rows that passes output bytes as they are, for a
+// program started with start_program(). Both ends are closed on exec; the child gets the
+// terminal through dup2. Throws when none can be had.
+void open_terminal(int& master, int& slave);
+
+// Reads from `fd` into `into` until it holds `wanted`, the end comes, or `seconds` have passed;
+// true when `wanted` came.
+bool read_until(int fd, std::string& into, std::string_view wanted, int seconds = 10);
+
+// The line after a message that names the file and the system's reason, as err(3) writes it:
+// "morlex: nowhere/out.log: No such file or directory". The Windows programs give the reason in
+// the system's words, so there it stands as "…" both here and in what reasons_hidden() makes
+// of a program's standard error.
+std::string reason(std::string_view program, std::string_view path, std::string_view why);
+std::string reasons_hidden(std::string_view err);
+
 // How a started program ended: its exit status, or -1 and the signal that killed it.
 struct Ending {
   int status = -1;

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <csignal>
+
 #include <optional>
 #include <random>
 #include <string>
@@ -214,6 +216,123 @@ TEST(ConcurrentAppends, EightLargeScriptsAtOnceStayWhole) {
     SCOPED_TRACE("run " + std::to_string(run));
     expect_whole_or_failed(runs[run], test::fatal("Cannot write file !"));
     EXPECT_EQ(found[run], runs[run].ending.status == 0);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// While another run holds the output's lock, both programs say once, after about a second,
+// that they wait for it, and append once it is let go; a run that ends the wait at once by an
+// interrupt has appended nothing.
+TEST(ConcurrentAppends, WaitingForTheLockIsSaid) {
+  if (test::windows_programs()) GTEST_SKIP() << "the lock is held here with fcntl";
+  test::TempDir dir;
+  test::write_file(dir.file("m.log"),
+                   "Message #0001 from: AB01 Ann\r\nTime: 90/12/20 21:05:30 Board: Chat\r\n"
+                   "Subj: Hi\r\nhello\r\n");
+  test::write_file(dir.file("QUENTAR.CFG"), "POST\t02\r\n");
+  test::write_file(dir.file("POST1.TXT"), "hello\r\n");
+  struct Row {
+    const std::string& program;
+    std::vector<std::string> args;
+    std::string waiting;
+    bool interrupt;
+  };
+  const Row rows[] = {
+      {morlex, {"m.log", "OUT.LOG"}, "morlex: waiting for OUT.LOG, which another run is writing\n",
+       false},
+      {quentar, {"POST1.TXT", "OUT.LOG"},
+       "quentar: waiting for OUT.LOG, which another run is writing\n", false},
+      {quentar, {"POST1.TXT", "OUT.LOG"},
+       "quentar: waiting for OUT.LOG, which another run is writing\n", true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.program + (row.interrupt ? " interrupted" : ""));
+    test::write_file(dir.file("OUT.LOG"), earlier);
+    const int held = ::open(dir.file("OUT.LOG").c_str(), O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    ASSERT_EQ(::fcntl(held, F_OFD_SETLK, &lock), 0);
+    int err[2];
+    ASSERT_EQ(::pipe2(err, O_CLOEXEC), 0);
+    test::StartOptions options;
+    options.stderr_fd = err[1];
+    const int pid = test::start_program(row.program, row.args, dir.path(), options);
+    ::close(err[1]);
+    std::string said;
+    EXPECT_TRUE(test::read_until(err[0], said, "\n"));
+    EXPECT_EQ(said, row.waiting);
+    if (row.interrupt) {
+      ::kill(pid, SIGINT);
+      EXPECT_EQ(test::wait_program(pid).signal, SIGINT);
+    }
+    ::close(held);  // lets the lock go
+    if (!row.interrupt) {
+      EXPECT_EQ(test::wait_program(pid).status, 0);
+    }
+    ::close(err[0]);
+    const std::string out = test::read_file(dir.file("OUT.LOG"));
+    if (row.interrupt) {
+      EXPECT_EQ(out, earlier);
+    } else {
+      EXPECT_GT(out.size(), earlier.size());
+      EXPECT_EQ(out.substr(0, earlier.size()), earlier);
+    }
+  }
+}
+
+// On one terminal for both streams, the waiting line does not land on the unfinished converting
+// line: that line is ended before it and shown again after it, and the run then ends as usual.
+TEST(ConcurrentAppends, WaitingLineOnOneTerminalStandsOnALineOfItsOwn) {
+  if (test::windows_programs()) GTEST_SKIP() << "the lock is held here with fcntl";
+  test::TempDir dir;
+  test::write_file(dir.file("m.log"),
+                   "Message #0001 from: AB01 Ann\r\nTime: 90/12/20 21:05:30 Board: Chat\r\n"
+                   "Subj: Hi\r\nhello\r\n");
+  test::write_file(dir.file("QUENTAR.CFG"), "POST\t02\r\n");
+  test::write_file(dir.file("POST1.TXT"), "hello\r\n");
+  const std::string converting = std::string(test::esc_yellow) + test::converting("m.log");
+  struct Row {
+    const std::string& program;
+    std::vector<std::string> args;
+    std::string around_waiting;  // from the open converting line to the end of the run
+  };
+  const Row rows[] = {
+      {morlex, {"m.log", "OUT.LOG"},
+       converting + "\x1b[m\nmorlex: waiting for OUT.LOG, which another run is writing\n" +
+           converting + ".Ok\n"},
+      {quentar, {"POST1.TXT", "OUT.LOG"},
+       "\tNow Converting...\nquentar: waiting for OUT.LOG, which another run is writing\n"
+       "\tNow Converting...\aOk!!\n"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.program);
+    test::write_file(dir.file("OUT.LOG"), earlier);
+    const int held = ::open(dir.file("OUT.LOG").c_str(), O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    ASSERT_EQ(::fcntl(held, F_OFD_SETLK, &lock), 0);
+    int master = -1;
+    int slave = -1;
+    test::open_terminal(master, slave);
+    test::StartOptions options;
+    options.stdout_fd = slave;
+    options.stderr_fd = slave;
+    options.environment = {"TERM=xterm"};
+    const int pid = test::start_program(row.program, row.args, dir.path(), options);
+    ::close(slave);
+    std::string shown;
+    EXPECT_TRUE(test::read_until(master, shown, "which another run is writing\n"));
+    ::close(held);  // lets the lock go
+    EXPECT_TRUE(test::read_until(master, shown, row.around_waiting)) << test::hex(shown);
+    ::close(master);
+    EXPECT_EQ(test::wait_program(pid).status, 0);
   }
 }
 

@@ -4,6 +4,10 @@
 // --version, and an output file that is standard output itself.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <optional>
 #include <sstream>
@@ -83,6 +87,26 @@ const std::string banner = " <<< Zarnotek QUENTAR ver.0.10 by Talvenor >>>\n";
 const std::string quentar_usage = "\n      usage: quentar infile outfile\n";
 const std::string quentar_converting = "\n" + banner + "\n\tNow Converting...";
 
+// --help: the usage line, a line for each switch and argument, the exit statuses and the
+// manual page.
+std::string morlex_help() {
+  return test::usage() +
+         "    -c, -C    leave the new-message lists out (/c and /C too)\n"
+         "    infile    the capture log to convert\n"
+         "    outfile   the PC-VAN log the items are appended to; - for standard output\n"
+         "    --help    this text; --version: the program's version\n"
+         "    Exit status: 0 converted, 1 the usage text or a message, 255 the PC-VAN log\n"
+         "    could not be written; killed by a signal, whole items stay.\n"
+         "    See morlex(1).\n";
+}
+const std::string quentar_help_lines =
+    "      infile    the reply file; its name chooses the board in QUENTAR.CFG\n"
+    "      outfile   the file the command script is appended to; - for standard output\n"
+    "      --help    this text; --version: the program's version\n"
+    "      Exit status: 0 appended, 1 the usage text or a message, 255 the script\n"
+    "      could not be written; killed by a signal, nothing of the script stays.\n"
+    "      See quentar(1).\n";
+
 struct Case {
   const char* name;
   const std::string& program;
@@ -131,9 +155,11 @@ TEST(Console, OnATerminalTheScreenIsDrawnAsEver) {
       {"morlex usage", morlex, {}, Streams::terminal, xterm,
        terminal_screen(true) + "\a" + morlex_usage, "", 1},
       {"morlex fatal", morlex, {"missing.log", "out.log"}, Streams::terminal, xterm,
-       terminal_screen(true) + terminal_fatal("Cannot open file !"), "", 1},
+       terminal_screen(true) + terminal_fatal("Cannot open file !") +
+           "morlex: missing.log: No such file or directory\n",
+       "", 1},
       {"morlex --help shows no screen and rings no bell", morlex, {"--help"}, Streams::terminal,
-       xterm, morlex_usage, "", 0},
+       xterm, morlex_help(), "", 0},
       {"quentar converts", quentar, {"POST1.TXT", "OUT.TXT"}, Streams::terminal, xterm,
        quentar_converting + "\aOk!!\n", "", 0},
       {"quentar usage", quentar, {"POST1.TXT"}, Streams::terminal, xterm,
@@ -175,25 +201,25 @@ TEST(Console, ErrorsGoToStandardErrorWhateverEachStreamIs) {
 // Through pipes: the same texts in the same order, no escape sequence and no bell, whatever TERM
 // says; --help and --version answer on standard output with status 0.
 TEST(Console, ThroughPipesTheTextsComeAlone) {
-  const std::string morlex_help = test::usage();
-  const std::string quentar_help =
+  const std::string quentar_usage_text =
       "\n" + banner +
       (test::windows_programs() ? "\n      usage: QUENTAR.EXE [infile] [outfile]\n"
                                 : quentar_usage);
+  const std::string quentar_help = quentar_usage_text + quentar_help_lines;
   // clang-format off
   run_cases({
       {"morlex converts", morlex, {"m.log", "out.log"}, Streams::pipes, xterm,
        test::success("m.log", ".", 1), "", 0},
       {"morlex usage", morlex, {"-x", "m.log", "out.log"}, Streams::pipes, xterm, test::screen(),
        test::usage(), 1},
-      {"morlex --help", morlex, {"--help"}, Streams::pipes, {}, morlex_help, "", 0},
+      {"morlex --help", morlex, {"--help"}, Streams::pipes, {}, morlex_help(), "", 0},
       {"morlex --help, more arguments ignored", morlex, {"--help", "m.log"}, Streams::pipes, {},
-       morlex_help, "", 0},
+       morlex_help(), "", 0},
       {"morlex --version", morlex, {"--version"}, Streams::pipes, {}, "morlex " + version + "\n",
        "", 0},
       {"quentar converts", quentar, {"POST1.TXT", "OUT.TXT"}, Streams::pipes, xterm,
        quentar_converting + "Ok!!\n", "", 0},
-      {"quentar usage", quentar, {}, Streams::pipes, xterm, "", quentar_help, 1},
+      {"quentar usage", quentar, {}, Streams::pipes, xterm, "", quentar_usage_text, 1},
       {"quentar --help", quentar, {"--help"}, Streams::pipes, {}, quentar_help, "", 0},
       {"quentar --version", quentar, {"--version"}, Streams::pipes, {},
        "quentar " + version + " (Zarnotek QUENTAR ver.0.10)\n", "", 0},
@@ -285,6 +311,7 @@ TEST(Console, OutputThatIsStandardOutputKeepsTheTextsOut) {
       {"/dev/fd/1, a pipe", {"m.log", "/dev/fd/1"}, ""},
       {"/dev/stdout, a file", {"m.log", "/dev/stdout"}, "shown.log"},
       {"the file standard output is, by its name", {"m.log", "shown.log"}, "shown.log"},
+      {"-, a file", {"m.log", "-"}, "shown.log"},
   };
   if (test::windows_programs()) {
     // Wine's standard output for a Unix file answers no file identity, so the Windows programs
@@ -306,6 +333,45 @@ TEST(Console, OutputThatIsStandardOutputKeepsTheTextsOut) {
   }
 }
 
+// "-" as the output is standard output for both programs, and no file "-" is made; a lone "-"
+// where the capture log or the reply file belongs is refused, as a switch would be.
+TEST(Console, DashIsStandardOutput) {
+  const std::string quentar_usage_text =
+      "\n" + banner +
+      (test::windows_programs() ? "\n      usage: QUENTAR.EXE [infile] [outfile]\n"
+                                : quentar_usage);
+  struct Row {
+    const char* name;
+    const std::string& program;
+    std::vector<std::string> args;
+    std::string out;
+    std::string err;
+    int status;
+  };
+  const Row rows[] = {
+      {"morlex", morlex, {"m.log", "-"}, item_sjis, test::success("m.log", ".", 1), 0},
+      {"morlex -c", morlex, {"-c", "m.log", "-"}, item_sjis, test::success("m.log", ".", 1), 0},
+      {"quentar", quentar, {"POST1.TXT", "-"}, "ew02;hello;y\r\nbody\r\n//\r\ns\r\n",
+       quentar_converting + "Ok!!\n", 0},
+      {"morlex, - for the capture log", morlex, {"-", "out.log"}, test::screen(), test::usage(),
+       1},
+      {"morlex -c, - for the capture log", morlex, {"-c", "-", "out.log"}, test::screen(),
+       test::usage(), 1},
+      {"quentar, - for the reply file", quentar, {"-", "OUT.TXT"}, "", quentar_usage_text, 1},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    Files files;
+    const auto result = test::run_program(row.program, row.args, files.dir.path());
+    EXPECT_BYTES(row.out, result.out);
+    EXPECT_BYTES(row.err, result.err);
+    EXPECT_EQ(result.status, row.status);
+    EXPECT_FALSE(test::file_exists(files.dir.file("-")));
+    EXPECT_FALSE(test::file_exists(files.dir.file("out.log")));
+    EXPECT_FALSE(test::file_exists(files.dir.file("OUT.TXT")));
+  }
+}
+
 // As a member would read the PC-VAN log on a UTF-8 terminal: the log alone comes through, and
 // quentar's script alone the same way.
 TEST(Console, LogThroughAPipeIsTheLogAlone) {
@@ -321,6 +387,54 @@ TEST(Console, LogThroughAPipeIsTheLogAlone) {
   EXPECT_BYTES("ew02;hello;y\r\nbody\r\n//\r\ns\r\n", script.out);
   EXPECT_BYTES(quentar_converting + "Ok!!\n", script.err);
   EXPECT_EQ(script.status, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// On a terminal, with a capture log that comes slowly through a pipe: the screen and the
+// converting line show before anything is read, and each dot shows once its item is in the
+// PC-VAN log, not when the log's pipe closes. The pipe's name holds escape sequences that would
+// clear the screen and set the terminal's title; they echo as "?".
+TEST(Console, OnATerminalTheScreenKeepsUpWithASlowCaptureLog) {
+  if (test::windows_programs()) GTEST_SKIP() << "a FIFO and a pseudo-terminal are POSIX's";
+  Files files;
+  const std::string name = "p\x1b[2J\x1b]0;title\a\x7f.log";
+  ASSERT_EQ(::mkfifo(files.dir.file(name).c_str(), 0600), 0);
+  int master = -1;
+  int slave = -1;
+  test::open_terminal(master, slave);
+  test::StartOptions options;
+  options.stdout_fd = slave;
+  options.stderr_fd = slave;
+  options.environment = xterm;
+  const int pid = test::start_program(morlex, {name, "out.log"}, files.dir.path(), options);
+  ::close(slave);
+  // Opening the pipe waits for morlex to open it.
+  const int log = ::open(files.dir.file(name).c_str(), O_WRONLY | O_CLOEXEC);
+  ASSERT_GE(log, 0);
+
+  const std::string converting =
+      terminal_screen(true) + std::string(esc_yellow) + test::converting("p?[2J?]0;title??.log");
+  std::string shown;
+  EXPECT_TRUE(test::read_until(master, shown, converting)) << test::hex(shown);
+  EXPECT_BYTES(converting, shown);
+
+  // The first message ends where the second begins; the pipe then stays open.
+  const std::string second = "Message #0002 from: AB01 Ann\r\n";
+  const std::string first_and_more = capture_log + second;
+  ASSERT_EQ(::write(log, first_and_more.data(), first_and_more.size()),
+            static_cast<ssize_t>(first_and_more.size()));
+  EXPECT_TRUE(test::read_until(master, shown, converting + "."));
+  EXPECT_BYTES(converting + ".", shown);
+  EXPECT_BYTES(item_sjis, test::read_file(files.dir.file("out.log")));
+
+  ::close(log);
+  test::read_until(master, shown, "\n    2");
+  ::close(master);
+  EXPECT_EQ(test::wait_program(pid).status, 0);
+  EXPECT_EQ(shown.substr(0, converting.size() + 5), converting + "..Ok\n");
 }
 
 }  // namespace

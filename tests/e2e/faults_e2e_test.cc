@@ -56,6 +56,11 @@ TEST(MorlexFaults, CaptureLogLargerThanTheFreeSpaceIsRefused) {
   EXPECT_BYTES(fatal("Sorry. Diskfull."), result.err);
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(test::read_file(dir.file("small/PCVAN.LOG")), "");
+  // A missing PC-VAN log is judged by its directory's room, and a refused run does not make it.
+  result = test::run_program(morlex, {"over.log", "small/NEW.LOG"}, dir.path());
+  EXPECT_BYTES(fatal("Sorry. Diskfull."), result.err);
+  EXPECT_EQ(result.status, 1);
+  EXPECT_FALSE(test::file_exists(dir.file("small/NEW.LOG")));
 
   result = test::run_program(morlex, {"exact.log", "small/PCVAN.LOG"}, dir.path());
   EXPECT_EQ(result.status, 0) << "a capture log exactly as large as the free space passes";

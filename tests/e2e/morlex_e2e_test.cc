@@ -107,7 +107,9 @@ TEST(MorlexCommandLine, LongSlashArgumentFollowsTheSystem) {
     EXPECT_EQ(result.status, 0);
   } else {
     EXPECT_BYTES(screen(), result.out);
-    EXPECT_BYTES(fatal("Cannot open file !"), result.err);
+    EXPECT_BYTES(fatal("Cannot open file !") +
+                     test::reason("morlex", "/cx", "No such file or directory"),
+                 result.err);
     EXPECT_EQ(result.status, 1);
   }
 }
@@ -121,14 +123,18 @@ TEST(MorlexCommandLine, LongPathsAreUsedWhole) {
   EXPECT_TRUE(test::file_exists(dir.file(name + ".out")));
 }
 
+// The message first, then the file and the system's reason.
 TEST(MorlexFiles, MissingOrDirectoryCaptureLogCannotBeOpened) {
   test::TempDir dir;
   ::mkdir(dir.file("folder").c_str(), 0755);
-  for (const std::string in : {"missing.log", "folder"}) {
+  const std::pair<std::string, std::string> rows[] = {
+      {"missing.log", "No such file or directory"}, {"folder", "Is a directory"}};
+  for (const auto& [in, why] : rows) {
     SCOPED_TRACE(in);
     const auto result = test::run_program(morlex, {in, "out.log"}, dir.path());
     EXPECT_BYTES(screen(), result.out);
-    EXPECT_BYTES(fatal("Cannot open file !"), result.err);
+    EXPECT_BYTES(fatal("Cannot open file !") + test::reason("morlex", in, why),
+                 test::reasons_hidden(result.err));
     EXPECT_EQ(result.status, 1);
     EXPECT_FALSE(test::file_exists(dir.file("out.log")));
   }
@@ -138,11 +144,13 @@ TEST(MorlexFiles, PcvanLogInAMissingDirectoryOrADirectoryGivesTheUsageText) {
   test::TempDir dir;
   test::write_file(dir.file("in.log"), "x\r\n");
   ::mkdir(dir.file("folder").c_str(), 0755);
-  for (const std::string out : {"nowhere/out.log", "folder"}) {
+  const std::pair<std::string, std::string> rows[] = {
+      {"nowhere/out.log", "No such file or directory"}, {"folder", "Is a directory"}};
+  for (const auto& [out, why] : rows) {
     SCOPED_TRACE(out);
     const auto result = test::run_program(morlex, {"in.log", out}, dir.path());
     EXPECT_BYTES(screen(), result.out);
-    EXPECT_BYTES(usage(), result.err);
+    EXPECT_BYTES(usage() + test::reason("morlex", out, why), test::reasons_hidden(result.err));
     EXPECT_EQ(result.status, 1);
   }
 }

@@ -6,6 +6,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
+
 #include <string>
 #include <vector>
 
@@ -90,12 +92,15 @@ TEST(QuentarFiles, ReplyFileThatCannotBeOpened) {
   ::mkdir(m.dir.file("folder").c_str(), 0755);
   // The reply file's message wins when the output cannot be opened either.
   const std::vector<std::vector<std::string>> cases = {
-      {"missing.txt", "OUT.TXT"}, {"folder", "OUT.TXT"}, {"missing.txt", "nowhere/OUT.TXT"}};
+      {"missing.txt", "OUT.TXT", "No such file or directory"},
+      {"folder", "OUT.TXT", "Is a directory"},
+      {"missing.txt", "nowhere/OUT.TXT", "No such file or directory"}};
   for (const auto& args : cases) {
     SCOPED_TRACE(args[0] + " " + args[1]);
-    const auto result = m.run(args);
+    const auto result = m.run({args[0], args[1]});
     EXPECT_BYTES("", result.out);
-    EXPECT_BYTES(fatal("Cannot open file !"), result.err);
+    EXPECT_BYTES(fatal("Cannot open file !") + test::reason("quentar", args[0], args[2]),
+                 test::reasons_hidden(result.err));
     EXPECT_EQ(result.status, 1);
     EXPECT_FALSE(test::file_exists(m.dir.file("OUT.TXT")));
   }
@@ -104,10 +109,12 @@ TEST(QuentarFiles, ReplyFileThatCannotBeOpened) {
 TEST(QuentarFiles, OutputInAMissingDirectoryOrADirectoryGivesTheUsageText) {
   Member m;
   ::mkdir(m.dir.file("folder").c_str(), 0755);
-  for (const std::string out : {"nowhere/OUT.TXT", "folder"}) {
+  const std::pair<std::string, std::string> rows[] = {
+      {"nowhere/OUT.TXT", "No such file or directory"}, {"folder", "Is a directory"}};
+  for (const auto& [out, why] : rows) {
     SCOPED_TRACE(out);
     const auto result = m.run({"POST1.TXT", out});
-    EXPECT_BYTES(usage(), result.err);
+    EXPECT_BYTES(usage() + test::reason("quentar", out, why), test::reasons_hidden(result.err));
     EXPECT_EQ(result.status, 1);
   }
 }
@@ -132,9 +139,11 @@ TEST(QuentarFiles, MissingSettingsOrUndefinedNameAddsNothing) {
     std::string message;
   };
   const Case cases[] = {
-      {"no settings file", "POST1.TXT", false, "Cannot open QUENTAR.CFG."},
-      {"name fits no board", "OTHER1.TXT", true, "Not defined in QUENTAR.CFG."},
-      {"name compared as typed", "post1.txt", true, "Not defined in QUENTAR.CFG."},
+      {"no settings file", "POST1.TXT", false,
+       "Cannot open QUENTAR.CFG.\n" +
+           test::reason("quentar", "QUENTAR.CFG", "No such file or directory")},
+      {"name fits no board", "OTHER1.TXT", true, "Not defined in QUENTAR.CFG.\n"},
+      {"name compared as typed", "post1.txt", true, "Not defined in QUENTAR.CFG.\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -142,12 +151,12 @@ TEST(QuentarFiles, MissingSettingsOrUndefinedNameAddsNothing) {
     if (!c.with_settings) ::unlink(m.dir.file("QUENTAR.CFG").c_str());
     test::write_file(m.dir.file("OTHER1.TXT"), "hello\r\n");
     test::write_file(m.dir.file("post1.txt"), "hello\r\n");
+    // A refused run makes no script file.
     auto result = m.run({c.reply_file, "NEW.TXT"});
     EXPECT_BYTES("", result.out);
-    EXPECT_BYTES(fatal(c.message), result.err);
+    EXPECT_BYTES("    " + c.message, test::reasons_hidden(result.err));
     EXPECT_EQ(result.status, 1);
-    EXPECT_TRUE(test::file_exists(m.dir.file("NEW.TXT")));
-    EXPECT_EQ(test::read_file(m.dir.file("NEW.TXT")), "");
+    EXPECT_FALSE(test::file_exists(m.dir.file("NEW.TXT")));
   }
 }
 
@@ -175,6 +184,9 @@ TEST(QuentarFiles, RefusedReplyFileLeavesTheOutputAsItWas) {
     EXPECT_BYTES(fatal(c.message), result.err);
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(test::read_file(m.dir.file("OUT.TXT")), earlier);
+    // Refused by its reply file, a run makes no missing script file either.
+    EXPECT_EQ(m.run({"POST1.TXT", "NEW.TXT"}).status, 1);
+    EXPECT_FALSE(test::file_exists(m.dir.file("NEW.TXT")));
   }
 }
 
@@ -265,7 +277,67 @@ TEST(QuentarFiles, LargeReplyFileAppendsAllOrNothing) {
     EXPECT_BYTES(c.err, result.err);
     EXPECT_EQ(result.status, c.status);
     EXPECT_TRUE(test::read_file(m.dir.file("OUT.TXT")) == earlier + c.appended);
+    if (c.status == 1) {
+      EXPECT_EQ(m.run({"POST1.TXT", "NEW.TXT"}).status, 1);
+      EXPECT_FALSE(test::file_exists(m.dir.file("NEW.TXT")));
+    }
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Address-space limits and the sanitizers' shadow memory do not go together.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool sanitized = true;
+#else
+constexpr bool sanitized = false;
+#endif
+
+// A reply of 64 MB through a pipe, under an address-space limit of 100 MB: it is kept in a
+// bounded buffer and a temporary file, not in memory whole, so the script comes out whole
+// instead of the run aborting. The script is the reply's lines as they are, after the header
+// that its first line makes, and the terminator.
+TEST(QuentarLimits, PipedReplyNeedsNoMemoryOfItsSize) {
+  if (test::windows_programs() || sanitized) {
+    GTEST_SKIP() << "ulimit -v and /dev/stdin are POSIX's; a sanitizer needs more address space";
+  }
+  Member m;
+  test::write_file(m.dir.file("QUENTAR.CFG"), "stdin\t07\r\n");
+  const std::size_t lines = 4000000;  // of 16 bytes each
+  const auto result = test::run_program(
+      "/bin/sh",
+      {"-c", "ulimit -v 100000 && yes 'a line of text.' | head -n " + std::to_string(lines) +
+                 " | TMPDIR=. " + quentar + " /dev/stdin OUT.TXT"},
+      m.dir.path());
+  EXPECT_EQ(result.status, 0) << result.err;
+  const std::string script = test::read_file(m.dir.file("OUT.TXT"));
+  const std::string line = "a line of text.\r\n";
+  const std::string header = "ew07;a line of text.;y\r\n";
+  ASSERT_EQ(script.size(), header.size() + (lines - 1) * line.size() + 7);
+  EXPECT_EQ(script.substr(0, header.size() + line.size()), header + line);
+  EXPECT_EQ(script.substr(script.size() - line.size() - 7), line + "//\r\ns\r\n");
+}
+
+// A settings file that never ends a line (/dev/zero) is read within bounded memory: the run does
+// not abort under an address-space limit; it reads on until it is stopped, and then has made
+// no script file.
+TEST(QuentarLimits, EndlessSettingsLineTakesBoundedMemory) {
+  if (test::windows_programs() || sanitized) {
+    GTEST_SKIP() << "ulimit -v and /dev/zero are POSIX's; a sanitizer needs more address space";
+  }
+  Member m;
+  ::unlink(m.dir.file("QUENTAR.CFG").c_str());
+  ASSERT_EQ(::symlink("/dev/zero", m.dir.file("QUENTAR.CFG").c_str()), 0);
+  const int pid = test::start_program(
+      "/bin/sh", {"-c", "ulimit -v 100000 && exec " + quentar + " POST1.TXT OUT.TXT"},
+      m.dir.path());
+  ::usleep(1500 * 1000);  // long enough to have read far more than 100 MB
+  ASSERT_EQ(::kill(pid, SIGTERM), 0);
+  const test::Ending ending = test::wait_program(pid);
+  EXPECT_EQ(ending.signal, SIGTERM);
+  EXPECT_FALSE(test::file_exists(m.dir.file("OUT.TXT")));
 }
 
 }  // namespace

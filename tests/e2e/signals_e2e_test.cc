@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <optional>
 #include <random>
 #include <string>
 #include <thread>
@@ -69,11 +70,12 @@ test::Ending kill_after(const std::string& program, const std::vector<std::strin
 // comes before the program has set up its handling ends it before it wrote anything. Each run
 // starts with `output` holding `earlier` and must leave an output that `is_whole` accepts; a
 // run that was not killed by its signal must end with status 0 and `output` holding
-// `complete`.
+// `complete`, and one that was, `output` holding `when_killed` when that is given.
 template <typename IsWhole>
 void kill_part_way(const std::string& program, const std::vector<std::string>& args,
                    const test::TempDir& dir, const std::string& output,
-                   const std::string& complete, unsigned seed, const IsWhole& is_whole) {
+                   const std::string& complete, unsigned seed, const IsWhole& is_whole,
+                   const std::optional<std::string>& when_killed = std::nullopt) {
   test::Ending ending;
   test::write_file(dir.file(output), earlier);
   (void)time_whole_run(program, args, dir.path(), ending);
@@ -94,6 +96,9 @@ void kill_part_way(const std::string& program, const std::vector<std::string>& a
     const std::string out = test::read_file(dir.file(output));
     if (!is_whole(out)) ++part_written;
     if (ending.signal == sig) {
+      if (when_killed) {
+        EXPECT_TRUE(out == *when_killed) << "a run killed by the signal left its output";
+      }
       ++killed;
     } else {
       EXPECT_EQ(ending.status, 0) << "neither killed by the signal nor at its end";
@@ -128,7 +133,7 @@ TEST(Signals, EndingSignalsPartWayThroughAConversionLeaveWholeItems) {
 
 // The script of a reply file larger than quentar composes whole goes out in groups, while the
 // reply file is read again; a signal then waits until the last group is out.
-TEST(Signals, EndingSignalsPartWayThroughAScriptLeaveAllOrNothing) {
+TEST(Signals, EndingSignalsPartWayThroughAScriptLeaveNothingWhenKilled) {
   if (test::windows_programs()) GTEST_SKIP() << "signals are not sent to the Windows programs";
   test::TempDir dir;
   test::write_file(dir.file("QUENTAR.CFG"), "POST\t02\r\n");
@@ -143,8 +148,10 @@ TEST(Signals, EndingSignalsPartWayThroughAScriptLeaveAllOrNothing) {
   ASSERT_GT(reply.size(), std::size_t{4} << 20);
   test::write_file(dir.file("POST1.TXT"), reply);
   const std::string all = earlier + script;
+  // Killed means nothing of the run is in the file: a signal during the script's write takes
+  // the whole script back, so posting again does not post it twice.
   kill_part_way(quentar, {"POST1.TXT", "OUT.TXT"}, dir, "OUT.TXT", all, 12,
-                [&](const std::string& out) { return out == earlier || out == all; });
+                [&](const std::string& out) { return out == earlier || out == all; }, earlier);
 }
 
 // The console is standard output, a pipe whose reader has gone: writing to it fails, which is

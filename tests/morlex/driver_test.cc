@@ -107,11 +107,13 @@ TEST(DriverFaults, FaultPartWayKeepsTheWholeItemsBeforeIt) {
        earlier + item_1 + item_2, converting + ".." + fatal("Cannot read file !"), 1},
       {"no memory for the third message's 101st line", no_limit, 2, no_limit, false,
        earlier + item_1 + item_2, converting + ".." + fatal("Sorry. Out of Memory."), 1},
+      // The console is a terminal's, whose dots wait for their items to be in the file: the
+      // write of all three failed, so none shows, though the first item reached the file.
       {"disk full inside the second item", no_limit, 0, earlier.size() + item_1.size() + 10, false,
-       earlier + item_1, converting + "..." + fatal("Cannot write file !"), 255},
+       earlier + item_1, converting + fatal("Cannot write file !"), 255},
       {"disk full inside the second item, which cannot be cut back", no_limit, 0,
        earlier.size() + item_1.size() + 10, false, earlier + item_1 + item_2.substr(0, 10),
-       converting + "..." +
+       converting +
            fatal("Cannot write file !\n    The part-written item could not be cut off."),
        255, true},
       {"close fails", no_limit, 0, no_limit, true, earlier + all,
