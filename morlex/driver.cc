@@ -5,7 +5,11 @@
 #include "common/fatal.h"
 #include "common/out_of_memory.h"
 #include "common/platform.h"
+#include <cstdlib>
+
 #include "common/rereadable_source.h"
+#include "common/transcode.h"
+#include "common/utf8_input.h"
 #include "morlex/console.h"
 #include "morlex/conversion.h"
 
@@ -22,6 +26,7 @@ struct CommandLine {
 };
 
 common::RunEnd open_and_convert(const CommandLine& command, Console& console);
+bool take_report_switch(std::vector<std::string>& args);
 common::RunEnd convert(const std::string& infile, common::ByteSource& capture_log,
                        common::AppendFile& pcvan_log, bool with_headlines, Console& console,
                        LineAllocator& allocator);
@@ -62,6 +67,9 @@ CommandLine parse(const std::vector<std::string>& args) {
 }
 
 common::RunEnd open_and_convert(const CommandLine& command, Console& console) {
+  const std::optional<common::InputEncoding> encoding =
+      common::parse_input_encoding(std::getenv(common::input_encoding_variable));
+  if (!encoding) return common::RunEnd::of({bad_encoding});
   const auto capture_log = common::open_input(command.infile);
   if (!capture_log) return common::RunEnd::of({cannot_open});
   const auto pcvan_log = common::open_append(command.outfile);
@@ -71,10 +79,11 @@ common::RunEnd open_and_convert(const CommandLine& command, Console& console) {
     return common::RunEnd::of({disk_full});
   }
   // A capture log from a pipe cannot seek: what a telegram frame's skip may read again is kept.
-  common::RereadableSource from_pipe(*capture_log, common::open_scratch_file);
-  common::ByteSource& source =
-      capture_log->can_seek() ? static_cast<common::ByteSource&>(*capture_log) : from_pipe;
-  return convert(command.infile, source, *pcvan_log, command.with_headlines, console,
+  // One saved in UTF-8 is read as its code page 932 form.
+  common::TextInput input(*capture_log, capture_log->can_seek(), *encoding,
+                          common::open_cp932_encoder, common::open_scratch_file);
+  console.watch_input(input);
+  return convert(command.infile, input.source(), *pcvan_log, command.with_headlines, console,
                  default_line_allocator());
 }
 
@@ -119,13 +128,45 @@ int end_run(Console& console, const common::RunEnd& end) {
   return fatal_status(end.fatal.index);
 }
 
+// -v (or /v where "/" starts switches), before the paths, asks for the report of what was left
+// out: given apart ("-v -c", "-c -v") it is taken off the command line, and combined with -c
+// ("-cv", "-vc") it leaves "-c". Answers whether it was there.
+bool take_report_switch(std::vector<std::string>& args) {
+  bool report = false;
+  for (std::size_t i = 1; i < args.size() && i <= 2; ++i) {
+    const std::string& arg = args[i];
+    if (!is_switch(arg) || arg.size() < 2 || arg.substr(0, 2) == "--") break;
+    bool only_c_and_v = true;
+    bool has_v = false;
+    bool has_c = false;
+    for (std::size_t k = 1; k < arg.size(); ++k) {
+      const char c = arg[k];
+      has_v = has_v || c == 'v' || c == 'V';
+      has_c = has_c || c == 'c' || c == 'C';
+      only_c_and_v = only_c_and_v && (c == 'v' || c == 'V' || c == 'c' || c == 'C');
+    }
+    if (!has_v || !only_c_and_v || arg.size() > 3) continue;
+    report = true;
+    if (has_c) {
+      args[i] = std::string(1, arg[0]) + 'c';
+    } else {
+      args.erase(args.begin() + static_cast<std::ptrdiff_t>(i));
+    }
+    break;
+  }
+  return report;
+}
+
 }  // namespace
 
 // The command line is read before anything is shown: the PC-VAN log decides where the
 // console texts go, and --help and --version show no screen.
 int run(const std::vector<std::string>& args, common::StandardStreams& streams) {
-  const CommandLine command = parse(args);
+  std::vector<std::string> rest = args;
+  const bool report = take_report_switch(rest);
+  const CommandLine command = parse(rest);
   Console console(streams.setup(command.outfile));
+  if (report) console.report_left_out();
   if (command.action == CommandLine::Action::help) {
     console.show_help();
     return 0;
