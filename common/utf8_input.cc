@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace common {
 
@@ -194,6 +195,10 @@ void Cp932Source::convert_held(bool complete) {
 TextInput::TextInput(ByteSource& file, bool can_seek, InputEncoding encoding,
                      EncoderOpener open_encoder, RereadableSource::ScratchOpener open_scratch)
     : source_(&file) {
+  // A system without a converter reads every input as it is.
+  std::unique_ptr<Cp932Encoder> encoder =
+      encoding == InputEncoding::cp932 ? nullptr : open_encoder();
+  if (!encoder) encoding = InputEncoding::cp932;
   bool utf8 = encoding == InputEncoding::utf8;
   if (encoding == InputEncoding::detect && can_seek) {
     // The file is looked at up to the first byte that is not ASCII and the window after it.
@@ -212,8 +217,7 @@ TextInput::TextInput(ByteSource& file, bool can_seek, InputEncoding encoding,
         if (at != seen.end()) {
           first = static_cast<std::size_t>(at - seen.begin());
         } else {
-          // Only the byte order mark's first bytes need to be kept of ASCII.
-          seen.clear();
+          seen.clear();  // nothing of ASCII is needed to decide
         }
       }
     }
@@ -231,7 +235,7 @@ TextInput::TextInput(ByteSource& file, bool can_seek, InputEncoding encoding,
     }
     return;
   }
-  converter_ = std::make_unique<Cp932Source>(file, open_encoder(), !utf8);
+  converter_ = std::make_unique<Cp932Source>(file, std::move(encoder), !utf8);
   rereadable_ = std::make_unique<RereadableSource>(*converter_, std::move(open_scratch));
   source_ = rereadable_.get();
 }

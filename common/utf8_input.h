@@ -80,7 +80,8 @@ class Cp932Source final : public ByteSource {
 // read from its start again: Shift-JIS (and ASCII) is read straight from the file as before,
 // UTF-8 through a Cp932Source. A pipe is read through a Cp932Source that decides as it goes.
 // Either way a Cp932Source has a RereadableSource over it, since its bytes are not the file's
-// and cannot be sought: the reader's offsets count its code page 932 bytes.
+// and cannot be sought: the reader's offsets count its code page 932 bytes. Named as cp932, or
+// where the system has no converter, the file is read as it is.
 class TextInput {
  public:
   using EncoderOpener = std::function<std::unique_ptr<Cp932Encoder>()>;

@@ -35,7 +35,8 @@ void Conversion::run() {
     if (stopped()) break;
     if (is_private_start(line_buf_.view())) next = convert_private_mail();
     if (stopped()) break;
-    if (is_headline_start(line_buf_.view()) && !is_skip_notice(line_buf_.view())) {
+    if ((with_headlines_ || reporting()) && is_headline_start(line_buf_.view()) &&
+        !is_skip_notice(line_buf_.view())) {
       next = ScanStep::read_next_line;
       if (with_headlines_) {
         convert_headline_list();
