@@ -1,4 +1,5 @@
 // Board messages: one board item of the PC-VAN log for each message the host showed.
+#include <string>
 #include <string_view>
 
 #include "morlex/conversion.h"
@@ -20,6 +21,11 @@ class BoardMessage {
     return is_plain_board_text(text);
   }
   BodyStep step(const common::Line& line);
+  // For the report of what was left out: "board message #0105".
+  std::string name() const { return "board message " + printable(item_number_.view()); }
+  static std::string_view why_dropped(const common::Line&) {
+    return "its reading ended with EDIT";
+  }
   void write_header(common::TextWriter& writer, const ItemBody& body) const;
 
  private:

@@ -75,6 +75,7 @@ void Console::show_version() { setup_.texts.sink->write(version); }
 
 void Console::show_fatal(int index) {
   end_open_line();
+  show_report();
   const common::ConsoleStream& to = setup_.errors;
   std::string s;
   add_control(s, to, bell);
@@ -121,6 +122,7 @@ void Console::show_converting(std::string_view infile) {
   s += texts_.converting;
   setup_.texts.sink->write(s);
   line_open_ = true;
+  infile_ = infile;
 }
 
 void Console::progress_dots(std::size_t count) {
@@ -133,10 +135,41 @@ void Console::show_closing(std::int64_t converted_count) {
   s += "\n    ";
   s += std::to_string(converted_count);
   s += texts_.converted;
+  s += '\n';
+  if (input_ != nullptr) {
+    s += common::replaced_lines(
+        setup_.texts.utf8 ? common::utf8_replaced : common::shift_jis_replaced,
+        input_->unmappable(), input_->invalid());
+  }
+  if (s.back() == '\n') s.pop_back();
   add_colour(s, setup_.texts, reset);
   s += '\n';
   setup_.texts.sink->write(s);
   line_open_ = false;
+  show_report();
+}
+
+void Console::report_item(std::uint64_t line, std::initializer_list<std::string_view> parts) {
+  report_ += infile_;
+  report_ += ':';
+  report_ += std::to_string(line);
+  report_ += ": ";
+  for (const std::string_view part : parts) report_ += part;
+  report_ += '\n';
+}
+
+// On one stream, a converting line still open is ended first.
+void Console::show_report() {
+  if (report_.empty()) return;
+  if (line_open_) {
+    std::string s;
+    add_colour(s, setup_.texts, common::screen::reset);
+    s += '\n';
+    setup_.texts.sink->write(s);
+    line_open_ = false;
+  }
+  setup_.errors.sink->write(report_);
+  report_.clear();
 }
 
 // On one stream the error ends the line, as on the screen; on two, the texts' stream would be

@@ -4,10 +4,13 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
+#include <string>
 #include <string_view>
 
 #include "common/byte_io.h"
 #include "common/console_setup.h"
+#include "common/utf8_input.h"
 #include "morlex/messages.h"
 #include "morlex/texts.h"
 
@@ -49,15 +52,29 @@ class Console {
   bool on_terminal() const { return setup_.texts.terminal; }
   void show_closing(std::int64_t converted_count);
 
+  // The report of what was left out (-v): asked for, one line is held for each left-out or
+  // cut-off section, "CAPTURE.LOG:1234: " and its text, and they all go to the errors' stream
+  // after the closing lines, or before a fatal message.
+  void report_left_out() { reporting_ = true; }
+  bool reporting() const { return reporting_; }
+  void report_item(std::uint64_t line, std::initializer_list<std::string_view> parts);
+  // The capture log is read through `input`: when it was UTF-8, the closing lines also say how
+  // many of its characters became "〓".
+  void watch_input(const common::TextInput& input) { input_ = &input; }
+
  private:
   // Ends the converting line on its own stream before an error goes to another one.
   void end_open_line();
+  void show_report();
 
   common::ConsoleSetup setup_;
   const texts::ConsoleTexts& texts_;
   bool line_open_ = false;
   // The capture log's path as typed, for the converting line shown again after the waiting line.
-  std::string_view infile_;
+  std::string infile_;
+  bool reporting_ = false;
+  std::string report_;
+  const common::TextInput* input_ = nullptr;
 };
 
 }  // namespace morlex

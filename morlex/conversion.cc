@@ -37,10 +37,14 @@ void Conversion::run() {
     if (stopped()) break;
     if (is_private_start(line_buf_.view())) next = convert_private_mail();
     if (stopped()) break;
-    if (with_headlines_ && is_headline_start(line_buf_.view()) &&
+    if ((with_headlines_ || reporting()) && is_headline_start(line_buf_.view()) &&
         !is_skip_notice(line_buf_.view())) {
       next = ScanStep::read_next_line;
-      convert_headline_list();
+      if (with_headlines_) {
+        convert_headline_list();
+      } else if (reporting()) {
+        report_headlines_left_out();
+      }
     }
   }
 }
@@ -49,6 +53,8 @@ void Conversion::run() {
 // once the frame is passed over or read again as text.
 bool Conversion::skip_telegram() {
   const common::TextReader::Mark after_rule = reader_.mark();
+  const std::uint64_t lines_after_rule = lines_done_;
+  const std::uint64_t rule_number = line_number_;
   common::Line notice;
   if (!reader_.read_line(notice)) {
     reader_.release_marks();
@@ -59,6 +65,7 @@ bool Conversion::skip_telegram() {
     reader_.release_marks();
     return false;
   }
+  lines_done_ += notice.has_newline();
   const common::Line rule = line_buf_;
   while (read_line()) {
     if (is_rule_line(line_buf_.view())) {
@@ -70,7 +77,15 @@ bool Conversion::skip_telegram() {
   reader_.reset(after_rule);
   reader_.release_marks();
   line_buf_ = rule;
+  lines_done_ = lines_after_rule;
+  line_number_ = rule_number;
   return false;
+}
+
+// Under -c: the board's number is the prompt line's first four bytes, its ASCII digits.
+void Conversion::report_headlines_left_out() {
+  report(line_number_,
+         {"new-message list of board ", line_buf_.view().substr(0, 4), " left out: -c was given"});
 }
 
 }  // namespace morlex

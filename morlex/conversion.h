@@ -5,6 +5,8 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
+#include <string>
 #include <string_view>
 
 #include "common/byte_io.h"
@@ -57,6 +59,18 @@ class Pace {
   // True when that is to be done now (a tenth of a second since it was last due).
   virtual bool due() = 0;
 };
+
+// A field of the capture log as the report of what was left out shows it: a byte that is not
+// printable ASCII becomes "?", so the report is the same in any console encoding; an empty
+// field is "(none)".
+inline std::string printable(std::string_view field) {
+  if (field.empty()) return "(none)";
+  std::string shown(field);
+  for (char& c : shown) {
+    if (c < '!' || c > '~') c = '?';
+  }
+  return shown;
+}
 
 class Conversion {
  public:
@@ -118,11 +132,14 @@ class Conversion {
   ScanStep convert_private_mail();  // always read_next_line
   // A line that ends the list and that the scan loop has to see is handed back to the reader.
   void convert_headline_list();
+  void report_headlines_left_out();
 
   // Gathers the body of a board message or private mail and writes its item. `section` is
   // asked what each line that is not plain body text is to it (Section::step), is handed every
   // line of the body that is plain text to it (Section::is_plain_text, which no test of the
-  // section can apply to), and writes the item's header (Section::write_header).
+  // section can apply to), and writes the item's header (Section::write_header). The report
+  // (-v) names it by Section::name() and says why it was dropped by Section::why_dropped(),
+  // given the line that dropped it.
   template <typename Section>
   ScanStep convert_body(Section& section);
   // Section::is_plain_text as the reader asks it of each line of a run: a type of its own for
@@ -141,7 +158,26 @@ class Conversion {
   // it is the next one read.
   bool skip_telegram();
 
-  bool read_line() { return reader_.read_line(line_buf_); }
+  // Each read notes the capture log's line number of the line it delivers, for the report of
+  // what was left out: line ends are counted as lines are read, and taken off again for a line
+  // that is handed back.
+  bool read_line() {
+    const std::uint64_t number = lines_done_ + 1;
+    if (!reader_.read_line(line_buf_)) return false;
+    line_number_ = number;
+    lines_done_ += line_buf_.has_newline();
+    return true;
+  }
+  void push_back(const common::Line& line) {
+    lines_done_ -= line.has_newline();
+    reader_.push_back(line);
+  }
+  // One line of the report of what was left out (-v), for the section or frame that began at
+  // capture-log line `line`: its text is `parts` one after the other.
+  bool reporting() const { return console_.reporting(); }
+  void report(std::uint64_t line, std::initializer_list<std::string_view> parts) {
+    console_.report_item(line, parts);
+  }
   // Something failed: every loop stops at its next step.
   bool stopped() const {
     return writer_.failed() || reader_.failed() || body_.out_of_memory();
@@ -214,6 +250,9 @@ class Conversion {
   Pace* pace_ = nullptr;
   bool hand_out_before_reads_ = false;
   std::size_t held_dots_ = 0;
+  // Line ends read from the capture log so far, and the line number of line_buf_.
+  std::uint64_t lines_done_ = 0;
+  std::uint64_t line_number_ = 0;
 };
 
 // The section ends where its step says, at the end of the capture log, or when the table of
@@ -222,7 +261,9 @@ class Conversion {
 template <typename Section>
 Conversion::ScanStep Conversion::convert_body(Section& section) {
   body_.clear();
-  const auto end_with_item = [&] {
+  const std::uint64_t first_line = line_number_;
+  const auto end_with_item = [&](std::string_view cut_off) {
+    if (reporting() && !stopped()) report(first_line, {section.name(), " cut off: ", cut_off});
     write_item(section);
     line_buf_.clear();
     return ScanStep::read_next_line;
@@ -232,22 +273,36 @@ Conversion::ScanStep Conversion::convert_body(Section& section) {
     line_buf_.clear();
     return ScanStep::read_next_line;
   };
-  const auto end_when_full = [&] { return body_.out_of_memory() ? stop() : end_with_item(); };
+  const auto end_when_full = [&] {
+    return body_.out_of_memory() ? stop()
+                                 : end_with_item("its text filled the 2000 lines an item holds");
+  };
   for (;;) {
     // Most lines are plain text: they go into the body in runs, straight from the reader.
     const common::TextReader::CrlfRun run =
         reader_.take_crlf_run(body_.lines_before_boundary(), PlainText<Section>{});
     if (run.pieces != 0) {
+      lines_done_ += run.lines;
       if (body_.store_file_form_run(run.bytes, run.pieces, run.lines)) return end_when_full();
       continue;
     }
-    if (!read_line()) return reader_.failed() ? stop() : end_with_item();
+    if (!read_line()) {
+      return reader_.failed() ? stop() : end_with_item("the capture log ends inside it");
+    }
     switch (section.step(line_buf_)) {
       case BodyStep::read_on:
         continue;
-      case BodyStep::rule:
-        if (skip_telegram()) continue;  // a whole telegram frame was passed over
-        [[fallthrough]];                // else the rule line is text
+      case BodyStep::rule: {
+        // A whole telegram frame is passed over; else the rule line is text.
+        const std::uint64_t rule_line = line_number_;
+        if (skip_telegram()) {
+          if (reporting()) {
+            report(rule_line, {"telegram frame in ", section.name(), " passed over"});
+          }
+          continue;
+        }
+        [[fallthrough]];
+      }
       case BodyStep::store:
         if (is_pager_line(line_buf_.view())) body_.mark_paged();
         if (body_.store_line(line_buf_)) return end_when_full();
@@ -259,6 +314,9 @@ Conversion::ScanStep Conversion::convert_body(Section& section) {
         write_item(section);
         return ScanStep::examine_line_buf;
       case BodyStep::drop:
+        if (reporting()) {
+          report(first_line, {section.name(), " left out: ", section.why_dropped(line_buf_)});
+        }
         body_.clear();
         return ScanStep::read_next_line;
     }

@@ -5,7 +5,11 @@
 #include "common/fatal.h"
 #include "common/out_of_memory.h"
 #include "common/platform.h"
+#include <cstdlib>
+
 #include "common/rereadable_source.h"
+#include "common/transcode.h"
+#include "common/utf8_input.h"
 #include "morlex/console.h"
 #include "morlex/conversion.h"
 
@@ -23,6 +27,7 @@ struct CommandLine {
 
 common::RunEnd open_and_convert(const CommandLine& command,
                                 const common::StandardStreams& streams, Console& console);
+bool take_report_switch(std::vector<std::string>& args);
 common::RunEnd convert(const std::string& infile, common::ByteSource& capture_log,
                        common::AppendFile& pcvan_log, bool with_headlines, Console& console,
                        LineAllocator& allocator, bool input_may_stall = false);
@@ -85,6 +90,9 @@ common::RunEnd open_and_convert(const CommandLine& command,
   // The paths as the console shows them, in its own encoding.
   const std::string shown_in = streams.shown_path(command.infile);
   const std::string shown_out = streams.shown_path(command.outfile);
+  const std::optional<common::InputEncoding> encoding =
+      common::parse_input_encoding(std::getenv(common::input_encoding_variable));
+  if (!encoding) return common::RunEnd::of({bad_encoding});
   common::OpenFailure failure;
   const auto capture_log = common::open_input(command.infile, &failure);
   if (!capture_log) return common::RunEnd::of({cannot_open, 0, shown_in, failure.why});
@@ -104,14 +112,14 @@ common::RunEnd open_and_convert(const CommandLine& command,
   pcvan_log->on_long_wait([&] { console.show_waiting(shown_out); });
   // A capture log from a pipe cannot seek: what a telegram frame's skip may read again is kept,
   // past a bound in a temporary file. When none can be made, the reason names its directory.
+  // One saved in UTF-8 is read as its code page 932 form.
   common::ScratchFailure scratch_failure;
-  common::RereadableSource from_pipe(
-      *capture_log, [&scratch_failure] { return common::open_scratch_file(scratch_failure); });
-  common::ByteSource& source =
-      capture_log->can_seek() ? static_cast<common::ByteSource&>(*capture_log) : from_pipe;
-  common::RunEnd end =
-      convert(shown_in, source, *pcvan_log, command.with_headlines,
-              console, default_line_allocator(), !capture_log->can_seek());
+  common::TextInput input(
+      *capture_log, capture_log->can_seek(), *encoding, common::open_cp932_encoder,
+      [&scratch_failure] { return common::open_scratch_file(scratch_failure); });
+  console.watch_input(input);
+  common::RunEnd end = convert(shown_in, input.source(), *pcvan_log, command.with_headlines,
+                               console, default_line_allocator(), !capture_log->can_seek());
   if (end.kind == common::RunEnd::Kind::fatal && end.fatal.index == cannot_read &&
       !scratch_failure.why.empty()) {
     end.fatal.path = scratch_failure.directory;
@@ -166,13 +174,45 @@ int end_run(Console& console, const common::RunEnd& end) {
   return fatal_status(end.fatal.index);
 }
 
+// -v (or /v where "/" starts switches), before the paths, asks for the report of what was left
+// out: given apart ("-v -c", "-c -v") it is taken off the command line, and combined with -c
+// ("-cv", "-vc") it leaves "-c". Answers whether it was there.
+bool take_report_switch(std::vector<std::string>& args) {
+  bool report = false;
+  for (std::size_t i = 1; i < args.size() && i <= 2; ++i) {
+    const std::string& arg = args[i];
+    if (!is_switch(arg) || arg.size() < 2 || arg.substr(0, 2) == "--") break;
+    bool only_c_and_v = true;
+    bool has_v = false;
+    bool has_c = false;
+    for (std::size_t k = 1; k < arg.size(); ++k) {
+      const char c = arg[k];
+      has_v = has_v || c == 'v' || c == 'V';
+      has_c = has_c || c == 'c' || c == 'C';
+      only_c_and_v = only_c_and_v && (c == 'v' || c == 'V' || c == 'c' || c == 'C');
+    }
+    if (!has_v || !only_c_and_v || arg.size() > 3) continue;
+    report = true;
+    if (has_c) {
+      args[i] = std::string(1, arg[0]) + 'c';
+    } else {
+      args.erase(args.begin() + static_cast<std::ptrdiff_t>(i));
+    }
+    break;
+  }
+  return report;
+}
+
 }  // namespace
 
 // The command line is read before anything is shown: the PC-VAN log decides where the
 // console texts go, and --help and --version show no screen.
 int run(const std::vector<std::string>& args, common::StandardStreams& streams) {
-  const CommandLine command = parse(args);
+  std::vector<std::string> rest = args;
+  const bool report = take_report_switch(rest);
+  const CommandLine command = parse(rest);
   Console console(streams.setup(command.outfile));
+  if (report) console.report_left_out();
   if (command.action == CommandLine::Action::help) {
     console.show_help();
     return 0;

@@ -30,13 +30,16 @@ bool is_ascii_space(char c);
 void Conversion::convert_headline_list() {
   BoardLabel board_name;
   take_board_name(line_buf_.view(), board_name);
+  const std::uint64_t prompt_line = line_number_;
+  // The board's number: the prompt line's first four bytes, its ASCII digits.
+  const common::Line prompt = line_buf_;
 
   for (;;) {
     if (!read_line()) return;
     const std::string_view line = line_buf_.view();
     if (is_board_number_prompt(line)) return;
     if (is_message_start(line) || is_private_start(line) || is_headline_start(line)) {
-      reader_.push_back(line_buf_);
+      push_back(line_buf_);
       return;
     }
     if (!is_new_message_heading(line)) continue;
@@ -51,12 +54,16 @@ void Conversion::convert_headline_list() {
     const std::string_view line = line_buf_.view();
     if (is_blank_line(line) || is_pager_line(line)) continue;
     if (is_board_prompt(line) || is_channel_prompt(line)) {
-      reader_.push_back(line_buf_);
+      push_back(line_buf_);
       return;
     }
     headers.write(writer_, common::without_newline(line));
     finish_item();
     if (stopped()) return;
+  }
+  if (reporting() && !stopped()) {
+    report(prompt_line, {"new-message list of board ", prompt.view().substr(0, 4),
+                         " cut off: the capture log ends inside it"});
   }
 }
 

@@ -15,6 +15,7 @@ enum FatalMessage : int {
   cannot_read = 3,
   cannot_write = 4,
   cannot_cut_back = 5,  // a write failed and its part of an item could not be taken back
+  bad_encoding = 6,     // ZEMRA_INPUT_ENCODING names no encoding morlex reads
 };
 
 // The texts by index, without the indent and colours that the console gives them.
@@ -26,8 +27,9 @@ inline constexpr std::string_view fatal_texts[] = {
     "Cannot write file !",    // writing the PC-VAN log failed
     // writing failed, and the part of an item written could not be cut off again
     "Cannot write file !\n    The part-written item could not be cut off.",
+    "ZEMRA_INPUT_ENCODING is neither utf-8 nor cp932.",
 };
-static_assert(std::size(fatal_texts) == cannot_cut_back + 1);
+static_assert(std::size(fatal_texts) == bad_encoding + 1);
 
 // A failed write ends the run with 255, every other fatal message with 1.
 constexpr int fatal_status(int index) {

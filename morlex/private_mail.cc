@@ -1,4 +1,5 @@
 // Private mails: one mail item of the PC-VAN log for each mail the host showed.
+#include <string>
 #include <string_view>
 
 #include "morlex/conversion.h"
@@ -21,6 +22,12 @@ class PrivateMail {
     return is_plain_mail_text(text);
   }
   BodyStep step(const common::Line& line);
+  // For the report of what was left out: "private mail from DEF05678".
+  std::string name() const { return "private mail from " + printable(sender_id_.view()); }
+  static std::string_view why_dropped(const common::Line& line) {
+    return is_edit_line(line.view()) ? "its reading ended with EDIT"sv
+                                     : "its subject names a binary file"sv;
+  }
   void write_header(common::TextWriter& writer, const ItemBody& body) const;
 
  private:

@@ -5,6 +5,7 @@
 
 #include "common/printable_name.h"
 #include "common/screen_codes.h"
+#include "common/utf8_input.h"
 
 namespace quentar {
 
@@ -106,12 +107,54 @@ void Console::show_converting() {
   line_open_ = true;
 }
 
-void Console::show_ok() {
+void Console::show_ok(std::uint64_t unmappable, std::uint64_t invalid) {
   std::string s;
   add_bell(s, setup_.texts);
   s += ok;
+  s += common::replaced_lines(
+      setup_.texts.utf8 ? common::utf8_replaced : common::shift_jis_replaced, unmappable, invalid);
   setup_.texts.sink->write(s);
   line_open_ = false;
+}
+
+// The line where the reply file breaks the script: its first line for everything that the
+// header command is made of, the "//" line's own number, and none for an empty file.
+void Console::report_refusal(std::string_view infile, const common::Fatal& fatal) {
+  long line = 1;
+  std::string_view why;
+  switch (fatal.index) {
+    case empty_file:
+      line = 0;
+      why = "the file is empty";
+      break;
+    case bad_reply_number:
+      why = "the title's reply number has no digit, or more than 5";
+      break;
+    case line_ends_message:
+      line = fatal.detail;
+      why = "the line is \"//\", which would end the message";
+      break;
+    case title_splits_command:
+      why = "the title holds \";\", which would split the command";
+      break;
+    case line_1_splits_command:
+      why = "the line holds \";\", which would split the command";
+      break;
+    default:
+      return;
+  }
+  if (line_open_ && setup_.apart) setup_.texts.sink->write("\n");
+  line_open_ = false;
+  std::string s(infile);
+  s += ':';
+  if (line != 0) {
+    s += std::to_string(line);
+    s += ':';
+  }
+  s += " reply refused: ";
+  s += why;
+  s += '\n';
+  setup_.errors.sink->write(s);
 }
 
 }  // namespace quentar

@@ -3,6 +3,7 @@
 // and --version.
 #pragma once
 
+#include <cstdint>
 #include <string_view>
 
 #include "common/console_setup.h"
@@ -33,8 +34,12 @@ class Console {
   void show_reason(std::string_view path, std::string_view reason);
   // The banner and "Now Converting...", once the reply file's board is known.
   void show_converting();
-  // Ends the converting line once the script is in the output file.
-  void show_ok();
+  // Ends the converting line once the script is in the output file; for a reply file saved in
+  // UTF-8, lines that say how many of its characters became "〓" follow.
+  void show_ok(std::uint64_t unmappable = 0, std::uint64_t invalid = 0);
+  // The report asked for with -v: when `fatal` refused the reply file, one line in the form
+  // "REPLY.TXT:LINE: reply refused: why", before the fatal message.
+  void report_refusal(std::string_view infile, const common::Fatal& fatal);
 
  private:
   common::ConsoleSetup setup_;

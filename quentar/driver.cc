@@ -1,5 +1,6 @@
 #include "quentar/driver.h"
 
+#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <string>
@@ -9,7 +10,8 @@
 #include "common/fatal.h"
 #include "common/out_of_memory.h"
 #include "common/platform.h"
-#include "common/rereadable_source.h"
+#include "common/transcode.h"
+#include "common/utf8_input.h"
 #include "quentar/board_table.h"
 #include "quentar/command_script.h"
 #include "quentar/console.h"
@@ -21,11 +23,21 @@ namespace {
 common::RunEnd convert(const std::string& infile, const std::string& outfile, Console& console);
 common::RunEnd read_settings(BoardTable& boards);
 
+// -v (or /v) before the two paths asks for the report of what the reply checks refused; it is
+// taken off the command line. Answers whether it was there.
+bool take_report_switch(std::vector<std::string>& args) {
+  if (args.size() != 4 || (args[1] != "-v" && args[1] != "/v")) return false;
+  args.erase(args.begin() + 1);
+  return true;
+}
+
 }  // namespace
 
 // The command line is read before anything is shown: the output file decides where the
 // console texts go.
-int run(const std::vector<std::string>& args, common::StandardStreams& streams) {
+int run(const std::vector<std::string>& all_args, common::StandardStreams& streams) {
+  std::vector<std::string> args = all_args;
+  const bool report = take_report_switch(args);
   const bool help = args.size() >= 2 && args[1] == "--help";
   const bool version = args.size() >= 2 && args[1] == "--version";
   const bool slash_starts_switches = !common::slash_separates_directories();
@@ -53,6 +65,7 @@ int run(const std::vector<std::string>& args, common::StandardStreams& streams) 
     case common::RunEnd::Kind::fatal:
       break;
   }
+  if (report) console.report_refusal(args[1], end.fatal);
   console.show_fatal(end.fatal);
   return fatal_status(end.fatal.index);
 }
@@ -64,6 +77,9 @@ namespace {
 // A script file that is missing is made only when the script's first bytes go out, once every
 // check has passed, so a refused run leaves no new file behind. The script is one unit: a signal during its write takes it all back.
 common::RunEnd convert(const std::string& infile, const std::string& outfile, Console& console) {
+  const std::optional<common::InputEncoding> encoding =
+      common::parse_input_encoding(std::getenv(common::input_encoding_variable));
+  if (!encoding) return common::RunEnd::of({bad_encoding});
   common::OpenFailure failure;
   const auto reply_file = common::open_input(infile, &failure);
   if (!reply_file) return common::RunEnd::of({cannot_open, 0, infile, failure.why});
@@ -91,16 +107,18 @@ common::RunEnd convert(const std::string& infile, const std::string& outfile, Co
 
   // A refused or unreadable reply file adds nothing, and a failed write is taken back, so no
   // script is left without its "//" and "s" to keep the host's editor open for the next one.
-  // A reply from a pipe is read again from its start after the checks: it is kept as it comes,
-  // in memory up to a bound and then in an unnamed temporary file, so memory stays bounded
-  // however long it is. When no temporary file can be made, the reason names its directory.
+  // A reply from a pipe, or one saved in UTF-8 and read as its code page 932 form, is read
+  // again from its start after the checks: it is kept as it comes, in memory up to a bound and
+  // then in an unnamed temporary file, so memory stays bounded however long it is. When no
+  // temporary file can be made, the reason names its directory.
   common::ScratchFailure scratch_failure;
-  common::RereadableSource from_pipe(
-      *reply_file, [&scratch_failure] { return common::open_scratch_file(scratch_failure); });
-  const bool piped = !reply_file->can_seek();
-  if (piped) from_pipe.keep_from(0, {});
-  common::ByteSource& reply = piped ? static_cast<common::ByteSource&>(from_pipe) : *reply_file;
-  if (auto fatal = append_command_script(reply, piped ? std::nullopt : reply_file->size(),
+  common::TextInput input(
+      *reply_file, reply_file->can_seek(), *encoding, common::open_cp932_encoder,
+      [&scratch_failure] { return common::open_scratch_file(scratch_failure); });
+  const bool kept = &input.source() != reply_file.get();
+  if (kept) input.source().keep_from(0, {});
+  if (auto fatal = append_command_script(input.source(),
+                                         kept ? std::nullopt : reply_file->size(),
                                          boards[*board].code, *script_file)) {
     if (fatal->index == cannot_read && !scratch_failure.why.empty()) {
       fatal->path = scratch_failure.directory;
@@ -109,7 +127,7 @@ common::RunEnd convert(const std::string& infile, const std::string& outfile, Co
     return common::RunEnd::of(*fatal);
   }
   if (!script_file->close()) return common::RunEnd::of({cannot_write});
-  console.show_ok();
+  console.show_ok(input.unmappable(), input.invalid());
   return {};
 }
 

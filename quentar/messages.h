@@ -22,6 +22,7 @@ enum FatalMessage : int {
   line_1_splits_command = 10,
   cannot_cut_back = 11,  // a write failed and its part of the script could not be taken back
   out_of_memory = 12,
+  bad_encoding = 13,  // ZEMRA_INPUT_ENCODING names no encoding quentar reads
 };
 
 // The texts by index, without the indent and colours that the console gives them; "{}" stands
@@ -41,8 +42,9 @@ inline constexpr std::string_view fatal_texts[] = {
     // writing failed, and the part of the script written could not be cut off again
     "Cannot write file !\n    The part-written script could not be cut off.",
     "Sorry. Out of Memory.",  // no memory for the script, the reply file's lines or the table
+    "ZEMRA_INPUT_ENCODING is neither utf-8 nor cp932.",
 };
-static_assert(std::size(fatal_texts) == out_of_memory + 1);
+static_assert(std::size(fatal_texts) == bad_encoding + 1);
 
 // A failed write ends the run with 255, every other fatal message with 1.
 constexpr int fatal_status(int index) {

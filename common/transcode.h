@@ -1,0 +1,31 @@
+// The system's converter from UTF-8 to code page 932, for capture logs and reply files that a
+// terminal program or an editor saved in UTF-8. One file per system gives it
+// (transcode_posix.cc: iconv; transcode_win32.cc: the Windows code page calls;
+// transcode_none.cc, for a build that reads Shift-JIS only, none).
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace common {
+
+// "〓", which stands in the PC-VAN log and the command script for a character that code page
+// 932 cannot hold, or for bytes that were no UTF-8 character at all.
+inline constexpr std::string_view cp932_geta = "\x81\xac";  // 〓
+
+class Cp932Encoder {
+ public:
+  virtual ~Cp932Encoder() = default;
+  // Appends to `out` the code page 932 form of `text`, which is made of whole, valid UTF-8
+  // characters. Each character that code page 932 cannot hold becomes "〓"; the answer is how
+  // many did. Code page 932 is the Windows form of Shift-JIS: "～" (U+FF5E) is 0x8160, "①" is
+  // 0x8740, and "\" stays 0x5C.
+  virtual std::size_t encode(std::string_view text, std::string& out) = 0;
+};
+
+// The system's converter; null when it has none.
+std::unique_ptr<Cp932Encoder> open_cp932_encoder();
+
+}  // namespace common

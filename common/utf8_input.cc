@@ -1,0 +1,262 @@
+#include "common/utf8_input.h"
+
+#include <algorithm>
+#include <cstring>
+#include <utility>
+
+namespace common {
+
+namespace {
+
+constexpr std::string_view byte_order_mark = "\xef\xbb\xbf";
+constexpr std::size_t read_bytes = 1 << 16;
+
+// What the bytes at the start of `bytes` are as UTF-8: the length of the valid character there
+// (`valid` true), or of the longest start of one there (`valid` false; at least 1 byte), which
+// is a character cut off when it runs to the end of `bytes`.
+struct Sequence {
+  std::size_t length;
+  bool valid;
+};
+Sequence utf8_sequence(std::string_view bytes) {
+  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
+  const unsigned char lead = byte(0);
+  if (lead < 0x80) return {1, true};
+  std::size_t length;
+  unsigned char low = 0x80;
+  unsigned char high = 0xbf;
+  if (lead >= 0xc2 && lead <= 0xdf) {
+    length = 2;
+  } else if (lead >= 0xe0 && lead <= 0xef) {
+    length = 3;
+    if (lead == 0xe0) low = 0xa0;   // shorter forms of the same character
+    if (lead == 0xed) high = 0x9f;  // the halves of UTF-16 pairs
+  } else if (lead >= 0xf0 && lead <= 0xf4) {
+    length = 4;
+    if (lead == 0xf0) low = 0x90;
+    if (lead == 0xf4) high = 0x8f;  // past U+10FFFF
+  } else {
+    return {1, false};
+  }
+  for (std::size_t i = 1; i < length; ++i) {
+    if (i >= bytes.size()) return {i, false};
+    const unsigned char c = byte(i);
+    const unsigned char lo = i == 1 ? low : 0x80;
+    const unsigned char hi = i == 1 ? high : 0xbf;
+    if (c < lo || c > hi) return {i, false};
+  }
+  return {length, true};
+}
+
+bool equals_no_case(const char* value, std::string_view name) {
+  if (std::strlen(value) != name.size()) return false;
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    char c = value[i];
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (c != name[i]) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::optional<InputEncoding> parse_input_encoding(const char* value) {
+  if (value == nullptr || *value == '\0') return InputEncoding::detect;
+  if (equals_no_case(value, "utf-8") || equals_no_case(value, "utf8")) return InputEncoding::utf8;
+  if (equals_no_case(value, "cp932") || equals_no_case(value, "shift_jis") ||
+      equals_no_case(value, "sjis")) {
+    return InputEncoding::cp932;
+  }
+  return std::nullopt;
+}
+
+bool reads_as_utf8(std::string_view bytes, bool complete) {
+  for (std::size_t i = 0; i < bytes.size();) {
+    const Sequence s = utf8_sequence(bytes.substr(i));
+    if (!s.valid && (complete || i + s.length < bytes.size())) return false;
+    i += s.length;
+  }
+  return true;
+}
+
+Cp932Source::Cp932Source(ByteSource& input, std::unique_ptr<Cp932Encoder> encoder, bool detect)
+    : input_(input),
+      encoder_(std::move(encoder)),
+      mode_(!encoder_ ? Mode::as_is : detect ? Mode::undecided : Mode::utf8) {}
+
+void Cp932Source::seek(std::uint64_t) { fail(); }
+
+bool Cp932Source::read_more() {
+  if (input_done_) return false;
+  const std::size_t held = in_.size();
+  in_.resize(held + read_bytes);
+  const std::size_t n = input_.read(in_.data() + held, read_bytes);
+  in_.resize(held + n);
+  if (n == 0) input_done_ = true;
+  return n != 0;
+}
+
+// Once the input is known to be no UTF-8, it is read straight into the reader's buffer.
+std::size_t Cp932Source::read(char* buffer, std::size_t capacity) {
+  if (failed() || capacity == 0) return 0;
+  while (out_front_ == out_.size()) {
+    out_.clear();
+    out_front_ = 0;
+    if (mode_ == Mode::as_is && in_.empty()) {
+      const std::size_t n = input_done_ ? 0 : input_.read(buffer, capacity);
+      if (n == 0 && input_.failed()) return fail();
+      return n;
+    }
+    if (in_.empty() && !read_more()) {
+      if (input_.failed()) return fail();
+      return 0;
+    }
+    process();
+    if (input_.failed()) return fail();
+  }
+  const std::size_t n = std::min(capacity, out_.size() - out_front_);
+  std::memcpy(buffer, out_.data() + out_front_, n);
+  out_front_ += n;
+  return n;
+}
+
+// in_ is not empty.
+void Cp932Source::process() {
+  if (at_start_ && mode_ != Mode::as_is) {
+    // A byte order mark may still be cut off in what the first read gave.
+    while (in_.size() < byte_order_mark.size() && read_more()) {
+    }
+    if (std::string_view(in_).substr(0, byte_order_mark.size()) == byte_order_mark) {
+      in_.erase(0, byte_order_mark.size());
+    }
+  }
+  at_start_ = false;
+  if (mode_ == Mode::undecided) {
+    const auto first = std::find_if(in_.begin(), in_.end(),
+                                    [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+    const auto ascii = static_cast<std::size_t>(first - in_.begin());
+    if (ascii == in_.size()) {
+      out_.swap(in_);
+      in_.clear();
+      return;
+    }
+    while (in_.size() - ascii < detection_window && read_more()) {
+    }
+    const std::string_view window = std::string_view(in_).substr(ascii, detection_window);
+    mode_ = reads_as_utf8(window, input_done_ && in_.size() - ascii <= detection_window)
+                ? Mode::utf8
+                : Mode::as_is;
+  }
+  if (mode_ == Mode::as_is) {
+    out_.swap(in_);
+    in_.clear();
+    return;
+  }
+  convert_held(input_done_);
+  // A character cut off by the end of a read waits for the next one.
+  if (out_.empty() && !in_.empty()) {
+    if (read_more()) {
+      convert_held(input_done_);
+    } else {
+      convert_held(true);
+    }
+  }
+}
+
+// Valid characters go to the encoder in runs; each stretch of bytes that is no character is
+// one "〓". A character cut off at the end of in_ stays there for the next read, unless
+// `complete` says no more bytes come.
+void Cp932Source::convert_held(bool complete) {
+  const std::string_view held = in_;
+  std::size_t run = 0;
+  std::size_t i = 0;
+  while (i < held.size()) {
+    const unsigned char c = static_cast<unsigned char>(held[i]);
+    if (c < 0x80) {
+      ++i;
+      continue;
+    }
+    const Sequence s = utf8_sequence(held.substr(i));
+    if (s.valid) {
+      i += s.length;
+      continue;
+    }
+    if (!complete && i + s.length == held.size()) break;
+    unmappable_ += encoder_->encode(held.substr(run, i - run), out_);
+    out_ += cp932_geta;
+    ++invalid_;
+    i += s.length;
+    run = i;
+  }
+  unmappable_ += encoder_->encode(held.substr(run, i - run), out_);
+  in_.erase(0, i);
+}
+
+TextInput::TextInput(ByteSource& file, bool can_seek, InputEncoding encoding,
+                     EncoderOpener open_encoder, RereadableSource::ScratchOpener open_scratch)
+    : source_(&file) {
+  // A system without a converter reads every input as it is.
+  std::unique_ptr<Cp932Encoder> encoder =
+      encoding == InputEncoding::cp932 ? nullptr : open_encoder();
+  if (!encoder) encoding = InputEncoding::cp932;
+  bool utf8 = encoding == InputEncoding::utf8;
+  if (encoding == InputEncoding::detect && can_seek) {
+    // The file is looked at up to the first byte that is not ASCII and the window after it.
+    std::string seen;
+    std::size_t first = std::string::npos;
+    bool done = false;
+    while (!done && (first == std::string::npos || seen.size() - first < detection_window)) {
+      const std::size_t held = seen.size();
+      seen.resize(held + read_bytes);
+      const std::size_t n = file.read(seen.data() + held, read_bytes);
+      seen.resize(held + n);
+      done = n == 0;
+      if (first == std::string::npos) {
+        const auto at = std::find_if(seen.begin() + static_cast<std::ptrdiff_t>(held), seen.end(),
+                                     [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+        if (at != seen.end()) {
+          first = static_cast<std::size_t>(at - seen.begin());
+        } else {
+          seen.clear();  // nothing of ASCII is needed to decide
+        }
+      }
+    }
+    if (file.failed()) return;
+    utf8 = first != std::string::npos &&
+           reads_as_utf8(std::string_view(seen).substr(first, detection_window),
+                         done && seen.size() - first <= detection_window);
+    file.seek(0);
+    if (!utf8) return;
+  }
+  if (encoding == InputEncoding::cp932 || (can_seek && !utf8)) {
+    if (!can_seek) {
+      rereadable_ = std::make_unique<RereadableSource>(file, std::move(open_scratch));
+      source_ = rereadable_.get();
+    }
+    return;
+  }
+  converter_ = std::make_unique<Cp932Source>(file, std::move(encoder), !utf8);
+  rereadable_ = std::make_unique<RereadableSource>(*converter_, std::move(open_scratch));
+  source_ = rereadable_.get();
+}
+
+}  // namespace common
+
+namespace common {
+
+std::string replaced_lines(const ReplacedTexts& texts, std::uint64_t unmappable,
+                           std::uint64_t invalid) {
+  std::string s;
+  const auto add = [&](std::uint64_t count, std::string_view text) {
+    if (count == 0) return;
+    s += "    ";
+    s += std::to_string(count);
+    s += text;
+    s += '\n';
+  };
+  add(unmappable, texts.unmappable);
+  add(invalid, texts.invalid);
+  return s;
+}
+
+}  // namespace common

@@ -1,0 +1,135 @@
+// Capture logs and reply files saved in UTF-8, read as their code page 932 form, so that every
+// line test and every byte written sees the same bytes whichever encoding the file was saved
+// in. The encoding is told from the file's bytes, unless the user names it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "common/byte_io.h"
+#include "common/rereadable_source.h"
+#include "common/transcode.h"
+
+namespace common {
+
+// How an input file's encoding is found: from its bytes, or as the user named it.
+enum class InputEncoding { detect, utf8, cp932 };
+
+// The value of the environment variable ZEMRA_INPUT_ENCODING: unset or empty is detect,
+// "utf-8" (or "utf8") and "cp932" (or "shift_jis", "sjis") in any case name the encoding;
+// any other value is none.
+inline constexpr const char* input_encoding_variable = "ZEMRA_INPUT_ENCODING";
+std::optional<InputEncoding> parse_input_encoding(const char* value);
+
+// Bytes looked at from the first byte that is not ASCII, to tell UTF-8 from Shift-JIS.
+inline constexpr std::size_t detection_window = 4096;
+
+// How the bytes from an input's first byte that is not ASCII read. UTF-8 when every byte from
+// 0x80 up in `bytes` belongs to a valid UTF-8 sequence; a sequence cut off at the end of
+// `bytes` counts as valid unless `complete` says nothing follows them. Shift-JIS text almost
+// never passes: its lead bytes 0x81 to 0x9F are UTF-8 continuation bytes, and its second bytes
+// rarely continue what a lead byte from 0xE0 up began.
+bool reads_as_utf8(std::string_view bytes, bool complete);
+
+// Reads `input`, saved in UTF-8, and gives its code page 932 form; it cannot seek. In `detect`
+// mode the bytes pass as they are up to the first byte that is not ASCII, and from there the
+// next detection_window bytes decide: UTF-8 is converted from there on, anything else passes
+// as it is to the end. A byte order mark at the very start is dropped. A character that code
+// page 932 cannot hold becomes "〓" (unmappable()), and so does each stretch of bytes that is
+// no UTF-8 character (invalid()): the rest of the line and the file is still read. Without an
+// encoder everything passes as it is.
+class Cp932Source final : public ByteSource {
+ public:
+  Cp932Source(ByteSource& input, std::unique_ptr<Cp932Encoder> encoder, bool detect);
+
+  std::size_t read(char* buffer, std::size_t capacity) override;
+  void seek(std::uint64_t offset) override;
+
+  // The input was taken as UTF-8.
+  bool converting() const { return mode_ == Mode::utf8; }
+  std::uint64_t unmappable() const { return unmappable_; }
+  std::uint64_t invalid() const { return invalid_; }
+
+ private:
+  enum class Mode { undecided, utf8, as_is };
+  // Reads more of the input onto in_; false at its end or on a failure.
+  bool read_more();
+  // Turns what in_ holds into out_ bytes, as far as the mode allows.
+  void process();
+  void convert_held(bool complete);
+
+  ByteSource& input_;
+  std::unique_ptr<Cp932Encoder> encoder_;
+  Mode mode_;
+  bool at_start_ = true;
+  bool input_done_ = false;
+  std::string in_;
+  std::string out_;
+  std::size_t out_front_ = 0;
+  std::uint64_t unmappable_ = 0;
+  std::uint64_t invalid_ = 0;
+};
+
+// What a program reads its capture log or reply file through. A file that can seek is looked
+// at first, up to the first byte that is not ASCII and the detection window after it, and
+// read from its start again: Shift-JIS (and ASCII) is read straight from the file as before,
+// UTF-8 through a Cp932Source. A pipe is read through a Cp932Source that decides as it goes.
+// Either way a Cp932Source has a RereadableSource over it, since its bytes are not the file's
+// and cannot be sought: the reader's offsets count its code page 932 bytes. Named as cp932, or
+// where the system has no converter, the file is read as it is.
+class TextInput {
+ public:
+  using EncoderOpener = std::function<std::unique_ptr<Cp932Encoder>()>;
+  TextInput(ByteSource& file, bool can_seek, InputEncoding encoding, EncoderOpener open_encoder,
+            RereadableSource::ScratchOpener open_scratch);
+
+  ByteSource& source() { return *source_; }
+  std::uint64_t unmappable() const { return converter_ ? converter_->unmappable() : 0; }
+  std::uint64_t invalid() const { return converter_ ? converter_->invalid() : 0; }
+  bool converting() const { return converter_ && converter_->converting(); }
+
+ private:
+  std::unique_ptr<Cp932Source> converter_;
+  std::unique_ptr<RereadableSource> rereadable_;
+  ByteSource* source_;
+};
+
+}  // namespace common
+
+namespace common {
+
+// The closing lines that say how many characters of a UTF-8 input became "〓", after their
+// count, in each console encoding.
+struct ReplacedTexts {
+  std::string_view unmappable;  // " 文字は Shift-JIS にないため〓にしました"
+  std::string_view invalid;     // " 箇所は UTF-8 として読めないため〓にしました"
+};
+
+inline constexpr ReplacedTexts shift_jis_replaced{
+    "\x20\x95\xb6\x8e\x9a\x82\xcd\x20Shift-JIS\x20\x82\xc9\x82\xc8\x82\xa2\x82\xbd\x82\xdf\x81"
+    "\xac\x82\xc9\x82\xb5\x82\xdc\x82\xb5\x82\xbd",
+    "\x20\x89\xd3\x8f\x8a\x82\xcd\x20UTF-8\x20\x82\xc6\x82\xb5\x82\xc4\x93\xc7\x82\xdf\x82\xc8"
+    "\x82\xa2\x82\xbd\x82\xdf\x81\xac\x82\xc9\x82\xb5\x82\xdc\x82\xb5\x82\xbd",
+};
+
+inline constexpr ReplacedTexts utf8_replaced{
+    "\x20\xe6\x96\x87\xe5\xad\x97\xe3\x81\xaf\x20Shift-JIS\x20\xe3\x81\xab\xe3\x81\xaa\xe3\x81"
+    "\x84\xe3\x81\x9f\xe3\x82\x81\xe3\x80\x93\xe3\x81\xab\xe3\x81\x97\xe3\x81\xbe\xe3\x81\x97\xe3"
+    "\x81\x9f",
+    "\x20\xe7\xae\x87\xe6\x89\x80\xe3\x81\xaf\x20UTF-8\x20\xe3\x81\xa8\xe3\x81\x97\xe3\x81\xa6\xe8"
+    "\xaa\xad\xe3\x82\x81\xe3\x81\xaa\xe3\x81\x84\xe3\x81\x9f\xe3\x82\x81\xe3\x80\x93\xe3\x81\xab"
+    "\xe3\x81\x97\xe3\x81\xbe\xe3\x81\x97\xe3\x81\x9f",
+};
+
+// The closing lines for a UTF-8 input of which `unmappable` characters had no code page 932
+// form and `invalid` stretches of bytes were no UTF-8 at all: four blanks, the count and the
+// text, one line for each count that is not 0; nothing when both are.
+std::string replaced_lines(const ReplacedTexts& texts, std::uint64_t unmappable,
+                           std::uint64_t invalid);
+
+}  // namespace common

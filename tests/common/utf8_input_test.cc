@@ -1,0 +1,156 @@
+// Reading a capture log or reply file saved in UTF-8 as its code page 932 form.
+#include "common/utf8_input.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "common/transcode.h"
+#include "tests/test_util.h"
+
+namespace {
+
+using common::Cp932Source;
+
+// Gives its bytes one at a time, as a slow pipe may: every character is cut by a read.
+class OneByteSource final : public common::ByteSource {
+ public:
+  explicit OneByteSource(std::string_view bytes) : bytes_(bytes) {}
+  std::size_t read(char* buffer, std::size_t capacity) override {
+    if (at_ == bytes_.size() || capacity == 0) return 0;
+    buffer[0] = bytes_[at_++];
+    return 1;
+  }
+  void seek(std::uint64_t) override { fail(); }
+
+ private:
+  std::string_view bytes_;
+  std::size_t at_ = 0;
+};
+
+std::string read_all(common::ByteSource& source) {
+  std::string all;
+  char buffer[7];
+  while (const std::size_t n = source.read(buffer, sizeof buffer)) all.append(buffer, n);
+  return all;
+}
+
+struct Converted {
+  std::string bytes;
+  std::uint64_t unmappable;
+  std::uint64_t invalid;
+};
+
+Converted convert(std::string_view utf8, bool one_byte_reads, bool detect = false) {
+  common::MemorySource memory(utf8);
+  OneByteSource slow(utf8);
+  common::ByteSource& input = one_byte_reads ? static_cast<common::ByteSource&>(slow) : memory;
+  Cp932Source source(input, common::open_cp932_encoder(), detect);
+  Converted converted{read_all(source), source.unmappable(), source.invalid()};
+  EXPECT_FALSE(source.failed());
+  return converted;
+}
+
+TEST(Utf8Detection, ValidUtf8AfterTheFirstByteThatIsNotAscii) {
+  struct Case {
+    std::string bytes;
+    bool complete;
+    bool utf8;
+  };
+  const Case cases[] = {
+      {"\xe9\x9b\x91\xe8\xab\x87 Chat", true, true},          // 雑談 in UTF-8
+      {"\x8e\x47\x92\x6b Chat", true, false},                 // 雑談 in Shift-JIS
+      {"\x89\xbd\x94\xd4\x82\xf0", true, false},              // 何番を in Shift-JIS
+      {"\xe9\x9b\x91\xe8", false, true},                      // cut off by the window
+      {"\xe9\x9b\x91\xe8", true, false},                      // cut off by the end of the file
+      {"\xc0\x80", true, false},                              // a longer form of NUL
+      {"\xed\xa0\x80", true, false},                          // half of a UTF-16 pair
+      {"\xf4\x90\x80\x80", true, false},                      // past U+10FFFF
+      {"\xf0\x9f\x98\x80", true, true},                       // outside the basic plane
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(test::hex(c.bytes));
+    EXPECT_EQ(common::reads_as_utf8(c.bytes, c.complete), c.utf8);
+  }
+}
+
+// Code page 932 as Windows has it, and "〓" for what it lacks or for bytes that are no UTF-8;
+// the same whether a read cuts the characters or not.
+TEST(Cp932Source, ConvertsToCodePage932WithGetaForWhatItCannotHold) {
+  struct Case {
+    const char* what;
+    std::string utf8;
+    std::string cp932;
+    std::uint64_t unmappable;
+    std::uint64_t invalid;
+  };
+  const Case cases[] = {
+      {"full-width tilde, circled one, backslash", "\xef\xbd\x9e\xe2\x91\xa0\\\r\n",
+       "\x81\x60\x87\x40\\\r\n", 0, 0},
+      {"a byte order mark at the start goes", "\xef\xbb\xbf\xe5\xad\x97", "\x8e\x9a", 0, 0},
+      {"an emoji and a-umlaut have no form", "\xe7\xb5\xb5\xf0\x9f\x98\x80\xe3\x81\xa8\xc3\xa4",
+       "\x8a\x47\x81\xac\x82\xc6\x81\xac", 2, 0},
+      {"a stray byte, a cut-off character before ASCII, a cut-off one at the end",
+       "a\xff" "b\xe3\x81" "c\xe3", "a\x81\xac" "b\x81\xac" "c\x81\xac", 0, 3},
+  };
+  for (const Case& c : cases) {
+    for (const bool one_byte_reads : {false, true}) {
+      SCOPED_TRACE(std::string(c.what) + (one_byte_reads ? ", one byte a read" : ""));
+      const Converted converted = convert(c.utf8, one_byte_reads);
+      EXPECT_BYTES(c.cp932, converted.bytes);
+      EXPECT_EQ(converted.unmappable, c.unmappable);
+      EXPECT_EQ(converted.invalid, c.invalid);
+    }
+  }
+}
+
+// Told nothing, a source passes ASCII and Shift-JIS as they are, and converts UTF-8 from its
+// first byte that is not ASCII on, however far into the input that is.
+TEST(Cp932Source, DecidesAtTheFirstByteThatIsNotAscii) {
+  const std::string ascii(100000, 'a');
+  const std::string sjis = ascii + "\r\n\x8e\x47\x92\x6b\r\n";  // 雑談
+  const std::string utf8 = ascii + "\r\n\xe9\x9b\x91\xe8\xab\x87\r\n";
+  for (const bool one_byte_reads : {false, true}) {
+    SCOPED_TRACE(one_byte_reads ? "one byte a read" : "whole reads");
+    EXPECT_BYTES(ascii, convert(ascii, one_byte_reads, true).bytes);
+    EXPECT_BYTES(sjis, convert(sjis, one_byte_reads, true).bytes);
+    EXPECT_BYTES(sjis, convert(utf8, one_byte_reads, true).bytes);
+  }
+}
+
+// A file that can seek and is no UTF-8 is read straight, as before; one that is UTF-8 is read
+// from its start again, converted. The file's bytes are seen whole either way.
+TEST(TextInput, SeekableFileIsReadStraightUnlessItIsUtf8) {
+  const std::string sjis = "Message #0101\r\n\x8e\x47\x92\x6b\r\n";
+  const std::string utf8 = "Message #0101\r\n\xe9\x9b\x91\xe8\xab\x87\r\n";
+  common::MemorySource sjis_file(sjis);
+  common::TextInput sjis_input(sjis_file, true, common::InputEncoding::detect,
+                               common::open_cp932_encoder, [] { return nullptr; });
+  EXPECT_EQ(&sjis_input.source(), &sjis_file);
+  EXPECT_BYTES(sjis, read_all(sjis_input.source()));
+
+  common::MemorySource utf8_file(utf8);
+  common::TextInput utf8_input(utf8_file, true, common::InputEncoding::detect,
+                               common::open_cp932_encoder, [] { return nullptr; });
+  EXPECT_TRUE(utf8_input.converting());
+  EXPECT_BYTES(sjis, read_all(utf8_input.source()));
+
+  // Named as code page 932, UTF-8 is read as it is.
+  common::MemorySource named(utf8);
+  common::TextInput named_input(named, true, common::InputEncoding::cp932,
+                                common::open_cp932_encoder, [] { return nullptr; });
+  EXPECT_BYTES(utf8, read_all(named_input.source()));
+}
+
+TEST(TextInput, EnvironmentValues) {
+  using common::InputEncoding;
+  EXPECT_EQ(common::parse_input_encoding(nullptr), InputEncoding::detect);
+  EXPECT_EQ(common::parse_input_encoding(""), InputEncoding::detect);
+  EXPECT_EQ(common::parse_input_encoding("UTF-8"), InputEncoding::utf8);
+  EXPECT_EQ(common::parse_input_encoding("utf8"), InputEncoding::utf8);
+  EXPECT_EQ(common::parse_input_encoding("CP932"), InputEncoding::cp932);
+  EXPECT_EQ(common::parse_input_encoding("Shift_JIS"), InputEncoding::cp932);
+  EXPECT_EQ(common::parse_input_encoding("latin1"), std::nullopt);
+}
+
+}  // namespace

@@ -1,0 +1,333 @@
+// The built programs on capture logs and reply files saved in UTF-8, and the report of what was
+// left out (-v). The UTF-8 forms are made here from the Shift-JIS files with iconv.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <iconv.h>
+#include <unistd.h>
+
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/cp932_texts.h"
+#include "tests/e2e/morlex_output.h"
+#include "tests/test_util.h"
+
+namespace {
+
+const std::string morlex = MORLEX_PATH;
+const std::string quentar = QUENTAR_PATH;
+
+std::string to_utf8(const std::string& cp932) {
+  const iconv_t cd = iconv_open("UTF-8", "CP932");
+  EXPECT_NE(cd, reinterpret_cast<iconv_t>(-1));
+  std::string out(cp932.size() * 3, '\0');
+  char* in = const_cast<char*>(cp932.data());
+  std::size_t in_left = cp932.size();
+  char* to = out.data();
+  std::size_t to_left = out.size();
+  EXPECT_NE(iconv(cd, &in, &in_left, &to, &to_left), static_cast<std::size_t>(-1));
+  iconv_close(cd);
+  out.resize(out.size() - to_left);
+  return out;
+}
+
+// What one run left: the output file's bytes after what it held, both streams, the status.
+struct MorlexRun {
+  std::string appended;
+  test::RunResult result;
+};
+
+const std::string earlier = "earlier\r\n";
+
+// Runs morlex on `capture_log` saved as in.log (or, with `from_pipe`, given on standard input).
+MorlexRun run_morlex(const std::string& capture_log, std::vector<std::string> switches,
+               bool from_pipe = false, const std::vector<std::string>& environment = {}) {
+  test::TempDir dir;
+  test::write_file(dir.file("in.log"), capture_log);
+  test::write_file(dir.file("out.log"), earlier);
+  MorlexRun run;
+  std::vector<std::string> args = switches;
+  if (!from_pipe) {
+    args.push_back("in.log");
+    args.push_back("out.log");
+    test::RunOptions options;
+    options.environment = environment;
+    run.result = test::run_program(morlex, args, dir.path(), options);
+  } else {
+    args.push_back("/dev/stdin");
+    args.push_back("out.log");
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0) return run;
+    test::StartOptions options;
+    options.stdin_fd = fds[0];
+    options.environment = environment;
+    const int pid = test::start_program(morlex, args, dir.path(), options);
+    ::close(fds[0]);
+    std::thread writer([&] {
+      std::string_view rest = capture_log;
+      while (!rest.empty()) {
+        const ssize_t n = ::write(fds[1], rest.data(), rest.size());
+        if (n <= 0) break;
+        rest.remove_prefix(static_cast<std::size_t>(n));
+      }
+      ::close(fds[1]);
+    });
+    run.result.status = test::wait_program(pid).status;
+    writer.join();
+  }
+  run.appended = test::read_file(dir.file("out.log")).substr(earlier.size());
+  return run;
+}
+
+std::string crlf(const std::vector<std::string>& lines) {
+  std::string s;
+  for (const std::string& line : lines) s += line + "\r\n";
+  return s;
+}
+
+const std::string rule(60, '=');
+
+// One capture log with a section of each kind that is left out or cut off, by line number.
+const std::string left_out_log = crlf({
+    "ZEMRA-NET",                                                      // 1
+    "0012: #0012  Chat " + test::down_triangle + " 1 new",            // 2
+    "  " + test::new_messages + " (1)",                               // 3
+    "  0101 ABC01234  Weekend",                                       // 4
+    "0012: " + test::read_prompt + " 101",                            // 5
+    "Message #0101 from: ABC01234 Taro",                              // 6
+    "Subj: Weekend",                                                  // 7
+    rule,                                                             // 8
+    test::telegram_notice + " GHI09012 Ichiro",                       // 9
+    "Running late.",                                                  // 10
+    rule,                                                             // 11
+    "See you.",                                                       // 12
+    "Message #0102 from: DEF05678 Hanako",                            // 13
+    "Subj: Re: Weekend",                                              // 14
+    "Draft",                                                          // 15
+    "EDIT",                                                           // 16
+    "Private mail from: DEF05678 Hanako to: ABC01234 Taro",           // 17
+    "Subj: Binary: map.lzh",                                          // 18
+    "begin 644 map.lzh",                                              // 19
+    test::delete_prompt + " (Y/N) Y",                                 // 20
+    "Private mail from: GHI09012 Ichiro to: ABC01234 Taro",           // 21
+    "Subj: Draft",                                                    // 22
+    "EDIT",                                                           // 23
+    "Message #0103 from: GHI09012 Ichiro",                            // 24
+    "Subj: Cut",                                                      // 25
+    "The log ends here",                                              // 26
+});
+
+const std::string left_out_report =
+    "in.log:8: telegram frame in board message #0101 passed over\n"
+    "in.log:13: board message #0102 left out: its reading ended with EDIT\n"
+    "in.log:17: private mail from DEF05678 left out: its subject names a binary file\n"
+    "in.log:21: private mail from GHI09012 left out: its reading ended with EDIT\n"
+    "in.log:24: board message #0103 cut off: the capture log ends inside it\n";
+
+std::string fixture(const std::string& name) {
+  return test::read_file(std::string(FIXTURES_DIR) + "/" + name);
+}
+
+// The same session saved in Shift-JIS and in UTF-8 gives the same PC-VAN log and the same
+// console, from a file and from a pipe, with and without -c.
+TEST(Utf8CaptureLog, ConvertsAsItsShiftJisForm) {
+  const std::vector<std::pair<std::string, std::string>> logs = {
+      {"examples/capture.log", test::read_file(std::string(EXAMPLES_DIR) + "/capture.log")},
+      {"tests/fixtures/session.log", fixture("session.log")},
+      {"the left-out sections", left_out_log},
+  };
+  for (const auto& [name, sjis] : logs) {
+    const std::string utf8 = to_utf8(sjis);
+    ASSERT_NE(utf8, sjis) << name;
+    for (const std::vector<std::string>& switches : {std::vector<std::string>{}, {"-c"}}) {
+      SCOPED_TRACE(name + (switches.empty() ? "" : " -c"));
+      const MorlexRun expected = run_morlex(sjis, switches);
+      ASSERT_EQ(expected.result.status, 0);
+      const MorlexRun from_file = run_morlex(utf8, switches);
+      EXPECT_BYTES(expected.appended, from_file.appended);
+      EXPECT_BYTES(expected.result.out, from_file.result.out);
+      EXPECT_BYTES("", from_file.result.err);
+      EXPECT_EQ(from_file.result.status, 0);
+      if (test::windows_programs()) continue;
+      const MorlexRun from_pipe = run_morlex(utf8, switches, true);
+      EXPECT_BYTES(expected.appended, from_pipe.appended);
+      EXPECT_EQ(from_pipe.result.status, 0);
+    }
+  }
+}
+
+// A telegram frame whose closing rule never comes is read again from its opening rule: in a
+// UTF-8 log from a pipe, what is read again is the converted text, kept as it came.
+TEST(Utf8CaptureLog, UnclosedTelegramFrameFromAPipe) {
+  if (test::windows_programs()) GTEST_SKIP() << "no POSIX pipe for the Windows programs";
+  std::vector<std::string> lines = {"Message #0001 from: A B", "Subj: S", rule,
+                                    test::telegram_notice + " C"};
+  for (int i = 0; i < 3000; ++i) lines.push_back(test::none + " line " + std::to_string(i));
+  const std::string sjis = crlf(lines);
+  const MorlexRun expected = run_morlex(sjis, {});
+  const MorlexRun from_pipe = run_morlex(to_utf8(sjis), {}, true);
+  EXPECT_BYTES(expected.appended, from_pipe.appended);
+}
+
+// A character that code page 932 cannot hold becomes "〓" (0x81 0xAC), and bytes that are no
+// UTF-8 in a log taken as UTF-8 too; the closing lines say how many of each.
+TEST(Utf8CaptureLog, GetaForWhatCodePage932CannotHoldAndForBadBytes) {
+  const std::string head = "Message #0001 from: ABC01234 Taro\r\nSubj: S\r\n\r\n";
+  // 絵文字 and an emoji, と and a-umlaut; then, past the bytes that decide the encoding, a
+  // stray 0xFF.
+  const std::string utf8 = head +
+                           "\xe7\xb5\xb5\xe6\x96\x87\xe5\xad\x97\xf0\x9f\x98\x80"
+                           "\xe3\x81\xa8\xc3\xa4\r\n" +
+                           std::string(5000, 'x') + "\xff" + "\r\n";
+  const MorlexRun run = run_morlex(utf8, {});
+  EXPECT_EQ(run.result.status, 0);
+  const std::string text = "\x8a\x47\x95\xb6\x8e\x9a\x81\xac\x82\xc6\x81\xac\r\n" +
+                           std::string(5000, 'x') + "\x81\xac\r\n";
+  EXPECT_NE(run.appended.find(text), std::string::npos) << test::hex(run.appended);
+  EXPECT_BYTES(test::success("in.log", ".", 1) +
+                   "    2 文字は Shift-JIS にないため〓にしました\n"
+                   "    1 箇所は UTF-8 として読めないため〓にしました\n",
+               run.result.out);
+}
+
+// Bytes that are no UTF-8 among the first ones that are not ASCII make the log Shift-JIS, read
+// as it is; ZEMRA_INPUT_ENCODING=utf-8 takes it as UTF-8 all the same.
+TEST(Utf8CaptureLog, InvalidBytesEarlyMeanShiftJisUnlessUtf8IsNamed) {
+  const std::string log =
+      "Message #0001 from: A B\r\nSubj: S\r\n\r\n\xe3\x81\xa8\xff\xe3\x81\xa8\r\n";
+  const MorlexRun detected = run_morlex(log, {});
+  EXPECT_NE(detected.appended.find("\xe3\x81\xa8\xff\xe3\x81\xa8\r\n"), std::string::npos);
+  EXPECT_BYTES(test::success("in.log", ".", 1), detected.result.out);
+  const MorlexRun named = run_morlex(log, {}, false, {"ZEMRA_INPUT_ENCODING=utf-8"});
+  EXPECT_NE(named.appended.find("\x82\xc6\x81\xac\x82\xc6\r\n"), std::string::npos);
+  const MorlexRun bad = run_morlex(log, {}, false, {"ZEMRA_INPUT_ENCODING=latin1"});
+  EXPECT_EQ(bad.result.status, 1);
+  EXPECT_BYTES(test::fatal("ZEMRA_INPUT_ENCODING is neither utf-8 nor cp932."), bad.result.err);
+  EXPECT_BYTES("", bad.appended);
+}
+
+// ASCII is the same in every encoding: each reading gives the same log and no count lines.
+TEST(Utf8CaptureLog, AsciiOnlyLogIsTheSameWhateverTheEncoding) {
+  const std::string log = fixture("session.log").substr(0, 10) +
+                          "\r\nMessage #0001 from: A B\r\nSubj: S\r\n\r\nplain \\ ~ text\r\n";
+  const MorlexRun detected = run_morlex(log, {});
+  EXPECT_BYTES(test::success("in.log", ".", 1), detected.result.out);
+  for (const char* name : {"utf-8", "cp932"}) {
+    SCOPED_TRACE(name);
+    const MorlexRun named =
+        run_morlex(log, {}, false, {std::string("ZEMRA_INPUT_ENCODING=") + name});
+    EXPECT_BYTES(detected.appended, named.appended);
+    EXPECT_BYTES(detected.result.out, named.result.out);
+  }
+}
+
+// -v, alone or with -c in either order, lists each left-out or cut-off section on standard
+// error after the closing lines; the rest of the run is as without it.
+TEST(LeftOutReport, NamesEachSectionByItsLine) {
+  const MorlexRun plain = run_morlex(left_out_log, {});
+  const MorlexRun plain_c = run_morlex(left_out_log, {"-c"});
+  const std::string under_c =
+      "in.log:2: new-message list of board 0012 left out: -c was given\n";
+  const std::vector<std::vector<std::string>> with_headlines = {{"-v"}, {"/v"}};
+  const std::vector<std::vector<std::string>> without = {
+      {"-cv"}, {"-vc"}, {"-C", "-v"}, {"-v", "-c"}};
+  for (const auto& switches : with_headlines) {
+    SCOPED_TRACE(switches[0]);
+    const MorlexRun run = run_morlex(left_out_log, switches);
+    EXPECT_BYTES(plain.appended, run.appended);
+    EXPECT_BYTES(plain.result.out, run.result.out);
+    EXPECT_BYTES(left_out_report, run.result.err);
+    EXPECT_EQ(run.result.status, 0);
+  }
+  for (const auto& switches : without) {
+    SCOPED_TRACE(switches[0]);
+    const MorlexRun run = run_morlex(left_out_log, switches);
+    EXPECT_BYTES(plain_c.appended, run.appended);
+    EXPECT_BYTES(under_c + left_out_report, run.result.err);
+  }
+  EXPECT_BYTES("", plain.result.err);
+  // The UTF-8 form of the log gives the same report.
+  EXPECT_BYTES(left_out_report, run_morlex(to_utf8(left_out_log), {"-v"}).result.err);
+}
+
+TEST(LeftOutReport, CutOffListsAndFullItems) {
+  std::vector<std::string> long_message = {"Message #0007 from: A B", "Subj: S"};
+  for (int i = 0; i < 2001; ++i) long_message.push_back("text");
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {crlf({"", "0013: #0013  Tech " + test::down_triangle, "  " + test::new_messages,
+             "  0005 GHI09012  Modem"}),
+       "in.log:2: new-message list of board 0013 cut off: the capture log ends inside it\n"},
+      {crlf(long_message),
+       "in.log:1: board message #0007 cut off: its text filled the 2000 lines an item holds\n"},
+  };
+  for (const auto& [log, report] : cases) {
+    SCOPED_TRACE(report);
+    EXPECT_BYTES(report, run_morlex(log, {"-v"}).result.err);
+  }
+}
+
+const std::string settings = "POST\t02\r\nRE?\t05\r\nMAIL\t01\r\n";
+
+struct QuentarRun {
+  std::string script;
+  test::RunResult result;
+};
+
+QuentarRun run_quentar(const std::string& name, const std::string& reply,
+                       std::vector<std::string> switches = {}) {
+  test::TempDir dir;
+  test::write_file(dir.file("QUENTAR.CFG"), settings);
+  test::write_file(dir.file(name), reply);
+  switches.push_back(name);
+  switches.push_back("out.txt");
+  QuentarRun run;
+  run.result = test::run_program(quentar, switches, dir.path());
+  if (test::file_exists(dir.file("out.txt"))) run.script = test::read_file(dir.file("out.txt"));
+  return run;
+}
+
+// A reply saved in UTF-8, with or without the byte order mark an editor may put first, gives
+// the script of its Shift-JIS form.
+TEST(Utf8Reply, GivesTheScriptOfItsShiftJisForm) {
+  const std::string dir = EXAMPLES_DIR;
+  const std::vector<std::pair<std::string, std::string>> replies = {
+      {"RE01.TXT", test::read_file(dir + "/FREE001.TXT")},
+      {"POST1.TXT", test::read_file(dir + "/PC01.TXT")},
+      {"MAIL01.TXT", test::read_file(dir + "/MAIL01.TXT")},
+  };
+  for (const auto& [name, sjis] : replies) {
+    SCOPED_TRACE(name);
+    const QuentarRun expected = run_quentar(name, sjis);
+    ASSERT_EQ(expected.result.status, 0);
+    for (const std::string bom : {"", "\xef\xbb\xbf"}) {
+      const QuentarRun run = run_quentar(name, bom + to_utf8(sjis));
+      EXPECT_BYTES(expected.script, run.script);
+      EXPECT_BYTES(expected.result.out, run.result.out);
+      EXPECT_EQ(run.result.status, 0);
+    }
+  }
+}
+
+// quentar -v names the line of the reply file that a check refused, before the message.
+TEST(LeftOutReport, QuentarNamesTheRefusedLine) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"Re: hello\r\n", "RE1.TXT:1: reply refused: the title's reply number has no digit, or "
+                        "more than 5\n    Bad reply number in the title.\n"},
+      {"hello\r\nbody\r\n//\r\n", "RE1.TXT:3: reply refused: the line is \"//\", which would "
+                                  "end the message\n    Line 3 is \"//\" and would end the "
+                                  "message.\n"},
+      {"", "RE1.TXT: reply refused: the file is empty\n    Empty file !\n"},
+  };
+  for (const auto& [reply, err] : cases) {
+    SCOPED_TRACE(err);
+    for (const char* v : {"-v", "/v"}) {
+      const QuentarRun run = run_quentar("RE1.TXT", reply, {v});
+      EXPECT_BYTES(err, run.result.err);
+      EXPECT_EQ(run.result.status, 1);
+      EXPECT_BYTES("", run.script);
+    }
+  }
+}
+
+}  // namespace
