@@ -30,7 +30,8 @@ namespace {
 // more than one core.
 class PosixInput final : public InputFile, private PositionalFile {
  public:
-  PosixInput(int fd, bool regular) : fd_(fd), regular_(regular) {}
+  PosixInput(int fd, bool regular, std::uint64_t size)
+      : fd_(fd), regular_(regular), ahead_(*this, size) {}
   ~PosixInput() override {
     ahead_.stop();
     ::close(fd_);
@@ -90,7 +91,7 @@ class PosixInput final : public InputFile, private PositionalFile {
   bool regular_;
   // Offset in the file of the next byte the reader gets.
   std::uint64_t offset_ = 0;
-  ReadAhead ahead_{*this};
+  ReadAhead ahead_;
 };
 
 // The PC-VAN log or command script. A regular file is locked for each write of whole items with
@@ -225,7 +226,9 @@ std::unique_ptr<InputFile> open_input(const std::string& path) {
     ::close(fd);
     return nullptr;
   }
-  return std::make_unique<PosixInput>(fd, S_ISREG(st.st_mode));
+  const bool regular = S_ISREG(st.st_mode);
+  return std::make_unique<PosixInput>(fd, regular,
+                                      regular ? static_cast<std::uint64_t>(st.st_size) : 0);
 }
 
 std::unique_ptr<AppendFile> open_append(const std::string& path) {
