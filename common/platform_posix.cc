@@ -39,7 +39,8 @@ std::string directory_of(const std::string& path) {
 // more than one core.
 class PosixInput final : public InputFile, private PositionalFile {
  public:
-  PosixInput(int fd, bool regular) : fd_(fd), regular_(regular) {}
+  PosixInput(int fd, bool regular, std::uint64_t size)
+      : fd_(fd), regular_(regular), ahead_(*this, size) {}
   ~PosixInput() override {
     ahead_.stop();
     ::close(fd_);
@@ -99,7 +100,7 @@ class PosixInput final : public InputFile, private PositionalFile {
   bool regular_;
   // Offset in the file of the next byte the reader gets.
   std::uint64_t offset_ = 0;
-  ReadAhead ahead_{*this};
+  ReadAhead ahead_;
 };
 
 // The PC-VAN log or command script. A regular file is locked for each write of whole items with
@@ -283,7 +284,9 @@ std::unique_ptr<InputFile> open_input(const std::string& path, OpenFailure* fail
     if (failure != nullptr) failure->why = std::strerror(error);
     return nullptr;
   }
-  return std::make_unique<PosixInput>(fd, S_ISREG(st.st_mode));
+  const bool regular = S_ISREG(st.st_mode);
+  return std::make_unique<PosixInput>(fd, regular,
+                                      regular ? static_cast<std::uint64_t>(st.st_size) : 0);
 }
 
 // Standard output is opened afresh by its name in /dev/fd where the system allows it, as

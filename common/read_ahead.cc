@@ -7,7 +7,9 @@ namespace common {
 
 std::size_t ReadAhead::read_block(std::unique_ptr<char[]>& block, std::size_t capacity,
                                   std::size_t room, std::uint64_t offset) {
-  if (!thread_ && !start(capacity, room, offset)) return file_.read_at(block.get(), capacity, offset);
+  if (!thread_ && (alone_ || !start(capacity, room, offset))) {
+    return file_.read_at(block.get(), capacity, offset);
+  }
   if (capacity != capacity_ || room != room_) {
     stop();
     return file_.read_at(block.get(), capacity, offset);
@@ -31,14 +33,17 @@ std::size_t ReadAhead::read_block(std::unique_ptr<char[]>& block, std::size_t ca
 }
 
 bool ReadAhead::start(std::size_t capacity, std::size_t room, std::uint64_t offset) {
-  if (!program_has_several_cores()) return false;
+  alone_ = offset >= file_size_ || file_size_ - offset < thread_from_ || !program_has_several_cores();
+  if (alone_) return false;
   if (room != room_) {
     for (Slot& slot : ring_) slot.bytes.reset();
   }
   capacity_ = capacity;
   room_ = room;
   for (Slot& slot : ring_) {
-    if (!slot.bytes) slot.bytes = std::make_unique<char[]>(room);
+    // Never zero-filled: the thread writes every byte a reader looks at (TextReader clears the
+    // bytes after what a read gave itself).
+    if (!slot.bytes) slot.bytes = std::make_unique_for_overwrite<char[]>(room);
   }
   taken_ = 0;
   filled_.store(0, std::memory_order_relaxed);
@@ -46,7 +51,8 @@ bool ReadAhead::start(std::size_t capacity, std::size_t room, std::uint64_t offs
   skip_to_.store(offset + capacity, std::memory_order_relaxed);
   stopping_.store(false, std::memory_order_relaxed);
   thread_ = start_thread(&ReadAhead::run, this);
-  return thread_ != nullptr;
+  alone_ = thread_ == nullptr;
+  return !alone_;
 }
 
 // Reads the blocks after the reader's into the ring, in order, until the end of the file, an
@@ -90,6 +96,7 @@ void ReadAhead::read_ahead() {
 }
 
 void ReadAhead::stop() {
+  alone_ = false;
   if (!thread_) return;
   {
     std::lock_guard lock(mutex_);

@@ -46,10 +46,19 @@ bool program_has_several_cores();
 // read at once as without the thread, which is then sent on past it and whose copy is dropped
 // when it comes. So every block holds what a read at its offset gave, and an error reaches the
 // reader at the block where it happened. On one core the thread could only take turns with the
-// reader, so there the reader reads alone.
+// reader, so there the reader reads alone, and so it does in a file too small for the thread to
+// pay: starting one costs more than the reads it would take over.
 class ReadAhead {
  public:
-  explicit ReadAhead(const PositionalFile& file) : file_(file) {}
+  // Below this many bytes from where reading starts, a file is read without the thread: the
+  // cross-over that bench/run.sh shows on capture logs of real text.
+  static constexpr std::uint64_t default_thread_from = std::uint64_t{16} << 20;
+
+  // `file_size` is the file's size when it was opened: the choice is made by it, and a file
+  // that grows after that is still read whole.
+  ReadAhead(const PositionalFile& file, std::uint64_t file_size,
+            std::uint64_t thread_from = default_thread_from)
+      : file_(file), file_size_(file_size), thread_from_(thread_from) {}
   ~ReadAhead() { stop(); }
   ReadAhead(const ReadAhead&) = delete;
   ReadAhead& operator=(const ReadAhead&) = delete;
@@ -60,7 +69,7 @@ class ReadAhead {
   // (after a seek) needs a stop() first.
   std::size_t read_block(std::unique_ptr<char[]>& block, std::size_t capacity, std::size_t room,
                          std::uint64_t offset);
-  // Ends the thread and drops the blocks it read.
+  // Ends the thread and drops the blocks it read; the next read_block may start one again.
   void stop();
 
  private:
@@ -80,8 +89,9 @@ class ReadAhead {
   static constexpr std::chrono::microseconds shortest_pause{25};
   static constexpr std::chrono::microseconds longest_pause{2000};
 
-  // False on one core, or when no thread could be had; the reader then reads without one. The
-  // reader reads the block at its offset itself, so the thread starts after it.
+  // False for a file too small, on one core, or when no thread could be had; the reader then
+  // reads without one until the next stop(). The reader reads the block at its offset itself,
+  // so the thread starts after it.
   bool start(std::size_t capacity, std::size_t room, std::uint64_t offset);
   // The thread's body.
   void read_ahead();
@@ -93,7 +103,11 @@ class ReadAhead {
   }
 
   const PositionalFile& file_;
+  std::uint64_t file_size_;
+  std::uint64_t thread_from_;
   std::unique_ptr<Thread> thread_;
+  // start() said no, and is not asked again before a stop().
+  bool alone_ = false;
   std::array<Slot, ring_blocks> ring_;
   std::size_t capacity_ = 0;
   std::size_t room_ = 0;

@@ -17,7 +17,7 @@ constexpr char ctrl_z = '\x1a';
 
 TextReader::TextReader(ByteSource& source, std::span<const KeyText> key_texts)
     : source_(source),
-      buffer_(std::make_unique<char[]>(buffer_room)),
+      buffer_(std::make_unique_for_overwrite<char[]>(buffer_room)),
       breaks_(std::make_unique<std::uint64_t[]>(map_words)) {
   if (key_texts.size() > keys_.size()) {
     runs_allowed_ = false;  // a key text that could not be looked for would pass unseen
@@ -143,6 +143,9 @@ bool TextReader::fill() {
     return false;
   }
   stop_ = end_;
+  // The looks past the last byte held (see buffer_room) see zeros, not what the buffer held
+  // before or memory never written: the buffer is not cleared when it is made.
+  std::memset(buffer_.get() + end_, 0, std::min(buffer_room - end_, spare_bytes));
   // The map pass only tells whether a Ctrl-Z may be here, and memchr finds where. Nothing after
   // a Ctrl-Z is read, so that search comes about once in a file; a place of its own in the map
   // pass would cost every buffer.
@@ -214,8 +217,8 @@ std::size_t TextReader::next_break_far(std::size_t at) {
 }
 
 // The bits of the bytes past the end of what was read are cleared, and so is every word after
-// it. The bytes after the end that share the last word can hold a stale Ctrl-Z, so a true
-// answer is only a reason to look.
+// it. The bytes after the end that share the last word are zeros (fill() clears them), but a
+// true answer stays only a reason to look, which memchr settles.
 bool TextReader::map_buffer() {
   const std::size_t words = (end_ + 63) / 64;
   const bool ctrl_z_seen = byte_map::map_words(buffer_.get(), words, anchors_, breaks_.get(),

@@ -153,7 +153,8 @@ class TextReader {
   // would start, and so are the first eight of a piece that a run hands to `plain`, either of
   // which may be the last byte (7 more); the map pass reads the byte after every 64 (1 more).
   // One map word's worth is more than both need.
-  static constexpr std::size_t buffer_room = buffer_bytes + 64;
+  static constexpr std::size_t spare_bytes = 64;
+  static constexpr std::size_t buffer_room = buffer_bytes + spare_bytes;
   // The map has a word for each 64 bytes of a full buffer and words of zeros after the last
   // word of what is held: the far window from the last byte ends in the second of them, and
   // two more are spare.

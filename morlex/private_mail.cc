@@ -114,10 +114,18 @@ void PrivateMail::parse_private_line(std::string_view line) {
     return;
   }
   // Less the byte before "to:", normally a space; a double-byte character there goes whole.
+  // A last byte that cannot be a second byte is a character of its own, so only a name that
+  // ends in a possible second byte is walked from its start to find where its last one begins.
   std::string_view sender_name = text.substr(name, to - name);
   std::size_t last = 0;
-  for (std::size_t i = 0; i < sender_name.size(); i += common::sjis::char_length(sender_name, i)) {
-    last = i;
+  if (!sender_name.empty() &&
+      !common::sjis::is_trail_byte(static_cast<unsigned char>(sender_name.back()))) {
+    last = sender_name.size() - 1;
+  } else {
+    for (std::size_t i = 0; i < sender_name.size();
+         i += common::sjis::char_length(sender_name, i)) {
+      last = i;
+    }
   }
   sender_name_.assign(sender_name.substr(0, last));
 

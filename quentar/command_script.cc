@@ -16,6 +16,9 @@ namespace quentar {
 
 namespace {
 
+// The most pieces that one run of plain lines takes: more than a buffer of the reader holds.
+constexpr std::size_t max_run_pieces = std::size_t{1} << 20;
+
 // The longest message number a reply command takes.
 constexpr std::size_t reply_number_digits = 5;
 
@@ -54,6 +57,7 @@ class ScriptComposer {
   bool write_mail_title();
   bool write_text(std::string_view text);
   bool write_piece(const common::Line& piece);
+  bool write_plain_lines();
   bool end_script_line();
 
   common::TextReader reader_;
@@ -113,14 +117,19 @@ std::optional<common::Fatal> append_command_script(common::ByteSource& reply_fil
   // the script whole meets it: first those of the header (an empty file, a bad reply number, a
   // ";", a mail title "//"), then a line "//" further on. Only a reply file that may hold one
   // is read through as text for it; the quick look stops where such a line may be.
+  //
+  // The header's refusals need no reading of their own: composing the script meets them first,
+  // with its header, before any group goes out, and the script is then taken back as for a
+  // refusal found later. Only when the quick look cannot read the file is the header read on its
+  // own, as its refusal comes before that failure.
   const common::Fatal cannot_read_it{cannot_read};
-  {
+  const std::optional<bool> may_end = may_hold_end_of_message(reply_file);
+  if (!may_end) {
+    reply_file.seek(0);
     ScriptComposer header(reply_file, board_code, nullptr);
     if (!header.compose_header()) return header.stop();
+    return cannot_read_it;
   }
-  reply_file.seek(0);
-  const std::optional<bool> may_end = may_hold_end_of_message(reply_file);
-  if (!may_end) return cannot_read_it;
   if (*may_end) {
     reply_file.seek(0);
     ScriptComposer whole(reply_file, board_code, nullptr);
@@ -152,7 +161,9 @@ namespace {
 
 void ScriptComposer::compose() {
   if (!compose_header()) return;
-  while (read_line()) {
+  for (;;) {
+    if (!write_plain_lines()) return;
+    if (!read_line()) break;
     if (!write_piece(reply_line_)) return;
   }
   if (!going()) return;
@@ -248,6 +259,22 @@ bool ScriptComposer::write_piece(const common::Line& piece) {
   if (piece.empty()) return true;
   if (script_ != nullptr) script_->write_line(piece);
   at_script_line_start_ = piece.has_newline();
+  return going();
+}
+
+// The lines that lie whole in the reader's buffer and none of whose pieces is "//" go into the
+// script as they stand in the reply file, in one copy: a read of each would deliver them, and
+// write_piece write them, unchanged. The line number follows every line begun among them.
+bool ScriptComposer::write_plain_lines() {
+  const common::TextReader::CrlfRun run = reader_.take_crlf_run(
+      max_run_pieces, [](std::string_view text) { return text != end_of_message; });
+  if (run.pieces == 0) return true;
+  // The last piece taken ends a line, or is a piece of 80 bytes of a line that goes on.
+  const bool ends_line = run.bytes.back() == '\n';
+  line_number_ += static_cast<long>(run.lines) + (next_read_starts_line_ ? 1 : 0) - (ends_line ? 1 : 0);
+  next_read_starts_line_ = ends_line;
+  at_script_line_start_ = ends_line;
+  if (script_ != nullptr) script_->write_file_form(run.bytes);
   return going();
 }
 

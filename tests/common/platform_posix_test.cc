@@ -12,6 +12,7 @@
 #include <string>
 #include <thread>
 
+#include "common/read_ahead.h"
 #include "common/text_reader.h"
 #include "tests/common/take_back_rows.h"
 #include "tests/test_util.h"
@@ -92,14 +93,14 @@ std::size_t thread_count() {
   return n;
 }
 
-// A file is read ahead on a thread of its own only where the reader can run on more than one
-// core; on one, the reader reads alone, and the blocks are the same.
+// A file large enough for it is read ahead on a thread of its own only where the reader can run
+// on more than one core; on one, the reader reads alone, and the blocks are the same.
 TEST(Platform, OnOneCoreTheFileIsReadWithoutAThread) {
   cpu_set_t all;
   ASSERT_EQ(::sched_getaffinity(0, sizeof all, &all), 0);
   if (CPU_COUNT(&all) < 2) GTEST_SKIP() << "this machine lets the test run on one core only";
   test::TempDir dir;
-  const std::string bytes = random_bytes(20 * block_bytes + 5, 6);
+  const std::string bytes = random_bytes(common::ReadAhead::default_thread_from + 5, 6);
   test::write_file(dir.file("in"), bytes);
   for (const bool one_core : {false, true}) {
     SCOPED_TRACE(one_core ? "one core" : "all cores");
@@ -128,7 +129,7 @@ TEST(Platform, OnOneCoreTheFileIsReadWithoutAThread) {
     got += read_blocks(*in, block);
     in.reset();
     ASSERT_EQ(::sched_setaffinity(0, sizeof all, &all), 0);
-    EXPECT_EQ(got, bytes);
+    EXPECT_TRUE(got == bytes) << "the blocks read differ from the file";
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <string>
@@ -22,6 +23,7 @@ class SlowFile final : public PositionalFile {
 
   std::size_t read_at(char* to, std::size_t capacity, std::uint64_t offset) const override {
     const bool by_reader = std::this_thread::get_id() == reader_;
+    if (!by_reader) read_by_thread_ = true;
     if ((slow_ == Slow::thread && !by_reader) || (slow_ == Slow::reader && by_reader)) {
       std::this_thread::sleep_for(std::chrono::microseconds(300));
     }
@@ -31,12 +33,15 @@ class SlowFile final : public PositionalFile {
     std::memcpy(to, bytes_.data() + offset, n);
     return n;
   }
+  // Some read was made by another thread than the reader's.
+  bool read_by_thread() const { return read_by_thread_; }
 
  private:
   std::string bytes_;
   Slow slow_;
   std::size_t fail_at_;
   std::thread::id reader_;
+  mutable std::atomic<bool> read_by_thread_{false};
 };
 
 std::string numbered_bytes(std::size_t size) {
@@ -76,7 +81,7 @@ TEST(ReadAhead, EveryBlockIsWhatAReadAtItsOffsetGives) {
       SCOPED_TRACE(static_cast<int>(slow));
       SCOPED_TRACE(fail_at);
       SlowFile file(bytes, slow, fail_at);
-      common::ReadAhead ahead(file);
+      common::ReadAhead ahead(file, bytes.size(), 0);
       bool failed = false;
       const std::string got = read_all(ahead, 0, failed);
       EXPECT_EQ(failed, fail_at != std::string::npos);
@@ -90,7 +95,7 @@ TEST(ReadAhead, EveryBlockIsWhatAReadAtItsOffsetGives) {
 TEST(ReadAhead, ReadsFromWhereItStartsAgainAfterAStop) {
   const std::string bytes = numbered_bytes(30 * block);
   SlowFile file(bytes, SlowFile::Slow::reader);
-  common::ReadAhead ahead(file);
+  common::ReadAhead ahead(file, bytes.size(), 0);
   auto buffer = std::make_unique<char[]>(room);
   for (std::uint64_t offset = 0; offset < 5 * block; offset += block) {
     ASSERT_EQ(ahead.read_block(buffer, block, room, offset), block);
@@ -99,6 +104,36 @@ TEST(ReadAhead, ReadsFromWhereItStartsAgainAfterAStop) {
   bool failed = false;
   EXPECT_TRUE(read_all(ahead, 3 * block + 10, failed) == bytes.substr(3 * block + 10));
   EXPECT_FALSE(failed);
+}
+
+// A file smaller than the size from which a thread pays, counted from where reading starts, is
+// read by the reader alone, and still whole; from that size on the thread reads ahead. The
+// choice is made again after a stop, from the new offset.
+TEST(ReadAhead, ReadsAheadOnlyWhereEnoughOfTheFileIsLeft) {
+  const std::string bytes = numbered_bytes(40 * block);
+  const std::uint64_t thread_from = 20 * block;
+  struct Case {
+    std::uint64_t start;
+    bool thread;
+  };
+  for (const Case c : {Case{0, true}, Case{20 * block, true}, Case{20 * block + 1, false},
+                       Case{40 * block, false}}) {
+    SCOPED_TRACE(c.start);
+    // The reader slow, so that a thread, if there is one, surely reads ahead of it.
+    SlowFile file(bytes, SlowFile::Slow::reader);
+    common::ReadAhead ahead(file, bytes.size(), thread_from);
+    bool failed = false;
+    EXPECT_TRUE(read_all(ahead, c.start, failed) == bytes.substr(c.start));
+    EXPECT_FALSE(failed);
+    if (c.thread) {
+      // Only where the machine gives this test more than one core.
+      if (common::program_has_several_cores()) {
+        EXPECT_TRUE(file.read_by_thread());
+      }
+    } else {
+      EXPECT_FALSE(file.read_by_thread());
+    }
+  }
 }
 
 }  // namespace

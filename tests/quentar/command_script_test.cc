@@ -215,6 +215,8 @@ const RefusalCase refusal_cases[] = {
     {"// after the first 80 bytes of a mail title", "1\n2\n" + t80 + "//\n",
      quentar::line_ends_message, 3},
     {"// after a long line", "t\n" + b80 + b80 + "\n//\n", quentar::line_ends_message, 3},
+    {"// after CR LF lines of one, two and three pieces",
+     "t\r\n" + b80 + "\r\n" + b80 + b80 + "x\r\nplain\r\n//\r\n", quentar::line_ends_message, 5},
 };
 
 TEST(CommandScript, RefusedReplyFilesWriteNothing) {
