@@ -163,9 +163,6 @@ std::string converted_nothing(const std::string& shown) {
                (shift_jis() ? test::converted_sjis : " 件を変換しました") + "\n");
 }
 
-const std::string in_use = lines(
-    "    Cannot open file !\n    The file is in use by another program.\n");
-
 // 記録 in UTF-8 and in Shift-JIS, and 😀 (U+1F600), which code page 932 has not.
 const std::string kiroku_utf8 = "記録";
 const std::string kiroku_sjis = "\x8b\x4c\x98\x5e";
@@ -228,7 +225,8 @@ TEST(WindowsPrograms, QuentarLooksUpJapaneseReplyNamesInShiftJis) {
       EXPECT_EQ(r.status, 1u);
       EXPECT_EQ(r.out, "");
       EXPECT_EQ(r.err, lines("    Not defined in QUENTAR.CFG.\n"));
-      EXPECT_EQ(read_file(dir.file(L"SCRIPT.TXT")), "");
+      // A refused run makes no script file.
+      EXPECT_EQ(read_file(dir.file(L"SCRIPT.TXT")), "(missing)");
     } else {
       EXPECT_EQ(r.status, 0u);
       EXPECT_EQ(r.out, lines("\n <<< Zarnotek QUENTAR ver.0.10 by Talvenor >>>\n"
@@ -279,10 +277,10 @@ TEST(WindowsPrograms, AFileHeldWithoutSharingIsWaitedForThenNamed) {
       write_file(dir.file(L"CAPTURE.LOG"), "");
       write_file(dir.file(L"OUT.TXT"), "earlier\r\n");
       const bool morlex = held == Held::capture_log || held == Held::pcvan_log;
-      const wchar_t* const name =
-          held == Held::capture_log ? L"CAPTURE.LOG" : held == Held::reply_file ? L"POST1.TXT"
-                                                                                 : L"OUT.TXT";
-      HANDLE h = CreateFileW(dir.file(name).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+      const std::string name =
+          held == Held::capture_log ? "CAPTURE.LOG" : held == Held::reply_file ? "POST1.TXT"
+                                                                                : "OUT.TXT";
+      HANDLE h = CreateFileW(dir.file(wide(name)).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
       ASSERT_NE(h, INVALID_HANDLE_VALUE);
       const Ran r = run(morlex ? L"morlex.exe" : L"quentar.exe",
@@ -301,7 +299,10 @@ TEST(WindowsPrograms, AFileHeldWithoutSharingIsWaitedForThenNamed) {
       } else {
         EXPECT_EQ(r.status, 1u);
         EXPECT_EQ(r.out, morlex ? lines(screen) : "");
-        EXPECT_EQ(r.err, in_use);
+        // The message of a file that cannot be opened, then the file and the reason.
+        const std::string program = morlex ? "morlex" : "quentar";
+        EXPECT_EQ(r.err, lines("    Cannot open file !\n" + program + ": " + name +
+                               ": The file is in use by another program.\n"));
         EXPECT_EQ(read_file(dir.file(L"OUT.TXT")), "earlier\r\n");
       }
     }
