@@ -253,7 +253,7 @@ RunResult run_program(const std::string& program, const std::vector<std::string>
   read_all(readers);
   result.status = wait_program(pid).status;
   if (windows_programs()) {
-    if (out[0] >= 0) result.out = console_lines(result.out);
+    if (out[0] >= 0 && !options.output_is_file_form) result.out = console_lines(result.out);
     if (err[0] >= 0) result.err = console_lines(result.err);
   }
   return result;

@@ -70,6 +70,9 @@ struct RunOptions {
   std::vector<std::string> environment;
   // When not empty, standard output is this file, emptied first, instead of a pipe.
   std::string output_file;
+  // Standard output carries the bytes of a PC-VAN log or script ("-" as the output), not
+  // console texts: they are handed back as they came, on every system.
+  bool output_is_file_form = false;
 };
 
 // Runs `program` with `args` in directory `dir`, with LC_ALL set to `options.locale`, PATH to

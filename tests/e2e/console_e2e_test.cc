@@ -362,7 +362,9 @@ TEST(Console, DashIsStandardOutput) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     Files files;
-    const auto result = test::run_program(row.program, row.args, files.dir.path());
+    test::RunOptions options;
+    options.output_is_file_form = row.args.back() == "-";
+    const auto result = test::run_program(row.program, row.args, files.dir.path(), options);
     EXPECT_BYTES(row.out, result.out);
     EXPECT_BYTES(row.err, result.err);
     EXPECT_EQ(result.status, row.status);
