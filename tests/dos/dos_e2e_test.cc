@@ -370,7 +370,8 @@ dos::Run on_floppy(const std::string& command, Files files, unsigned long fill_c
 
 // A write to the floppy disk that failed part way. What the file held before is still there,
 // and after it stand the first bytes of what the Linux build appends, fewer than all of them;
-// the screen goes on from `head` (after the dots, where `dots`) with "Cannot write file !".
+// the screen goes on from `head` (after no more dots than whole items reached the file, where
+// `dots`) with "Cannot write file !".
 // `whole` tells whether what was added ends where an item (or the script) would begin.
 //
 // DOSBox's disk images do not cut a file at a write of no bytes, which is how DOS cuts the
@@ -394,8 +395,10 @@ void check_failed_write(const dos::Outcome& outcome, const std::string& name,
   if (dots) {
     const std::size_t end = screen.find_first_not_of('.', at);
     ASSERT_NE(end, std::string::npos);
-    // At least one dot for each whole item that reached the file.
-    EXPECT_GE(static_cast<int>(end - at), item_count(added));
+    // The DOS console is a terminal's: a dot shows only once its item is in the file, and the
+    // dots of a group whose write failed are not shown, so the dots never count more items
+    // than reached the file.
+    EXPECT_LE(static_cast<int>(end - at), item_count(added));
     at = end;
   }
   const std::string message = "Cannot write file !";
@@ -409,13 +412,16 @@ constexpr std::size_t little_room = (313 - fill_clusters) * 512;
 
 Cases morlex_disk_full() {
   Cases cases;
+  // The missing PC-VAN log is made only once the free-space check has passed: a refused run
+  // leaves none.
   cases.push_back(
       {"a capture log one byte larger than the free space",
        on_floppy("MORLEX BIG.LOG A:\\PCVAN.LOG", {{"BIG.LOG", plain_text(little_room + 1)}},
                  fill_clusters, {"PCVAN.LOG"}),
        title_bar + fatal("Sorry. Diskfull."),
        1,
-       {{"PCVAN.LOG", ""}}});
+       {},
+       {"PCVAN.LOG"}});
   cases.push_back({"a capture log as large as the free space",
                    on_floppy("MORLEX BIG.LOG A:\\PCVAN.LOG", {{"BIG.LOG", plain_text(little_room)}},
                              fill_clusters, {"PCVAN.LOG"}),
@@ -556,12 +562,14 @@ Cases quentar_refusals() {
        fatal("Cannot open QUENTAR.CFG."),
        1,
        {{"SCRIPT.TXT", earlier_script}}});
+  // The missing script file is made only once the reply file's board is found.
   cases.push_back(
       {"a reply file that QUENTAR.CFG does not name",
        {"QUENTAR OTHER1.TXT SCRIPT.TXT", {{"OTHER1.TXT", post}, {"QUENTAR.CFG", settings}}},
        fatal("Not defined in QUENTAR.CFG."),
        1,
-       {{"SCRIPT.TXT", ""}}});
+       {},
+       {"SCRIPT.TXT"}});
   // Reply files the host would misread: nothing is appended. They are found while the reply
   // file is read, after "Now Converting...", on whose line the message follows.
   const std::vector<std::pair<std::string, std::string>> refused = {
@@ -595,6 +603,7 @@ std::string post_of_size(std::size_t size) {
 
 Cases quentar_disk_full() {
   Cases cases;
+  // Refused by the free-space check: no script file is made.
   cases.push_back(
       {"a reply file one byte larger than the free space",
        on_floppy("QUENTAR FREE3.TXT A:\\SCRIPT.TXT",
@@ -602,7 +611,8 @@ Cases quentar_disk_full() {
                  fill_clusters, {"SCRIPT.TXT"}),
        fatal("Sorry. Diskfull."),
        1,
-       {{"SCRIPT.TXT", ""}}});
+       {},
+       {"SCRIPT.TXT"}});
   // The reply file fits the room that the earlier script leaves, its script does not. The
   // earlier script fills all but the last byte of its cluster, so the file has no room to
   // grow into there.
