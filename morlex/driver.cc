@@ -101,12 +101,13 @@ common::RunEnd open_and_convert(const CommandLine& command,
     return common::RunEnd::of({disk_full});
   }
   if (!pcvan_log->create(&why)) return common::RunEnd::usage(shown_out, why);
-  pcvan_log->on_long_wait([&] { console.show_waiting(shown_out); });
+  const auto show_waiting = [&] { console.show_waiting(shown_out); };
+  pcvan_log->on_long_wait(show_waiting);
   // A capture log from a pipe cannot seek: what a telegram frame's skip may read again is kept,
   // past a bound in a temporary file. When none can be made, the reason names its directory.
   common::ScratchFailure scratch_failure;
-  common::RereadableSource from_pipe(
-      *capture_log, [&scratch_failure] { return common::open_scratch_file(scratch_failure); });
+  const auto open_scratch = [&scratch_failure] { return common::open_scratch_file(scratch_failure); };
+  common::RereadableSource from_pipe(*capture_log, open_scratch);
   common::ByteSource& source =
       capture_log->can_seek() ? static_cast<common::ByteSource&>(*capture_log) : from_pipe;
   common::RunEnd end =

@@ -86,7 +86,8 @@ common::RunEnd convert(const std::string& infile, const std::string& outfile, Co
       name ? find_board_for_file(boards, *name) : std::nullopt;
   if (!board) return common::RunEnd::of({not_defined});
   script_file->write_as_one_unit();
-  script_file->on_long_wait([&] { console.show_waiting(outfile); });
+  const auto show_waiting = [&] { console.show_waiting(outfile); };
+  script_file->on_long_wait(show_waiting);
   console.show_converting();
 
   // A refused or unreadable reply file adds nothing, and a failed write is taken back, so no
@@ -95,8 +96,8 @@ common::RunEnd convert(const std::string& infile, const std::string& outfile, Co
   // in memory up to a bound and then in an unnamed temporary file, so memory stays bounded
   // however long it is. When no temporary file can be made, the reason names its directory.
   common::ScratchFailure scratch_failure;
-  common::RereadableSource from_pipe(
-      *reply_file, [&scratch_failure] { return common::open_scratch_file(scratch_failure); });
+  const auto open_scratch = [&scratch_failure] { return common::open_scratch_file(scratch_failure); };
+  common::RereadableSource from_pipe(*reply_file, open_scratch);
   const bool piped = !reply_file->can_seek();
   if (piped) from_pipe.keep_from(0, {});
   common::ByteSource& reply = piped ? static_cast<common::ByteSource&>(from_pipe) : *reply_file;
