@@ -21,10 +21,10 @@
 //   always drawn;
 // - the file-size limit of `ulimit -f`: the floppy disk's full disk below poses the same
 //   failed write;
-// - critical errors (a write-protected or missing disk): DOSBox's drives never raise one;
-// - --help and --version: the DOS programs answer them as the other builds do, with status 0,
-//   where any other argument that begins with "-" is a switch; which of the two is meant on DOS
-//   is not settled yet.
+// - critical errors (a write-protected or missing disk): DOSBox's drives never raise one.
+//
+// --help and --version answer as on the other builds, with status 0 and no screen; any other
+// argument that begins with "-" or "/" is a switch.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -635,6 +635,43 @@ Cases quentar_disk_full() {
 }
 
 // ---------------------------------------------------------------------------------------------
+// --help and --version
+
+const std::string version = PACKAGE_VERSION;
+
+// On standard output as the console writes it, each line ending in CR LF: the usage line with
+// the names of the DOS programs, then a line for each switch and argument and the exit
+// statuses. No screen is drawn and no bell rings.
+Cases help_and_version() {
+  const std::string morlex_help =
+      "    usage: MORLEX.EXE [-c|C] [infile] [outfile]" + crlf +
+      "    -c, -C    leave the new-message lists out (/c and /C too)" + crlf +
+      "    infile    the capture log to convert" + crlf +
+      "    outfile   the PC-VAN log the items are appended to; - for standard output" + crlf +
+      "    --help    this text; --version: the program's version" + crlf +
+      "    Exit status: 0 converted, 1 the usage text or a message, 255 the PC-VAN log" + crlf +
+      "    could not be written; killed by a signal, whole items stay." + crlf +
+      "    See morlex(1)." + crlf;
+  const std::string quentar_help =
+      crlf + quentar_banner + crlf + crlf + "      usage: QUENTAR.EXE [infile] [outfile]" + crlf +
+      "      infile    the reply file; its name chooses the board in QUENTAR.CFG" + crlf +
+      "      outfile   the file the command script is appended to; - for standard output" +
+      crlf + "      --help    this text; --version: the program's version" + crlf +
+      "      Exit status: 0 appended, 1 the usage text or a message, 255 the script" + crlf +
+      "      could not be written; killed by a signal, nothing of the script stays." + crlf +
+      "      See quentar(1)." + crlf;
+  return {
+      {"MORLEX --help", {"MORLEX --help", {}}, morlex_help, 0},
+      {"MORLEX --version", {"MORLEX --version", {}}, "morlex " + version + crlf, 0},
+      {"QUENTAR --help", {"QUENTAR --help", {}}, quentar_help, 0},
+      {"QUENTAR --version",
+       {"QUENTAR --version", {}},
+       "quentar " + version + " (Zarnotek QUENTAR ver.0.10)" + crlf,
+       0},
+  };
+}
+
+// ---------------------------------------------------------------------------------------------
 
 // Builds every group's cases and runs them all in DOSBox before the first test.
 class DosRuns : public ::testing::Environment {
@@ -651,6 +688,7 @@ class DosRuns : public ::testing::Environment {
     g["quentar conversions"] = quentar_conversions();
     g["quentar refusals"] = quentar_refusals();
     g["quentar disk full"] = quentar_disk_full();
+    g["help and version"] = help_and_version();
 
     std::vector<dos::Run> runs;
     for (const auto& [name, cases] : g)
@@ -684,5 +722,6 @@ TEST(DosMorlex, GeneratedLogs) { check_group("morlex generated logs"); }
 TEST(DosQuentar, ConvertsAsTheLinuxBuild) { check_group("quentar conversions"); }
 TEST(DosQuentar, UsageFatalMessagesAndRefusals) { check_group("quentar refusals"); }
 TEST(DosQuentar, DiskFull) { check_group("quentar disk full"); }
+TEST(DosPrograms, HelpAndVersion) { check_group("help and version"); }
 
 }  // namespace
