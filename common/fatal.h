@@ -26,8 +26,10 @@ enum class Failure : unsigned char {
 // and `path` the file it concerns, for a second line after the message.
 struct Fatal {
   // Not explicit, so that `{index}` or `{index, detail, path, reason}` makes one where a Fatal
-  // is wanted.
-  Fatal(int index_ = 0, long detail_ = 0, std::string path_ = {}, std::string reason_ = {})
+  // is wanted. Without a reason no strings are passed, so a message without one costs no
+  // string code where it is made.
+  Fatal(int index_ = 0, long detail_ = 0) : index(index_), detail(detail_) {}
+  Fatal(int index_, long detail_, std::string path_, std::string reason_)
       : index(index_), detail(detail_), path(std::move(path_)), reason(std::move(reason_)) {}
   int index;
   long detail;
@@ -43,7 +45,8 @@ struct RunEnd {
   Kind kind = Kind::done;
   Fatal fatal;
 
-  static RunEnd usage(std::string path = {}, std::string reason = {}) {
+  static RunEnd usage() { return {Kind::usage, {}}; }
+  static RunEnd usage(std::string path, std::string reason) {
     return {Kind::usage, {0, 0, std::move(path), std::move(reason)}};
   }
   static RunEnd of(Fatal fatal) { return {Kind::fatal, std::move(fatal)}; }

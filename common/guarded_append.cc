@@ -59,7 +59,7 @@ bool GuardedAppend::lock_saying_when_long() {
       }
     }
     waiting_();
-    waiting_ = nullptr;
+    waiting_ = {};
   }
   return lock();
 }

@@ -6,7 +6,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <string_view>
 
@@ -26,7 +25,7 @@ class GuardedAppend : public AppendFile {
   // start + written unless something else wrote to it or cut it; then it is left alone.
   bool take_back(std::uint64_t count) final;
   void write_as_one_unit() final { one_unit_ = true; }
-  void on_long_wait(std::function<void()> waiting) final { waiting_ = std::move(waiting); }
+  void on_long_wait(FunctionRef<void()> waiting) final { waiting_ = waiting; }
 
  protected:
   // `regular`: a file on disk, which can be locked, sized and cut; else a pipe or a device.
@@ -68,7 +67,7 @@ class GuardedAppend : public AppendFile {
 
   bool regular_;
   bool one_unit_ = false;
-  std::function<void()> waiting_;
+  FunctionRef<void()> waiting_;
   bool locked_ = false;
   // Where the file ended when the write began, and the bytes written since.
   bool start_known_ = false;

@@ -20,7 +20,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -28,6 +27,7 @@
 
 #include "common/byte_io.h"
 #include "common/console_setup.h"
+#include "common/function_ref.h"
 
 namespace common {
 
@@ -66,8 +66,9 @@ class AppendFile : public ByteSink {
   // end of the write, everything written since begin_write() is taken back before it ends the
   // program; once the write is over, the signals no longer end the run, which finishes.
   virtual void write_as_one_unit() {}
-  // Called once when begin_write() has waited a second for another run's lock and waits on.
-  virtual void on_long_wait(std::function<void()> waiting) { (void)waiting; }
+  // Called once when begin_write() has waited a second for another run's lock and waits on;
+  // `waiting` must outlive the writes.
+  virtual void on_long_wait(FunctionRef<void()> waiting) { (void)waiting; }
 };
 
 // The program's arguments, the program's name first, as the paths of this system's files are

@@ -83,11 +83,12 @@ constexpr int interrupted_status = 1;
 // One DOS call of up to 64 KiB - 1 bytes at a time.
 constexpr std::size_t most_per_call = 0xfff0;
 
-// A path as DOS takes it: ended by a zero byte.
+// A path as DOS takes it: ended by a zero byte, as a std::string's bytes are. It refers to the
+// string, which outlives the call.
 struct DosPath {
-  explicit DosPath(const std::string& path) : text(path) {}
-  std::string text;
-  std::uint16_t offset() const { return dos::offset_of(text.c_str()); }
+  explicit DosPath(const std::string& path) : text(path.c_str()) {}
+  const char* text;
+  std::uint16_t offset() const { return dos::offset_of(text); }
 };
 
 // An open DOS handle and the calls on it.

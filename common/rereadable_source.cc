@@ -8,7 +8,7 @@ namespace common {
 
 RereadableSource::RereadableSource(ByteSource& input, ScratchOpener open_scratch,
                                    std::size_t memory_bound)
-    : input_(input), open_scratch_(std::move(open_scratch)), memory_bound_(memory_bound) {}
+    : input_(input), open_scratch_(open_scratch), memory_bound_(memory_bound) {}
 
 // Bytes that a seek went back to come from what is kept, the others from the input; a read
 // never mixes the two. Once the end of the input has been met it is not asked again, so a

@@ -6,12 +6,12 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <string_view>
 #include <vector>
 
 #include "common/byte_io.h"
+#include "common/function_ref.h"
 #include "memory_model.h"
 
 namespace common {
@@ -21,10 +21,10 @@ inline constexpr std::size_t kept_in_memory = memory_model::kept_in_memory_bytes
 
 class RereadableSource final : public ByteSource {
  public:
-  using ScratchOpener = std::function<std::unique_ptr<ScratchFile>()>;
+  using ScratchOpener = FunctionRef<std::unique_ptr<ScratchFile>()>;
 
-  // Reads `input` forward only. `open_scratch` gives the temporary file when more than
-  // `memory_bound` bytes are to be kept; a null file, and a failed read of `input` or of the
+  // Reads `input` forward only. `open_scratch` (which must outlive this source) gives the
+  // temporary file when more than `memory_bound` bytes are to be kept; a null file, and a failed read of `input` or of the
   // file, fail this source.
   RereadableSource(ByteSource& input, ScratchOpener open_scratch,
                    std::size_t memory_bound = kept_in_memory);

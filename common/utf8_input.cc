@@ -192,54 +192,6 @@ void Cp932Source::convert_held(bool complete) {
   in_.erase(0, i);
 }
 
-TextInput::TextInput(ByteSource& file, bool can_seek, InputEncoding encoding,
-                     EncoderOpener open_encoder, RereadableSource::ScratchOpener open_scratch)
-    : source_(&file) {
-  // A system without a converter reads every input as it is.
-  std::unique_ptr<Cp932Encoder> encoder =
-      encoding == InputEncoding::cp932 ? nullptr : open_encoder();
-  if (!encoder) encoding = InputEncoding::cp932;
-  bool utf8 = encoding == InputEncoding::utf8;
-  if (encoding == InputEncoding::detect && can_seek) {
-    // The file is looked at up to the first byte that is not ASCII and the window after it.
-    std::string seen;
-    std::size_t first = std::string::npos;
-    bool done = false;
-    while (!done && (first == std::string::npos || seen.size() - first < detection_window)) {
-      const std::size_t held = seen.size();
-      seen.resize(held + read_bytes);
-      const std::size_t n = file.read(seen.data() + held, read_bytes);
-      seen.resize(held + n);
-      done = n == 0;
-      if (first == std::string::npos) {
-        const auto at = std::find_if(seen.begin() + static_cast<std::ptrdiff_t>(held), seen.end(),
-                                     [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
-        if (at != seen.end()) {
-          first = static_cast<std::size_t>(at - seen.begin());
-        } else {
-          seen.clear();  // nothing of ASCII is needed to decide
-        }
-      }
-    }
-    if (file.failed()) return;
-    utf8 = first != std::string::npos &&
-           reads_as_utf8(std::string_view(seen).substr(first, detection_window),
-                         done && seen.size() - first <= detection_window);
-    file.seek(0);
-    if (!utf8) return;
-  }
-  if (encoding == InputEncoding::cp932 || (can_seek && !utf8)) {
-    if (!can_seek) {
-      rereadable_ = std::make_unique<RereadableSource>(file, std::move(open_scratch));
-      source_ = rereadable_.get();
-    }
-    return;
-  }
-  converter_ = std::make_unique<Cp932Source>(file, std::move(encoder), !utf8);
-  rereadable_ = std::make_unique<RereadableSource>(*converter_, std::move(open_scratch));
-  source_ = rereadable_.get();
-}
-
 }  // namespace common
 
 namespace common {

@@ -5,7 +5,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -84,7 +83,7 @@ class Cp932Source final : public ByteSource {
 // where the system has no converter, the file is read as it is.
 class TextInput {
  public:
-  using EncoderOpener = std::function<std::unique_ptr<Cp932Encoder>()>;
+  using EncoderOpener = std::unique_ptr<Cp932Encoder> (*)();
   TextInput(ByteSource& file, bool can_seek, InputEncoding encoding, EncoderOpener open_encoder,
             RereadableSource::ScratchOpener open_scratch);
 
@@ -94,7 +93,10 @@ class TextInput {
   bool converting() const { return converter_ && converter_->converting(); }
 
  private:
-  std::unique_ptr<Cp932Source> converter_;
+  // The converter, owned as a ByteSource, so that a build which never makes one (DOS, whose
+  // text_input_plain.cc reads every input as it is) carries none of its code.
+  std::unique_ptr<ByteSource> owned_converter_;
+  Cp932Source* converter_ = nullptr;
   std::unique_ptr<RereadableSource> rereadable_;
   ByteSource* source_;
 };

@@ -109,14 +109,17 @@ common::RunEnd open_and_convert(const CommandLine& command,
     return common::RunEnd::of({disk_full});
   }
   if (!pcvan_log->create(&why)) return common::RunEnd::usage(shown_out, why);
-  pcvan_log->on_long_wait([&] { console.show_waiting(shown_out); });
+  const auto show_waiting = [&] { console.show_waiting(shown_out); };
+  pcvan_log->on_long_wait(show_waiting);
   // A capture log from a pipe cannot seek: what a telegram frame's skip may read again is kept,
   // past a bound in a temporary file. When none can be made, the reason names its directory.
   // One saved in UTF-8 is read as its code page 932 form.
   common::ScratchFailure scratch_failure;
-  common::TextInput input(
-      *capture_log, capture_log->can_seek(), *encoding, common::open_cp932_encoder,
-      [&scratch_failure] { return common::open_scratch_file(scratch_failure); });
+  const auto open_scratch = [&scratch_failure] {
+    return common::open_scratch_file(scratch_failure);
+  };
+  common::TextInput input(*capture_log, capture_log->can_seek(), *encoding,
+                          common::open_cp932_encoder, open_scratch);
   console.watch_input(input);
   common::RunEnd end = convert(shown_in, input.source(), *pcvan_log, command.with_headlines,
                                console, default_line_allocator(), !capture_log->can_seek());

@@ -102,7 +102,8 @@ common::RunEnd convert(const std::string& infile, const std::string& outfile, Co
       name ? find_board_for_file(boards, *name) : std::nullopt;
   if (!board) return common::RunEnd::of({not_defined});
   script_file->write_as_one_unit();
-  script_file->on_long_wait([&] { console.show_waiting(outfile); });
+  const auto show_waiting = [&] { console.show_waiting(outfile); };
+  script_file->on_long_wait(show_waiting);
   console.show_converting();
 
   // A refused or unreadable reply file adds nothing, and a failed write is taken back, so no
@@ -112,9 +113,11 @@ common::RunEnd convert(const std::string& infile, const std::string& outfile, Co
   // then in an unnamed temporary file, so memory stays bounded however long it is. When no
   // temporary file can be made, the reason names its directory.
   common::ScratchFailure scratch_failure;
-  common::TextInput input(
-      *reply_file, reply_file->can_seek(), *encoding, common::open_cp932_encoder,
-      [&scratch_failure] { return common::open_scratch_file(scratch_failure); });
+  const auto open_scratch = [&scratch_failure] {
+    return common::open_scratch_file(scratch_failure);
+  };
+  common::TextInput input(*reply_file, reply_file->can_seek(), *encoding,
+                          common::open_cp932_encoder, open_scratch);
   const bool kept = &input.source() != reply_file.get();
   if (kept) input.source().keep_from(0, {});
   if (auto fatal = append_command_script(input.source(),

@@ -42,8 +42,12 @@ SECTIONS
   __code_bytes = SIZEOF(.text);
   __data_paragraph = (__code_bytes + 15) / 16;
 
+  /* Offset 0 of the data segment holds no object: the compiled code takes a pointer of value 0
+     for a null pointer (a string copy skips its bytes, a check for "none" is true), so the first
+     paragraph is left empty and the read-only data begin after it. */
   .rodata 0 : AT(0x20 + __data_paragraph * 16)
   {
+    LONG(0) LONG(0) LONG(0) LONG(0)
     *(.rodata .rodata.*)
   }
   /* Loaded right after the read-only data, at the same distance as in the data segment (also

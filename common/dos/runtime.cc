@@ -225,3 +225,38 @@ void operator delete(void* p) noexcept { near_free(p); }
 void operator delete[](void* p) noexcept { near_free(p); }
 void operator delete(void* p, std::size_t) noexcept { near_free(p); }
 void operator delete[](void* p, std::size_t) noexcept { near_free(p); }
+
+// The value of the environment variable `name`, from the environment block whose segment the
+// PSP holds at offset 2Ch: entries "NAME=value", each ended by a zero byte, the block by an
+// empty one. The value is copied to a buffer of its own (the block is far), which the next call
+// reuses; null when the variable is not set or its value is too long for the buffer.
+extern "C" char* getenv(const char* name) {
+  static char value[128];
+  const std::uint16_t psp = dos::psp_segment();
+  const auto environment = static_cast<std::uint16_t>(dos::peek(psp, 0x2c) |
+                                                      (dos::peek(psp, 0x2d) << 8));
+  std::size_t name_length = 0;
+  while (name[name_length] != '\0') ++name_length;
+  constexpr std::uint16_t block_bytes = 0x8000;
+  for (std::uint16_t at = 0; at < block_bytes && dos::peek(environment, at) != 0;) {
+    std::size_t i = 0;
+    while (i < name_length && dos::peek(environment, static_cast<std::uint16_t>(at + i)) ==
+                                  static_cast<std::uint8_t>(name[i])) {
+      ++i;
+    }
+    auto from = static_cast<std::uint16_t>(at + i);
+    const bool found = i == name_length && dos::peek(environment, from) == '=';
+    if (found) ++from;
+    std::size_t n = 0;
+    for (std::uint8_t c; (c = dos::peek(environment, from)) != 0; ++from) {
+      if (found && n + 1 < sizeof value) value[n++] = static_cast<char>(c);
+      if (found && n + 1 >= sizeof value) return nullptr;
+    }
+    if (found) {
+      value[n] = '\0';
+      return value;
+    }
+    at = static_cast<std::uint16_t>(from + 1);
+  }
+  return nullptr;
+}

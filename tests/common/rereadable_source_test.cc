@@ -101,13 +101,11 @@ TEST(RereadableSource, ReaderGoesBackToAMarkAsInMemory) {
     SCOPED_TRACE(row.name);
     int open = 0;
     PipeSource pipe(bytes, row.chunk);
-    common::RereadableSource source(
-        pipe,
-        [&]() -> std::unique_ptr<common::ScratchFile> {
-          if (row.system_scratch) return common::open_scratch_file();
-          return std::make_unique<test::MemoryScratch>(&open);
-        },
-        row.memory_bound);
+    const auto open_scratch = [&]() -> std::unique_ptr<common::ScratchFile> {
+      if (row.system_scratch) return common::open_scratch_file();
+      return std::make_unique<test::MemoryScratch>(&open);
+    };
+    common::RereadableSource source(pipe, open_scratch, row.memory_bound);
     common::TextReader reader(source);
     EXPECT_BYTES(expected, read_with_marks(reader));
     EXPECT_EQ(open, 0) << "a temporary file is left open";
@@ -120,8 +118,8 @@ TEST(RereadableSource, WhatIsKeptGoesOnceNoLongerNeeded) {
   const std::string bytes = numbered_lines(200);
   int open = 0;
   PipeSource pipe(bytes, 1 << 16);
-  common::RereadableSource source(
-      pipe, [&] { return std::make_unique<test::MemoryScratch>(&open); }, 100);
+  const auto open_scratch = [&] { return std::make_unique<test::MemoryScratch>(&open); };
+  common::RereadableSource source(pipe, open_scratch, 100);
   common::TextReader reader(source);
   common::Line line;
   ASSERT_TRUE(reader.read_line(line));
@@ -148,8 +146,8 @@ TEST(RereadableSource, WhatIsKeptGoesOnceNoLongerNeeded) {
 TEST(RereadableSource, NoTemporaryFileIsAReadError) {
   const std::string bytes = numbered_lines(200);
   PipeSource pipe(bytes, 1000);
-  common::RereadableSource source(
-      pipe, [] { return nullptr; }, 2000);
+  const auto no_scratch = []() -> std::unique_ptr<common::ScratchFile> { return nullptr; };
+  common::RereadableSource source(pipe, no_scratch, 2000);
   common::TextReader reader(source);
   common::Line line;
   ASSERT_TRUE(reader.read_line(line));

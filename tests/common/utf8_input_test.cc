@@ -123,22 +123,23 @@ TEST(Cp932Source, DecidesAtTheFirstByteThatIsNotAscii) {
 TEST(TextInput, SeekableFileIsReadStraightUnlessItIsUtf8) {
   const std::string sjis = "Message #0101\r\n\x8e\x47\x92\x6b\r\n";
   const std::string utf8 = "Message #0101\r\n\xe9\x9b\x91\xe8\xab\x87\r\n";
+  const auto no_scratch = [] { return std::unique_ptr<common::ScratchFile>(); };
   common::MemorySource sjis_file(sjis);
   common::TextInput sjis_input(sjis_file, true, common::InputEncoding::detect,
-                               common::open_cp932_encoder, [] { return nullptr; });
+                               common::open_cp932_encoder, no_scratch);
   EXPECT_EQ(&sjis_input.source(), &sjis_file);
   EXPECT_BYTES(sjis, read_all(sjis_input.source()));
 
   common::MemorySource utf8_file(utf8);
   common::TextInput utf8_input(utf8_file, true, common::InputEncoding::detect,
-                               common::open_cp932_encoder, [] { return nullptr; });
+                               common::open_cp932_encoder, no_scratch);
   EXPECT_TRUE(utf8_input.converting());
   EXPECT_BYTES(sjis, read_all(utf8_input.source()));
 
   // Named as code page 932, UTF-8 is read as it is.
   common::MemorySource named(utf8);
   common::TextInput named_input(named, true, common::InputEncoding::cp932,
-                                common::open_cp932_encoder, [] { return nullptr; });
+                                common::open_cp932_encoder, no_scratch);
   EXPECT_BYTES(utf8, read_all(named_input.source()));
 }
 

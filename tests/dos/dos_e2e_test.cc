@@ -21,10 +21,10 @@
 //   always drawn;
 // - the file-size limit of `ulimit -f`: the floppy disk's full disk below poses the same
 //   failed write;
-// - critical errors (a write-protected or missing disk): DOSBox's drives never raise one;
-// - --help and --version: the DOS programs answer them as the other builds do, with status 0,
-//   where any other argument that begins with "-" is a switch; which of the two is meant on DOS
-//   is not settled yet.
+// - critical errors (a write-protected or missing disk): DOSBox's drives never raise one.
+//
+// --help and --version answer as on the other builds, with status 0 and no screen; any other
+// argument that begins with "-" or "/" is a switch.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -370,7 +370,8 @@ dos::Run on_floppy(const std::string& command, Files files, unsigned long fill_c
 
 // A write to the floppy disk that failed part way. What the file held before is still there,
 // and after it stand the first bytes of what the Linux build appends, fewer than all of them;
-// the screen goes on from `head` (after the dots, where `dots`) with "Cannot write file !".
+// the screen goes on from `head` (after no more dots than whole items reached the file, where
+// `dots`) with "Cannot write file !".
 // `whole` tells whether what was added ends where an item (or the script) would begin.
 //
 // DOSBox's disk images do not cut a file at a write of no bytes, which is how DOS cuts the
@@ -394,8 +395,10 @@ void check_failed_write(const dos::Outcome& outcome, const std::string& name,
   if (dots) {
     const std::size_t end = screen.find_first_not_of('.', at);
     ASSERT_NE(end, std::string::npos);
-    // At least one dot for each whole item that reached the file.
-    EXPECT_GE(static_cast<int>(end - at), item_count(added));
+    // The DOS console is a terminal's: a dot shows only once its item is in the file, and the
+    // dots of a group whose write failed are not shown, so the dots never count more items
+    // than reached the file.
+    EXPECT_LE(static_cast<int>(end - at), item_count(added));
     at = end;
   }
   const std::string message = "Cannot write file !";
@@ -409,13 +412,16 @@ constexpr std::size_t little_room = (313 - fill_clusters) * 512;
 
 Cases morlex_disk_full() {
   Cases cases;
+  // The missing PC-VAN log is made only once the free-space check has passed: a refused run
+  // leaves none.
   cases.push_back(
       {"a capture log one byte larger than the free space",
        on_floppy("MORLEX BIG.LOG A:\\PCVAN.LOG", {{"BIG.LOG", plain_text(little_room + 1)}},
                  fill_clusters, {"PCVAN.LOG"}),
        title_bar + fatal("Sorry. Diskfull."),
        1,
-       {{"PCVAN.LOG", ""}}});
+       {},
+       {"PCVAN.LOG"}});
   cases.push_back({"a capture log as large as the free space",
                    on_floppy("MORLEX BIG.LOG A:\\PCVAN.LOG", {{"BIG.LOG", plain_text(little_room)}},
                              fill_clusters, {"PCVAN.LOG"}),
@@ -556,12 +562,14 @@ Cases quentar_refusals() {
        fatal("Cannot open QUENTAR.CFG."),
        1,
        {{"SCRIPT.TXT", earlier_script}}});
+  // The missing script file is made only once the reply file's board is found.
   cases.push_back(
       {"a reply file that QUENTAR.CFG does not name",
        {"QUENTAR OTHER1.TXT SCRIPT.TXT", {{"OTHER1.TXT", post}, {"QUENTAR.CFG", settings}}},
        fatal("Not defined in QUENTAR.CFG."),
        1,
-       {{"SCRIPT.TXT", ""}}});
+       {},
+       {"SCRIPT.TXT"}});
   // Reply files the host would misread: nothing is appended. They are found while the reply
   // file is read, after "Now Converting...", on whose line the message follows.
   const std::vector<std::pair<std::string, std::string>> refused = {
@@ -595,6 +603,7 @@ std::string post_of_size(std::size_t size) {
 
 Cases quentar_disk_full() {
   Cases cases;
+  // Refused by the free-space check: no script file is made.
   cases.push_back(
       {"a reply file one byte larger than the free space",
        on_floppy("QUENTAR FREE3.TXT A:\\SCRIPT.TXT",
@@ -602,7 +611,8 @@ Cases quentar_disk_full() {
                  fill_clusters, {"SCRIPT.TXT"}),
        fatal("Sorry. Diskfull."),
        1,
-       {{"SCRIPT.TXT", ""}}});
+       {},
+       {"SCRIPT.TXT"}});
   // The reply file fits the room that the earlier script leaves, its script does not. The
   // earlier script fills all but the last byte of its cluster, so the file has no room to
   // grow into there.
@@ -625,6 +635,43 @@ Cases quentar_disk_full() {
 }
 
 // ---------------------------------------------------------------------------------------------
+// --help and --version
+
+const std::string version = PACKAGE_VERSION;
+
+// On standard output as the console writes it, each line ending in CR LF: the usage line with
+// the names of the DOS programs, then a line for each switch and argument and the exit
+// statuses. No screen is drawn and no bell rings.
+Cases help_and_version() {
+  const std::string morlex_help =
+      "    usage: MORLEX.EXE [-c|C] [infile] [outfile]" + crlf +
+      "    -c, -C    leave the new-message lists out (/c and /C too)" + crlf +
+      "    infile    the capture log to convert" + crlf +
+      "    outfile   the PC-VAN log the items are appended to; - for standard output" + crlf +
+      "    --help    this text; --version: the program's version" + crlf +
+      "    Exit status: 0 converted, 1 the usage text or a message, 255 the PC-VAN log" + crlf +
+      "    could not be written; killed by a signal, whole items stay." + crlf +
+      "    See morlex(1)." + crlf;
+  const std::string quentar_help =
+      crlf + quentar_banner + crlf + crlf + "      usage: QUENTAR.EXE [infile] [outfile]" + crlf +
+      "      infile    the reply file; its name chooses the board in QUENTAR.CFG" + crlf +
+      "      outfile   the file the command script is appended to; - for standard output" +
+      crlf + "      --help    this text; --version: the program's version" + crlf +
+      "      Exit status: 0 appended, 1 the usage text or a message, 255 the script" + crlf +
+      "      could not be written; killed by a signal, nothing of the script stays." + crlf +
+      "      See quentar(1)." + crlf;
+  return {
+      {"MORLEX --help", {"MORLEX --help", {}}, morlex_help, 0},
+      {"MORLEX --version", {"MORLEX --version", {}}, "morlex " + version + crlf, 0},
+      {"QUENTAR --help", {"QUENTAR --help", {}}, quentar_help, 0},
+      {"QUENTAR --version",
+       {"QUENTAR --version", {}},
+       "quentar " + version + " (Zarnotek QUENTAR ver.0.10)" + crlf,
+       0},
+  };
+}
+
+// ---------------------------------------------------------------------------------------------
 
 // Builds every group's cases and runs them all in DOSBox before the first test.
 class DosRuns : public ::testing::Environment {
@@ -641,6 +688,7 @@ class DosRuns : public ::testing::Environment {
     g["quentar conversions"] = quentar_conversions();
     g["quentar refusals"] = quentar_refusals();
     g["quentar disk full"] = quentar_disk_full();
+    g["help and version"] = help_and_version();
 
     std::vector<dos::Run> runs;
     for (const auto& [name, cases] : g)
@@ -674,5 +722,6 @@ TEST(DosMorlex, GeneratedLogs) { check_group("morlex generated logs"); }
 TEST(DosQuentar, ConvertsAsTheLinuxBuild) { check_group("quentar conversions"); }
 TEST(DosQuentar, UsageFatalMessagesAndRefusals) { check_group("quentar refusals"); }
 TEST(DosQuentar, DiskFull) { check_group("quentar disk full"); }
+TEST(DosPrograms, HelpAndVersion) { check_group("help and version"); }
 
 }  // namespace

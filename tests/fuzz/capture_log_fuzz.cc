@@ -42,8 +42,8 @@ struct Result {
 Result convert(std::string_view capture_log, bool with_headlines, std::size_t chunk,
                std::size_t read_fails_at, int allocation_fails_at, bool as_pipe = false) {
   test::FailingSource chunked(capture_log, read_fails_at, chunk);
-  common::RereadableSource from_pipe(
-      chunked, [] { return std::make_unique<test::MemoryScratch>(); }, pipe_memory);
+  const auto open_scratch = [] { return std::make_unique<test::MemoryScratch>(); };
+  common::RereadableSource from_pipe(chunked, open_scratch, pipe_memory);
   common::ByteSource& source = as_pipe ? static_cast<common::ByteSource&>(from_pipe) : chunked;
   common::StringSink log;
   common::StringSink console_sink;
