@@ -146,6 +146,15 @@ class ConsoleSink final : public ByteSink {
   std::unique_ptr<State> state_;
 };
 
+// Shows "    TEXT" and a line end on standard error, plain: for memory that runs out before the
+// console is set up, when no console says yet how to show a message.
+inline void show_plain_message(std::string_view text) {
+  ConsoleSink error(true);
+  error.write("    ");
+  error.write(text);
+  error.write("\n");
+}
+
 // A program's standard output and standard error, and what they are, found once when this
 // object is made at the program's start: whether each is a terminal that obeys escape sequences
 // (POSIX: isatty; Windows: a console handle that accepts them) with TERM other than "dumb";

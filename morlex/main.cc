@@ -11,10 +11,7 @@ namespace {
 // Memory that runs out before the console is set up (for the arguments, the streams) ends the
 // run with the message on standard error, plain, as no console says yet how to show it.
 void show_out_of_memory(void*) {
-  common::ConsoleSink error(true);
-  error.write("    ");
-  error.write(morlex::fatal_texts[morlex::out_of_memory]);
-  error.write("\n");
+  common::show_plain_message(morlex::fatal_texts[morlex::out_of_memory]);
 }
 
 }  // namespace
