@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "common/command_line.h"
 #include "common/dos/command_tail.h"
 #include "common/dos/dos.h"
 #include "common/guarded_append.h"
@@ -369,6 +370,16 @@ std::unique_ptr<InputFile> open_input(const std::string& path, OpenFailure* /*fa
 // DOS's error codes are not shown: its messages are the programs' own.
 std::unique_ptr<AppendFile> open_append(const std::string& path, OpenFailure* /*failure*/,
                                         Creation creation) {
+  if (path == standard_output_name) {
+    // A handle of its own on standard output (AH=45h), so closing it leaves standard output.
+    dos::Registers r;
+    r.ax = 0x4500;
+    r.bx = 1;
+    if (dos::call(r)) return nullptr;
+    const bool device = Handle(r.ax, false).is_device();
+    return std::unique_ptr<AppendFile>(new (std::nothrow)
+                                           DosAppend(r.ax, device, std::string(), 0));
+  }
   const DosPath dos_path(path);
   std::uint16_t error = 0;
   auto handle = open_handle(dos_path, 1, &error);
@@ -427,18 +438,18 @@ ConsoleSink::~ConsoleSink() = default;
 // Standard output is written as a DOS program writes it in text mode: each newline goes out
 // as CR LF, which the console needs to start the next line at its left edge.
 std::size_t ConsoleSink::write(std::string_view data) {
-  (void)error_;
+  const std::uint16_t handle = error_ ? 2 : 1;
   const std::size_t size = data.size();
   while (!data.empty()) {
     const std::size_t newline = data.find('\n');
     const std::size_t n = newline == std::string_view::npos ? data.size() : newline;
     for (std::size_t done = 0; done < n;) {
       const std::size_t part = n - done < most_per_call ? n - done : most_per_call;
-      dos::write_handle(1, data.data() + done, part);
+      dos::write_handle(handle, data.data() + done, part);
       done += part;
     }
     if (newline == std::string_view::npos) break;
-    dos::write_handle(1, "\r\n", 2);
+    dos::write_handle(handle, "\r\n", 2);
     data.remove_prefix(newline + 1);
   }
   return size;
@@ -453,11 +464,12 @@ StandardStreams::StandardStreams() {
 StandardStreams::~StandardStreams() = default;
 
 // The DOS console is ANSI and Shift-JIS: the screen is drawn with escape sequences and colours,
-// and every text, the messages included, goes to standard output.
+// and every text, the messages included, goes to standard output; when the output file is
+// standard output itself ("-"), to standard error, which DOS keeps on the console.
 ConsoleSetup StandardStreams::setup(const std::string& outfile) {
-  (void)outfile;
   ConsoleSetup setup;
-  setup.texts = ConsoleStream{&out_, true, true, false};
+  ConsoleSink* const sink = outfile == standard_output_name ? &err_ : &out_;
+  setup.texts = ConsoleStream{sink, true, true, false};
   setup.errors = setup.texts;
   setup.apart = false;
   setup.exe_names = true;

@@ -18,6 +18,7 @@ constexpr auto version = "morlex " PACKAGE_VERSION "\n"sv;
 // What --help adds after the usage line.
 constexpr auto help =
     "    -c, -C    leave the new-message lists out (/c and /C too)\n"
+    "    -v        name each item left out, with its line, on standard error (/v too)\n"
     "    infile    the capture log to convert\n"
     "    outfile   the PC-VAN log the items are appended to; - for standard output\n"
     "    --help    this text; --version: the program's version\n"

@@ -19,6 +19,7 @@ constexpr auto exe_usage = "\n      usage: QUENTAR.EXE [infile] [outfile]\n"sv;
 constexpr auto version = "quentar " PACKAGE_VERSION " (Zarnotek QUENTAR ver.0.10)\n"sv;
 // What --help adds after the usage line.
 constexpr auto help =
+    "      -v        say on standard error which line of the reply file was refused\n"
     "      infile    the reply file; its name chooses the board in QUENTAR.CFG\n"
     "      outfile   the file the command script is appended to; - for standard output\n"
     "      --help    this text; --version: the program's version\n"
@@ -143,7 +144,10 @@ void Console::report_refusal(std::string_view infile, const common::Fatal& fatal
     default:
       return;
   }
-  if (line_open_ && setup_.apart) setup_.texts.sink->write("\n");
+  // On one stream the converting line is ended first and shown again after the report, so the
+  // message stands after it as without -v.
+  const bool reopen = line_open_ && !setup_.apart;
+  if (line_open_) setup_.texts.sink->write("\n");
   line_open_ = false;
   std::string s(infile);
   s += ':';
@@ -155,6 +159,10 @@ void Console::report_refusal(std::string_view infile, const common::Fatal& fatal
   s += why;
   s += '\n';
   setup_.errors.sink->write(s);
+  if (reopen) {
+    setup_.texts.sink->write(converting.substr(1));
+    line_open_ = true;
+  }
 }
 
 }  // namespace quentar

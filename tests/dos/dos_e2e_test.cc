@@ -268,6 +268,14 @@ Cases morlex_conversions() {
                    morlex_success("EMPTY.LOG", 0),
                    0,
                    {{"PCVAN.LOG", ""}}});
+  // "-" as the output is standard output: the PC-VAN log goes there, and the screen to standard
+  // error, which DOS keeps on the console; no file "-" is made.
+  cases.push_back({"- as the output",
+                   {"MORLEX CAPTURE.LOG -", {{"CAPTURE.LOG", capture}}},
+                   examples_all,
+                   0,
+                   {{"CAPTURE.LOG", capture}},
+                   {"-"}});
   // Paths with a directory and a drive.
   cases.push_back(
       {"paths with a drive and directories",
@@ -646,6 +654,7 @@ Cases help_and_version() {
   const std::string morlex_help =
       "    usage: MORLEX.EXE [-c|C] [infile] [outfile]" + crlf +
       "    -c, -C    leave the new-message lists out (/c and /C too)" + crlf +
+      "    -v        name each item left out, with its line, on standard error (/v too)" + crlf +
       "    infile    the capture log to convert" + crlf +
       "    outfile   the PC-VAN log the items are appended to; - for standard output" + crlf +
       "    --help    this text; --version: the program's version" + crlf +
@@ -654,6 +663,7 @@ Cases help_and_version() {
       "    See morlex(1)." + crlf;
   const std::string quentar_help =
       crlf + quentar_banner + crlf + crlf + "      usage: QUENTAR.EXE [infile] [outfile]" + crlf +
+      "      -v        say on standard error which line of the reply file was refused" + crlf +
       "      infile    the reply file; its name chooses the board in QUENTAR.CFG" + crlf +
       "      outfile   the file the command script is appended to; - for standard output" +
       crlf + "      --help    this text; --version: the program's version" + crlf +

@@ -92,6 +92,7 @@ const std::string quentar_converting = "\n" + banner + "\n\tNow Converting...";
 std::string morlex_help() {
   return test::usage() +
          "    -c, -C    leave the new-message lists out (/c and /C too)\n"
+         "    -v        name each item left out, with its line, on standard error (/v too)\n"
          "    infile    the capture log to convert\n"
          "    outfile   the PC-VAN log the items are appended to; - for standard output\n"
          "    --help    this text; --version: the program's version\n"
@@ -100,6 +101,7 @@ std::string morlex_help() {
          "    See morlex(1).\n";
 }
 const std::string quentar_help_lines =
+    "      -v        say on standard error which line of the reply file was refused\n"
     "      infile    the reply file; its name chooses the board in QUENTAR.CFG\n"
     "      outfile   the file the command script is appended to; - for standard output\n"
     "      --help    this text; --version: the program's version\n"
