@@ -226,6 +226,21 @@ namespace {
 // While another run holds the output's lock, both programs say once, after about a second,
 // that they wait for it, and append once it is let go; a run that ends the wait at once by an
 // interrupt has appended nothing.
+// ThreadSanitizer runs a signal's handler only once the program is back from a call that it
+// watches; the wait for a lock in fcntl is none, and is restarted, so an interrupt during that
+// wait would never be handled there.
+#if defined(__SANITIZE_THREAD__)
+constexpr bool thread_sanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+constexpr bool thread_sanitized = true;
+#else
+constexpr bool thread_sanitized = false;
+#endif
+#else
+constexpr bool thread_sanitized = false;
+#endif
+
 TEST(ConcurrentAppends, WaitingForTheLockIsSaid) {
   if (test::windows_programs()) GTEST_SKIP() << "the lock is held here with fcntl";
   test::TempDir dir;
@@ -250,6 +265,7 @@ TEST(ConcurrentAppends, WaitingForTheLockIsSaid) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.program + (row.interrupt ? " interrupted" : ""));
+    if (row.interrupt && thread_sanitized) continue;
     test::write_file(dir.file("OUT.LOG"), earlier);
     const int held = ::open(dir.file("OUT.LOG").c_str(), O_WRONLY | O_CLOEXEC);
     ASSERT_GE(held, 0);
