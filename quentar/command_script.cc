@@ -118,18 +118,16 @@ std::optional<common::Fatal> append_command_script(common::ByteSource& reply_fil
   // ";", a mail title "//"), then a line "//" further on. Only a reply file that may hold one
   // is read through as text for it; the quick look stops where such a line may be.
   //
-  // The header's refusals need no reading of their own: composing the script meets them first,
-  // with its header, before any group goes out, and the script is then taken back as for a
-  // refusal found later. Only when the quick look cannot read the file is the header read on its
-  // own, as its refusal comes before that failure.
+  // The header is read first, on its own: a read error met later must not come before its
+  // refusal, and a source that failed stays failed, so it could not be read after the failure.
   const common::Fatal cannot_read_it{cannot_read};
-  const std::optional<bool> may_end = may_hold_end_of_message(reply_file);
-  if (!may_end) {
-    reply_file.seek(0);
+  {
     ScriptComposer header(reply_file, board_code, nullptr);
     if (!header.compose_header()) return header.stop();
-    return cannot_read_it;
   }
+  reply_file.seek(0);
+  const std::optional<bool> may_end = may_hold_end_of_message(reply_file);
+  if (!may_end) return cannot_read_it;
   if (*may_end) {
     reply_file.seek(0);
     ScriptComposer whole(reply_file, board_code, nullptr);
