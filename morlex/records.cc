@@ -38,26 +38,10 @@ class HeaderText {
  public:
   // `to` has room for what is written and `padding_slack` bytes after it.
   explicit HeaderText(char* to) : to_(to) {}
-  // Most pieces are a few bytes, for which a call of memcpy costs more than the copy: they go
-  // in two copies of a fixed size that overlap as far as needed.
+  // Most pieces are a few bytes.
   void write(std::string_view text) {
-    char* const to = to_ + size_;
-    const char* const from = text.data();
-    const std::size_t n = text.size();
-    if (n > 16) {
-      std::memcpy(to, from, n);
-    } else if (n >= 8) {
-      std::memcpy(to, from, 8);
-      std::memcpy(to + n - 8, from + n - 8, 8);
-    } else if (n >= 4) {
-      std::memcpy(to, from, 4);
-      std::memcpy(to + n - 4, from + n - 4, 4);
-    } else if (n != 0) {
-      to[0] = from[0];
-      to[n / 2] = from[n / 2];
-      to[n - 1] = from[n - 1];
-    }
-    size_ += n;
+    copy_field_bytes<SIZE_MAX>(to_ + size_, text.data(), text.size());
+    size_ += text.size();
   }
   // Padding is at most 16 bytes; it goes in as 16, and what follows writes over the rest.
   void spaces(std::size_t count) {
