@@ -270,7 +270,8 @@ void build_title_line(std::string_view subject_line, std::string_view name, Titl
   const std::string_view rest =
       subject_line.size() > subject_start ? subject_line.substr(subject_start) : std::string_view();
   const std::string_view subject = common::without_newline(rest);
-  subject.substr(0, title_bytes).copy(bytes.data(), title_bytes);
+  copy_field_bytes<title_bytes>(bytes.data(), subject.data(),
+                                std::min(subject.size(), title_bytes));
 
   // Walk the subject by characters to byte 39. A double-byte character that begins there
   // would lose its second byte to the spaces after it, so it goes whole; one that began at
@@ -298,7 +299,7 @@ void build_title_line(std::string_view subject_line, std::string_view name, Titl
   for (std::size_t k = boundary + 1; k < name_start; ++k) bytes[k] = ' ';
 
   const std::string_view kept = common::sjis::cut(name, name_capacity);
-  kept.copy(bytes.data() + name_start, kept.size());
+  copy_field_bytes<name_capacity>(bytes.data() + name_start, kept.data(), kept.size());
   title.assign(std::string_view(bytes.data(), name_start + kept.size()));
 }
 
