@@ -5,7 +5,6 @@
 #include <array>
 #include <cstddef>
 #include <cstdlib>
-#include <cstring>
 #include <memory>
 #include <new>
 #include <string_view>
@@ -18,34 +17,9 @@
 namespace morlex {
 
 // Copies the few bytes of a field or a fixed text, for which a call of memcpy, or the string
-// instruction the compiler makes of a copy of unknown size, costs more than the copy: copies of
-// a fixed size, the last overlapping the one before as far as needed. Reads and writes only
-// the `n` bytes from `from` and `to`; `n` is at most `Max`.
-template <std::size_t Max>
-inline void copy_field_bytes(char* to, const char* from, std::size_t n) {
-  if constexpr (Max >= 16) {
-    if (n >= 16) {
-      for (std::size_t i = 0; i + 16 < n; i += 16) std::memcpy(to + i, from + i, 16);
-      std::memcpy(to + n - 16, from + n - 16, 16);
-      return;
-    }
-  }
-  if constexpr (Max >= 8) {
-    if (n >= 8) {
-      std::memcpy(to, from, 8);
-      std::memcpy(to + n - 8, from + n - 8, 8);
-      return;
-    }
-  }
-  if (n >= 4) {
-    std::memcpy(to, from, 4);
-    std::memcpy(to + n - 4, from + n - 4, 4);
-  } else if (n != 0) {
-    to[0] = from[0];
-    to[n / 2] = from[n / 2];
-    to[n - 1] = from[n - 1];
-  }
-}
+// instruction the compiler makes of a copy of unknown size, costs more than the copy. Reads
+// and writes only the `n` bytes from `from` and `to`.
+void copy_field_bytes(char* to, const char* from, std::size_t n);
 
 // A text field of an item, at most Capacity bytes. A longer text keeps its longest start that
 // ends on a character boundary, so no lone lead byte reaches the PC-VAN log.
@@ -56,7 +30,7 @@ class Field {
 
   void assign(std::string_view text) {
     const std::string_view kept = common::sjis::cut(text, Capacity);
-    copy_field_bytes<Capacity>(bytes_.data(), kept.data(), kept.size());
+    copy_field_bytes(bytes_.data(), kept.data(), kept.size());
     size_ = kept.size();
   }
   void clear() { size_ = 0; }
