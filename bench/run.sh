@@ -13,7 +13,8 @@
 #            default 100K 1M 16M 256M 1G
 #   --build  the build directory with morlex, quentar and bench/ (default: build)
 #   --against the build directory of other programs to time in the same runs, as rows
-#            marked "against" (for example a build of an earlier commit)
+#            marked "against" (for example a build of an earlier commit); given more than
+#            once, the rows of each are marked "against 1", "against 2" and so on
 #   --scratch where the generated files go (default: $TMPDIR/morlex-bench or /tmp/morlex-bench)
 #   --runs   timed runs of every program (default 5); the median is shown
 #   --shapes the size of the tiny-mail and the headline-only logs (default 100M; 0 leaves
@@ -35,7 +36,7 @@ scratch="${TMPDIR:-/tmp}/morlex-bench"
 runs=5
 shape_size=100M
 huge=0
-against=""
+against=()
 sizes=()
 while [ $# -gt 0 ]; do
   case "$1" in
@@ -44,7 +45,7 @@ while [ $# -gt 0 ]; do
     --runs) runs=$2; shift 2 ;;
     --shapes) shape_size=$2; shift 2 ;;
     --huge) huge=1; shift ;;
-    --against) against=$2; shift 2 ;;
+    --against) against+=("$2"); shift 2 ;;
     -h|--help) awk 'NR > 1 && !/^#/ { exit } NR > 1 { sub(/^# ?/, ""); print }' "$0"; exit 0 ;;
     -*) echo "run.sh: unknown option $1" >&2; exit 2 ;;
     *) sizes+=("$1"); shift ;;
@@ -57,11 +58,19 @@ scratch=$(cd "$scratch" && pwd)
 
 morlex="$build/morlex/morlex"
 quentar="$build/quentar/quentar"
-if [ -n "$against" ]; then
-  against=$(cd "$against" && pwd)
-  [ -x "$against/morlex/morlex" ] ||
-    { echo "run.sh: $against/morlex/morlex is not built" >&2; exit 1; }
-fi
+# The rows of the other builds, with the mark of each.
+against_marks=()
+for i in "${!against[@]}"; do
+  against[i]=$(cd "${against[i]}" && pwd)
+  [ -x "${against[i]}/morlex/morlex" ] ||
+    { echo "run.sh: ${against[i]}/morlex/morlex is not built" >&2; exit 1; }
+  if [ ${#against[@]} = 1 ]; then
+    against_marks+=("against")
+  else
+    against_marks+=("against $((i + 1))")
+  fi
+  echo "${against_marks[i]}: ${against[i]}"
+done
 capture_gen="$build/bench/capture_gen"
 text_io_bench="$build/bench/text_io_bench"
 for program in "$morlex" "$capture_gen" "$text_io_bench"; do
@@ -379,13 +388,15 @@ time_capture_log() {
     taskset -c "$one_core" "$morlex" "$log" "$out"
   add_row "morlex -c, one core" "$scratch" /dev/null /dev/null \
     taskset -c "$one_core" "$morlex" -c "$log" "$out"
-  if [ -n "$against" ]; then
-    local other="$against/morlex/morlex"
-    add_row "against: morlex" "$scratch" /dev/null /dev/null "$other" "$log" "$out"
-    add_row "against: morlex -c" "$scratch" /dev/null /dev/null "$other" -c "$log" "$out"
-    add_row "against: morlex, one core" "$scratch" /dev/null /dev/null \
+  local i other mark
+  for i in "${!against[@]}"; do
+    other="${against[i]}/morlex/morlex"
+    mark=${against_marks[i]}
+    add_row "$mark: morlex" "$scratch" /dev/null /dev/null "$other" "$log" "$out"
+    add_row "$mark: morlex -c" "$scratch" /dev/null /dev/null "$other" -c "$log" "$out"
+    add_row "$mark: morlex, one core" "$scratch" /dev/null /dev/null \
       taskset -c "$one_core" "$other" "$log" "$out"
-  fi
+  done
   run_rows
   print_table "$bytes"
   morlex_rss_by_size+=("$name:${row_rss[5]}")
@@ -413,9 +424,12 @@ time_size() {
   add_row "tr -d '\\r'" "$dir" "$dir/BENCH1.TXT" "$out" tr -d '\r'
   [ ! -x "$quentar" ] ||
     add_row "quentar" "$dir" /dev/null /dev/null "$quentar" BENCH1.TXT "$out"
-  [ -z "$against" ] || [ ! -x "$against/quentar/quentar" ] ||
-    add_row "against: quentar" "$dir" /dev/null /dev/null "$against/quentar/quentar" BENCH1.TXT \
-      "$out"
+  local i
+  for i in "${!against[@]}"; do
+    [ ! -x "${against[i]}/quentar/quentar" ] ||
+      add_row "${against_marks[i]}: quentar" "$dir" /dev/null /dev/null \
+        "${against[i]}/quentar/quentar" BENCH1.TXT "$out"
+  done
   run_rows
   print_table "$reply_bytes"
   [ ! -x "$quentar" ] || reply_goals "reply file $size" "$(bytes_of "$size")"

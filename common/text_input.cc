@@ -18,10 +18,6 @@ constexpr std::size_t read_bytes = 1 << 16;
 TextInput::TextInput(ByteSource& file, bool can_seek, InputEncoding encoding,
                      EncoderOpener open_encoder, RereadableSource::ScratchOpener open_scratch)
     : source_(&file) {
-  // A system without a converter reads every input as it is.
-  std::unique_ptr<Cp932Encoder> encoder =
-      encoding == InputEncoding::cp932 ? nullptr : open_encoder();
-  if (!encoder) encoding = InputEncoding::cp932;
   bool utf8 = encoding == InputEncoding::utf8;
   if (encoding == InputEncoding::detect && can_seek) {
     // The file is looked at up to the first byte that is not ASCII and the window after it.
@@ -51,6 +47,13 @@ TextInput::TextInput(ByteSource& file, bool can_seek, InputEncoding encoding,
     file.seek(0);
     if (!utf8) return;
   }
+  // The converter is opened only now, when a file that can seek reads as UTF-8, or for an
+  // input that is decided as it is read: opening it loads the system's conversion tables, which
+  // costs a small Shift-JIS file more than its conversion. A system without a converter reads
+  // every input as it is.
+  std::unique_ptr<Cp932Encoder> encoder =
+      encoding == InputEncoding::cp932 ? nullptr : open_encoder();
+  if (!encoder) encoding = InputEncoding::cp932;
   if (encoding == InputEncoding::cp932 || (can_seek && !utf8)) {
     if (!can_seek) {
       rereadable_ = std::make_unique<RereadableSource>(file, std::move(open_scratch));
@@ -64,5 +67,4 @@ TextInput::TextInput(ByteSource& file, bool can_seek, InputEncoding encoding,
   rereadable_ = std::make_unique<RereadableSource>(*converter_, std::move(open_scratch));
   source_ = rereadable_.get();
 }
-
 }  // namespace common

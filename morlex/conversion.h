@@ -46,8 +46,10 @@ inline TimeLine split_time_line(std::string_view line) {
   const std::size_t date_end = text.find(' ', date_start);
   fields.date = text.substr(date_start, date_end - date_start);
   if (date_end == std::string_view::npos) return fields;
-  const std::size_t digit = text.find_first_of("0123456789", date_end);
-  if (digit != std::string_view::npos) fields.from_time = text.substr(digit);
+  // A look at each byte, not a search of the ten digits for each byte.
+  std::size_t digit = date_end;
+  while (digit < text.size() && (text[digit] < '0' || text[digit] > '9')) ++digit;
+  if (digit < text.size()) fields.from_time = text.substr(digit);
   return fields;
 }
 

@@ -30,6 +30,25 @@ class FreeStoreAllocator final : public LineAllocator {
   }
 };
 
+// Copies of a fixed size, the last overlapping the one before as far as needed. The header
+// writer's copies are made here, in its pieces' code; the fields' through copy_field_bytes.
+inline void copy_bytes(char* to, const char* from, std::size_t n) {
+  if (n >= 16) {
+    for (std::size_t i = 0; i + 16 < n; i += 16) std::memcpy(to + i, from + i, 16);
+    std::memcpy(to + n - 16, from + n - 16, 16);
+  } else if (n >= 8) {
+    std::memcpy(to, from, 8);
+    std::memcpy(to + n - 8, from + n - 8, 8);
+  } else if (n >= 4) {
+    std::memcpy(to, from, 4);
+    std::memcpy(to + n - 4, from + n - 4, 4);
+  } else if (n != 0) {
+    to[0] = from[0];
+    to[n / 2] = from[n / 2];
+    to[n - 1] = from[n - 1];
+  }
+}
+
 // The text of a header, put in file form straight into memory that has room for it: the
 // writer's room, or the top of a headline's header. A write of its own for every field cost
 // more than the fields themselves. A field holds no newline (each is cut from the text of one
@@ -38,26 +57,10 @@ class HeaderText {
  public:
   // `to` has room for what is written and `padding_slack` bytes after it.
   explicit HeaderText(char* to) : to_(to) {}
-  // Most pieces are a few bytes, for which a call of memcpy costs more than the copy: they go
-  // in two copies of a fixed size that overlap as far as needed.
+  // Most pieces are a few bytes.
   void write(std::string_view text) {
-    char* const to = to_ + size_;
-    const char* const from = text.data();
-    const std::size_t n = text.size();
-    if (n > 16) {
-      std::memcpy(to, from, n);
-    } else if (n >= 8) {
-      std::memcpy(to, from, 8);
-      std::memcpy(to + n - 8, from + n - 8, 8);
-    } else if (n >= 4) {
-      std::memcpy(to, from, 4);
-      std::memcpy(to + n - 4, from + n - 4, 4);
-    } else if (n != 0) {
-      to[0] = from[0];
-      to[n / 2] = from[n / 2];
-      to[n - 1] = from[n - 1];
-    }
-    size_ += n;
+    copy_bytes(to_ + size_, text.data(), text.size());
+    size_ += text.size();
   }
   // Padding is at most 16 bytes; it goes in as 16, and what follows writes over the rest.
   void spaces(std::size_t count) {
@@ -208,6 +211,8 @@ bool can_end_double(unsigned char b);
 
 }  // namespace
 
+void copy_field_bytes(char* to, const char* from, std::size_t n) { copy_bytes(to, from, n); }
+
 LineAllocator& default_line_allocator() {
   static FreeStoreAllocator allocator;
   return allocator;
@@ -286,7 +291,8 @@ void build_title_line(std::string_view subject_line, std::string_view name, Titl
   const std::string_view rest =
       subject_line.size() > subject_start ? subject_line.substr(subject_start) : std::string_view();
   const std::string_view subject = common::without_newline(rest);
-  subject.substr(0, title_bytes).copy(bytes.data(), title_bytes);
+  copy_field_bytes(bytes.data(), subject.data(),
+                                std::min(subject.size(), title_bytes));
 
   // Walk the subject by characters to byte 39. A double-byte character that begins there
   // would lose its second byte to the spaces after it, so it goes whole; one that began at
@@ -314,7 +320,7 @@ void build_title_line(std::string_view subject_line, std::string_view name, Titl
   for (std::size_t k = boundary + 1; k < name_start; ++k) bytes[k] = ' ';
 
   const std::string_view kept = common::sjis::cut(name, name_capacity);
-  kept.copy(bytes.data() + name_start, kept.size());
+  copy_field_bytes(bytes.data() + name_start, kept.data(), kept.size());
   title.assign(std::string_view(bytes.data(), name_start + kept.size()));
 }
 

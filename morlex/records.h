@@ -16,6 +16,11 @@
 
 namespace morlex {
 
+// Copies the few bytes of a field or a fixed text, for which a call of memcpy, or the string
+// instruction the compiler makes of a copy of unknown size, costs more than the copy. Reads
+// and writes only the `n` bytes from `from` and `to`.
+void copy_field_bytes(char* to, const char* from, std::size_t n);
+
 // A text field of an item, at most Capacity bytes. A longer text keeps its longest start that
 // ends on a character boundary, so no lone lead byte reaches the PC-VAN log.
 template <std::size_t Capacity>
@@ -25,7 +30,7 @@ class Field {
 
   void assign(std::string_view text) {
     const std::string_view kept = common::sjis::cut(text, Capacity);
-    kept.copy(bytes_.data(), kept.size());
+    copy_field_bytes(bytes_.data(), kept.data(), kept.size());
     size_ = kept.size();
   }
   void clear() { size_ = 0; }

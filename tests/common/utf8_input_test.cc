@@ -143,6 +143,37 @@ TEST(TextInput, SeekableFileIsReadStraightUnlessItIsUtf8) {
   EXPECT_BYTES(utf8, read_all(named_input.source()));
 }
 
+// The converter is opened for a file that can seek only once the file reads as UTF-8; where
+// the system has none, a UTF-8 file is read as it is, whole, from its start.
+int encoders_opened = 0;
+std::unique_ptr<common::Cp932Encoder> counted_encoder() {
+  ++encoders_opened;
+  return common::open_cp932_encoder();
+}
+std::unique_ptr<common::Cp932Encoder> no_encoder() { return nullptr; }
+
+TEST(TextInput, ConverterOpenedOnlyForUtf8AndAMissingOneReadsAsIs) {
+  const std::string sjis = "Message #0101\r\n\x8e\x47\x92\x6b\r\n";
+  const std::string utf8 = "Message #0101\r\n\xe9\x9b\x91\xe8\xab\x87\r\n";
+  const auto no_scratch = [] { return std::unique_ptr<common::ScratchFile>(); };
+  encoders_opened = 0;
+  common::MemorySource sjis_file(sjis);
+  common::TextInput sjis_input(sjis_file, true, common::InputEncoding::detect, counted_encoder,
+                               no_scratch);
+  EXPECT_EQ(encoders_opened, 0);
+  common::MemorySource utf8_file(utf8);
+  common::TextInput utf8_input(utf8_file, true, common::InputEncoding::detect, counted_encoder,
+                               no_scratch);
+  EXPECT_EQ(encoders_opened, 1);
+
+  common::MemorySource no_converter(utf8);
+  common::TextInput as_is(no_converter, true, common::InputEncoding::detect, no_encoder,
+                          no_scratch);
+  EXPECT_FALSE(as_is.converting());
+  EXPECT_EQ(&as_is.source(), &no_converter);
+  EXPECT_BYTES(utf8, read_all(as_is.source()));
+}
+
 TEST(TextInput, EnvironmentValues) {
   using common::InputEncoding;
   EXPECT_EQ(common::parse_input_encoding(nullptr), InputEncoding::detect);

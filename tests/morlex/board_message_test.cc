@@ -270,6 +270,8 @@ TEST(BoardMessage, MessageAndTimeLineFields) {
        "90/12/20", "21:05", "X"},
       {"date only", "Message #0101 from: AB X", "Time: 90/12/20", "#0101", "", "AB      ",
        "90/12/20", spaces(5), "X"},
+      {"no digit after the date", "Message #0101 from: AB X", "Time: 90/12/20 (Thu) Board: C",
+       "#0101", "", "AB      ", "90/12/20", spaces(5), "X"},
       {"empty Time: line", "Message #0101 from: AB X", "Time:", "#0101", "", "AB      ", spaces(8),
        spaces(5), "X"},
   };

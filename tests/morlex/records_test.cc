@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <climits>
 #include <functional>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -40,6 +41,25 @@ std::string title_of(const std::string& subject_line, const std::string& name) {
   morlex::TitleLine title;
   morlex::build_title_line(subject_line, name, title);
   return std::string(title.view());
+}
+
+// A field's bytes go in pieces of a fixed size that overlap: every length up to a title line's
+// must give the bytes whole and in place, write nothing after them and read nothing after
+// them (the source is a block of exactly its length, for the address sanitizer), and a field
+// keeps what it was given.
+TEST(FieldBytes, EveryLengthCopiedWholeAndNothingAfterIt) {
+  for (std::size_t n = 0; n <= 80; ++n) {
+    SCOPED_TRACE(n);
+    const auto from = std::make_unique<char[]>(n == 0 ? 1 : n);
+    for (std::size_t i = 0; i < n; ++i) from[i] = static_cast<char>('A' + i % 50);
+    std::string to(96, '.');
+    morlex::copy_field_bytes(to.data(), from.get(), n);
+    EXPECT_EQ(to, std::string(from.get(), n) + std::string(96 - n, '.'));
+
+    morlex::Field<80> field;
+    field.assign(std::string_view(from.get(), n));
+    EXPECT_EQ(field.view(), std::string_view(from.get(), n));
+  }
 }
 
 // The subject fills bytes 0 to 39, bytes 40 to 43 are spaces, the name begins at byte 44.
