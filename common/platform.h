@@ -98,15 +98,18 @@ std::unique_ptr<AppendFile> open_append(const std::string& path, OpenFailure* fa
                                         Creation creation = Creation::at_open);
 // True when both name one file (the same device and inode, links included).
 bool same_file(const InputFile& input, const AppendFile& output);
-// An unnamed temporary file in the system's place for them ($TMPDIR, else /tmp; on Windows
-// the user's temporary directory); null when none can be made.
-std::unique_ptr<ScratchFile> open_scratch_file();
 // That directory, and why no temporary file can be made there (the system's reason).
 struct ScratchFailure {
   std::string directory;
   std::string why;
 };
+// An unnamed temporary file in the system's place for them ($TMPDIR, else /tmp; on Windows
+// the user's temporary directory); null when none can be made, and then `failure` says why.
 std::unique_ptr<ScratchFile> open_scratch_file(ScratchFailure& failure);
+inline std::unique_ptr<ScratchFile> open_scratch_file() {
+  ScratchFailure failure;
+  return open_scratch_file(failure);
+}
 
 // Sets, once at the start of a program, how it meets the signals that end it (an interrupt, a
 // hang-up, a request to terminate; on Windows Ctrl-C, Ctrl-Break and the console closing).

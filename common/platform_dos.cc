@@ -400,7 +400,6 @@ bool same_file(const InputFile& input, const AppendFile& output) {
 }
 
 // Every DOS file can seek; what a device gives is not kept for a second reading.
-std::unique_ptr<ScratchFile> open_scratch_file() { return nullptr; }
 std::unique_ptr<ScratchFile> open_scratch_file(ScratchFailure& /*failure*/) { return nullptr; }
 
 // The BIOS's clock ticks since midnight (INT 1Ah AH=00h), 18.2 a second: 55 ms each.

@@ -341,11 +341,6 @@ std::unique_ptr<ScratchFile> open_scratch_file(ScratchFailure& failure) {
   return std::make_unique<PosixScratch>(named);
 }
 
-std::unique_ptr<ScratchFile> open_scratch_file() {
-  ScratchFailure failure;
-  return open_scratch_file(failure);
-}
-
 namespace {
 
 // Shared with the signal handler, which may run on any thread.

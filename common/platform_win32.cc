@@ -347,11 +347,6 @@ std::unique_ptr<ScratchFile> open_scratch_file(ScratchFailure& failure) {
   return std::make_unique<Win32Scratch>(handle);
 }
 
-std::unique_ptr<ScratchFile> open_scratch_file() {
-  ScratchFailure failure;
-  return open_scratch_file(failure);
-}
-
 void handle_signals() { SetConsoleCtrlHandler(on_console_event, TRUE); }
 
 // "/" starts a switch on Windows; paths separate directories with backslashes.

@@ -21,6 +21,7 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
 
 extern char** environ;
 
@@ -200,6 +201,28 @@ int start_program(const std::string& program, const std::vector<std::string>& ar
     ::_exit(127);
   }
   return pid;
+}
+
+Ending run_with_input_pipe(const std::string& program, const std::vector<std::string>& args,
+                           const std::string& dir, std::string_view input,
+                           StartOptions options) {
+  int fds[2];
+  if (::pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("cannot make a pipe");
+  options.stdin_fd = fds[0];
+  const int pid = start_program(program, args, dir, options);
+  ::close(fds[0]);
+  std::thread writer([&] {
+    std::string_view rest = input;
+    while (!rest.empty()) {
+      const ssize_t n = ::write(fds[1], rest.data(), rest.size());
+      if (n <= 0) break;
+      rest.remove_prefix(static_cast<std::size_t>(n));
+    }
+    ::close(fds[1]);
+  });
+  const Ending ending = wait_program(pid);
+  writer.join();
+  return ending;
 }
 
 Ending wait_program(int pid) {

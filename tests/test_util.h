@@ -150,4 +150,10 @@ struct Ending {
 };
 Ending wait_program(int pid);
 
+// Runs `program` as start_program() does, its standard input a pipe that `input` is written to
+// (and then closed) while it runs, and waits for it.
+Ending run_with_input_pipe(const std::string& program, const std::vector<std::string>& args,
+                           const std::string& dir, std::string_view input,
+                           StartOptions options = {});
+
 }  // namespace test

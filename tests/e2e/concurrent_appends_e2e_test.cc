@@ -226,6 +226,31 @@ namespace {
 // While another run holds the output's lock, both programs say once, after about a second,
 // that they wait for it, and append once it is let go; a run that ends the wait at once by an
 // interrupt has appended nothing.
+// A capture log of one board message and a reply file of one line, with the QUENTAR.CFG that
+// posts it, for the runs that wait for another run's lock.
+void write_waiting_inputs(const test::TempDir& dir) {
+  test::write_file(dir.file("m.log"),
+                   "Message #0001 from: AB01 Ann\r\nTime: 90/12/20 21:05:30 Board: Chat\r\n"
+                   "Subj: Hi\r\nhello\r\n");
+  test::write_file(dir.file("QUENTAR.CFG"), "POST\t02\r\n");
+  test::write_file(dir.file("POST1.TXT"), "hello\r\n");
+}
+
+// Holds the lock that the runs take on the file at `path`, as another run would; the open
+// file's descriptor, whose closing lets it go, or -1 when it cannot be had.
+int hold_lock(const std::string& path) {
+  const int held = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+  if (held < 0) return -1;
+  struct flock lock {};
+  lock.l_type = F_WRLCK;
+  lock.l_whence = SEEK_SET;
+  if (::fcntl(held, F_OFD_SETLK, &lock) != 0) {
+    ::close(held);
+    return -1;
+  }
+  return held;
+}
+
 // ThreadSanitizer runs a signal's handler only once the program is back from a call that it
 // watches; the wait for a lock in fcntl is none, and is restarted, so an interrupt during that
 // wait would never be handled there.
@@ -244,11 +269,7 @@ constexpr bool thread_sanitized = false;
 TEST(ConcurrentAppends, WaitingForTheLockIsSaid) {
   if (test::windows_programs()) GTEST_SKIP() << "the lock is held here with fcntl";
   test::TempDir dir;
-  test::write_file(dir.file("m.log"),
-                   "Message #0001 from: AB01 Ann\r\nTime: 90/12/20 21:05:30 Board: Chat\r\n"
-                   "Subj: Hi\r\nhello\r\n");
-  test::write_file(dir.file("QUENTAR.CFG"), "POST\t02\r\n");
-  test::write_file(dir.file("POST1.TXT"), "hello\r\n");
+  write_waiting_inputs(dir);
   struct Row {
     const std::string& program;
     std::vector<std::string> args;
@@ -267,12 +288,8 @@ TEST(ConcurrentAppends, WaitingForTheLockIsSaid) {
     SCOPED_TRACE(row.program + (row.interrupt ? " interrupted" : ""));
     if (row.interrupt && thread_sanitized) continue;
     test::write_file(dir.file("OUT.LOG"), earlier);
-    const int held = ::open(dir.file("OUT.LOG").c_str(), O_WRONLY | O_CLOEXEC);
+    const int held = hold_lock(dir.file("OUT.LOG"));
     ASSERT_GE(held, 0);
-    struct flock lock {};
-    lock.l_type = F_WRLCK;
-    lock.l_whence = SEEK_SET;
-    ASSERT_EQ(::fcntl(held, F_OFD_SETLK, &lock), 0);
     int err[2];
     ASSERT_EQ(::pipe2(err, O_CLOEXEC), 0);
     test::StartOptions options;
@@ -306,11 +323,7 @@ TEST(ConcurrentAppends, WaitingForTheLockIsSaid) {
 TEST(ConcurrentAppends, WaitingLineOnOneTerminalStandsOnALineOfItsOwn) {
   if (test::windows_programs()) GTEST_SKIP() << "the lock is held here with fcntl";
   test::TempDir dir;
-  test::write_file(dir.file("m.log"),
-                   "Message #0001 from: AB01 Ann\r\nTime: 90/12/20 21:05:30 Board: Chat\r\n"
-                   "Subj: Hi\r\nhello\r\n");
-  test::write_file(dir.file("QUENTAR.CFG"), "POST\t02\r\n");
-  test::write_file(dir.file("POST1.TXT"), "hello\r\n");
+  write_waiting_inputs(dir);
   const std::string converting = std::string(test::esc_yellow) + test::converting("m.log");
   struct Row {
     const std::string& program;
@@ -328,12 +341,8 @@ TEST(ConcurrentAppends, WaitingLineOnOneTerminalStandsOnALineOfItsOwn) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.program);
     test::write_file(dir.file("OUT.LOG"), earlier);
-    const int held = ::open(dir.file("OUT.LOG").c_str(), O_WRONLY | O_CLOEXEC);
+    const int held = hold_lock(dir.file("OUT.LOG"));
     ASSERT_GE(held, 0);
-    struct flock lock {};
-    lock.l_type = F_WRLCK;
-    lock.l_whence = SEEK_SET;
-    ASSERT_EQ(::fcntl(held, F_OFD_SETLK, &lock), 0);
     int master = -1;
     int slave = -1;
     test::open_terminal(master, slave);

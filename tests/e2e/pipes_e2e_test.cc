@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <string>
-#include <thread>
 
 #include "tests/e2e/morlex_output.h"
 #include "tests/test_util.h"
@@ -51,23 +50,8 @@ Converted convert_both_ways(const std::string& capture_log) {
   const auto by_file = test::run_program(morlex, {"in.log", "file.log"}, dir.path());
   EXPECT_EQ(by_file.status, 0) << test::hex(by_file.out);
 
-  int fds[2];
-  if (::pipe2(fds, O_CLOEXEC) != 0) return converted;
-  test::StartOptions options;
-  options.stdin_fd = fds[0];
-  const int pid = test::start_program(morlex, {"/dev/stdin", "pipe.log"}, dir.path(), options);
-  ::close(fds[0]);
-  std::thread writer([&] {
-    std::string_view rest = capture_log;
-    while (!rest.empty()) {
-      const ssize_t n = ::write(fds[1], rest.data(), rest.size());
-      if (n <= 0) break;
-      rest.remove_prefix(static_cast<std::size_t>(n));
-    }
-    ::close(fds[1]);
-  });
-  const test::Ending ending = test::wait_program(pid);
-  writer.join();
+  const test::Ending ending =
+      test::run_with_input_pipe(morlex, {"/dev/stdin", "pipe.log"}, dir.path(), capture_log);
   EXPECT_EQ(ending.status, 0);
   converted.from_file = test::read_file(dir.file("file.log")).substr(earlier.size());
   converted.from_pipe = test::read_file(dir.file("pipe.log")).substr(earlier.size());

@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "tests/cp932_texts.h"
@@ -57,24 +56,10 @@ MorlexRun run_morlex(const std::string& capture_log, std::vector<std::string> sw
   } else {
     args.push_back("/dev/stdin");
     args.push_back("out.log");
-    int fds[2];
-    if (::pipe2(fds, O_CLOEXEC) != 0) return run;
     test::StartOptions options;
-    options.stdin_fd = fds[0];
     options.environment = environment;
-    const int pid = test::start_program(morlex, args, dir.path(), options);
-    ::close(fds[0]);
-    std::thread writer([&] {
-      std::string_view rest = capture_log;
-      while (!rest.empty()) {
-        const ssize_t n = ::write(fds[1], rest.data(), rest.size());
-        if (n <= 0) break;
-        rest.remove_prefix(static_cast<std::size_t>(n));
-      }
-      ::close(fds[1]);
-    });
-    run.result.status = test::wait_program(pid).status;
-    writer.join();
+    run.result.status =
+        test::run_with_input_pipe(morlex, args, dir.path(), capture_log, options).status;
   }
   run.appended = test::read_file(dir.file("out.log")).substr(earlier.size());
   return run;
