@@ -18,4 +18,17 @@ inline std::string printable_name(std::string_view path) {
   return shown;
 }
 
+// The line under a usage text or a fatal message that names the file and gives the system's
+// reason: "PROGRAM: PATH: REASON", both shown as printable_name shows them.
+inline std::string reason_line(std::string_view program, std::string_view path,
+                               std::string_view reason) {
+  std::string s(program);
+  s += ": ";
+  s += printable_name(path);
+  s += ": ";
+  s += printable_name(reason);
+  s += '\n';
+  return s;
+}
+
 }  // namespace common

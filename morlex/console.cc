@@ -106,12 +106,7 @@ void Console::show_waiting(std::string_view path) {
 }
 
 void Console::show_reason(std::string_view path, std::string_view reason) {
-  std::string s = "morlex: ";
-  s += common::printable_name(path);
-  s += ": ";
-  s += common::printable_name(reason);
-  s += '\n';
-  setup_.errors.sink->write(s);
+  setup_.errors.sink->write(common::reason_line("morlex", path, reason));
 }
 
 void Console::show_converting(std::string_view infile) {

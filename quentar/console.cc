@@ -92,12 +92,7 @@ void Console::show_waiting(std::string_view path) {
 
 void Console::show_reason(std::string_view path, std::string_view reason) {
   if (reason.empty()) return;
-  std::string s = "quentar: ";
-  s += common::printable_name(path);
-  s += ": ";
-  s += common::printable_name(reason);
-  s += '\n';
-  setup_.errors.sink->write(s);
+  setup_.errors.sink->write(common::reason_line("quentar", path, reason));
 }
 
 void Console::show_converting() {
