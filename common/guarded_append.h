@@ -44,6 +44,13 @@ class GuardedAppend : public AppendFile {
   // One system write of up to `size` bytes at the end of the file: how many it wrote, 0 when
   // it failed.
   virtual std::size_t write_at_end(const char* data, std::size_t size) = 0;
+  // Asks the file system to set aside room for `size` bytes from `offset`, where the file
+  // ends, without changing the file's size; nothing where it cannot. A system that has no such
+  // call leaves this alone.
+  virtual void reserve(std::uint64_t offset, std::size_t size) {
+    (void)offset;
+    (void)size;
+  }
   // Ending signals wait from here until leave_write(), and one that came meanwhile then ends
   // the program; enter_write() does not return when a signal is already ending it.
   virtual void enter_write() = 0;

@@ -188,6 +188,23 @@ class PosixAppend final : public GuardedAppend {
     }
   }
 
+  // Linux's fallocate with FALLOC_FL_KEEP_SIZE; a file system that has no such call is not
+  // asked again. (posix_fallocate would make the file longer, or write zeros where the call
+  // is missing.)
+  void reserve(std::uint64_t offset, std::size_t size) override {
+#ifdef FALLOC_FL_KEEP_SIZE
+    if (!reserve_works_) return;
+    if (::fallocate(fd_, FALLOC_FL_KEEP_SIZE, static_cast<off_t>(offset),
+                    static_cast<off_t>(size)) != 0 &&
+        (errno == EOPNOTSUPP || errno == ENOSYS)) {
+      reserve_works_ = false;
+    }
+#else
+    (void)offset;
+    (void)size;
+#endif
+  }
+
   void enter_write() override;
   void leave_write() override;
   void hold_ending_signals() override;
@@ -223,6 +240,7 @@ class PosixAppend final : public GuardedAppend {
   std::string path_;  // of a file not made yet
   sigset_t before_hold_{};
   bool use_open_file_lock_ = true;
+  bool reserve_works_ = true;
 };
 
 // The temporary file that keeps what a reader of a pipe may read again.

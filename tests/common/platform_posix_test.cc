@@ -216,6 +216,34 @@ TEST(Platform, AppendFileTakesBackOnlyItsOwnLastBytes) {
   EXPECT_FALSE(common::open_append(dir.file("missing/out")));
 }
 
+// A large write has its room set aside first (where the file system can), and none of that
+// room is left past the end of the file, after the whole write or after most of it was taken
+// back: the file holds no more blocks than its bytes need, give or take the last one.
+TEST(Platform, RoomSetAsideForAWriteIsNotLeftPastTheEnd) {
+  constexpr std::size_t large = 300 * 1024;
+  struct Case {
+    const char* name;
+    std::uint64_t taken_back;
+  };
+  for (const Case& c : {Case{"whole write", 0}, Case{"most taken back", 200 * 1024}}) {
+    SCOPED_TRACE(c.name);
+    test::TempDir dir;
+    test::write_file(dir.file("out"), "old\n");
+    auto out = common::open_append(dir.file("out"));
+    ASSERT_TRUE(out);
+    out->begin_write();
+    ASSERT_EQ(out->write(std::string(large, 'x')), large);
+    EXPECT_TRUE(out->take_back(c.taken_back));
+    out->end_write();
+    ASSERT_TRUE(out->close());
+    struct stat st;
+    ASSERT_EQ(::stat(dir.file("out").c_str(), &st), 0);
+    const auto size = static_cast<std::uint64_t>(st.st_size);
+    EXPECT_EQ(size, 4 + large - c.taken_back);
+    EXPECT_LE(static_cast<std::uint64_t>(st.st_blocks) * 512, size + 8192);
+  }
+}
+
 // A pipe's file system reports no free space at all, and a device's says nothing of its room:
 // only a regular file has a free-space figure.
 TEST(Platform, FreeSpaceIsKnownOnlyForARegularFile) {
