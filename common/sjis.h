@@ -51,6 +51,14 @@ constexpr std::size_t char_length(std::string_view text, std::size_t i) {
 // The longest start of text of at most `capacity` bytes that ends on a character boundary.
 constexpr std::string_view cut(std::string_view text, std::size_t capacity) {
   if (text.size() <= capacity) return text;
+  // Most fields are ASCII: where none of the bytes before the cut can begin a double-byte
+  // character, each of them is a character of its own and the cut is at `capacity`. That takes
+  // one look at each byte, none waiting for the one before, where the walk waits.
+  unsigned kinds = 0;
+  for (std::size_t k = 0; k < capacity; ++k) {
+    kinds |= detail::byte_kinds[static_cast<unsigned char>(text[k])];
+  }
+  if ((kinds & detail::lead_kind) == 0) return text.substr(0, capacity);
   std::size_t i = 0;
   while (i < capacity) {
     const std::size_t n = char_length(text, i);

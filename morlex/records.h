@@ -37,7 +37,8 @@ class Field {
   std::string_view view() const { return {bytes_.data(), size_}; }
 
  private:
-  std::array<char, Capacity> bytes_{};
+  // Only the first size_ bytes are ever read, so the rest is not cleared for each new item.
+  std::array<char, Capacity> bytes_;
   std::size_t size_ = 0;
 };
 

@@ -14,6 +14,7 @@ TEST(Sjis, CutNeverEndsInsideADoubleByteCharacter) {
   const Case cases[] = {
       {"short text is whole", "abc", 5, "abc"},
       {"ascii cut at capacity", "abcdef", 4, "abcd"},
+      {"a character just past the cut leaves the ascii before it", "abcd\x82\xa0", 4, "abcd"},
       {"character fits exactly", "ab\x82\xa0" "c", 4, "ab\x82\xa0"},
       {"lead byte at the last place is left out", "abc\x82\xa0", 4, "abc"},
       {"a lone lead byte followed by ascii is one character", "\x82" "abc", 2, "\x82" "a"},
