@@ -16,9 +16,10 @@ inline constexpr std::size_t read_block_bytes = 1 << 16;
 // times, which the file system writes down, so fewer writes cost less.
 inline constexpr std::size_t write_group_bytes = 1 << 18;
 // quentar composes the whole script of a reply file up to this size in memory and appends it
-// in one write; a larger one goes out in groups of script_group_bytes.
+// in one write; a larger one goes out in groups of script_group_bytes, as large as the PC-VAN
+// log's, so that each write is large enough to have its room set aside first (GuardedAppend).
 inline constexpr std::size_t one_script_write_bytes = 4 << 20;
-inline constexpr std::size_t script_group_bytes = 1 << 16;
+inline constexpr std::size_t script_group_bytes = 1 << 18;
 // Memory set aside to be given back when memory runs out, so the message can still be shown.
 inline constexpr std::size_t out_of_memory_reserve_bytes = 64 << 10;
 // What a reader of a pipe may read again is kept in memory up to this size, the rest in a

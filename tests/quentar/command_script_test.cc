@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/fatal.h"
+#include "memory_model.h"
 #include "quentar/messages.h"
 #include "tests/fakes.h"
 #include "tests/test_util.h"
@@ -144,11 +145,17 @@ struct RecordingSink final : common::ByteSink {
 // Body line `line` of long_reply_file(), less its newline.
 std::string body_line(long line) { return std::string(39, static_cast<char>('a' + line % 26)); }
 
-// A new post "t" with 5000 body lines of 40 bytes and a line "//" at line `slashes_at`: a reply
-// file of some 200 KB, whose script is several groups long.
+// The script of a large reply file goes out in groups of this size.
+constexpr std::size_t group = common::memory_model::script_group_bytes;
+// The last body line of long_reply_file(): lines 2 to it, of 40 bytes each, make a script about
+// five groups long.
+constexpr long last_line = static_cast<long>(group * 5 / 40) + 1;
+
+// A new post "t" with body lines 2 to last_line of 40 bytes each, and a line "//" at line
+// `slashes_at`: a reply file whose script is several groups long.
 std::string long_reply_file(long slashes_at = 0, std::string_view eol = "\n") {
   std::string reply = "t" + std::string(eol);
-  for (long line = 2; line <= 5001; ++line) {
+  for (long line = 2; line <= last_line; ++line) {
     reply += line == slashes_at ? "//" : body_line(line);
     reply += eol;
   }
@@ -158,7 +165,7 @@ std::string long_reply_file(long slashes_at = 0, std::string_view eol = "\n") {
 // The script of long_reply_file() with no line "//", `tail` written before its terminator.
 std::string long_script(std::string_view tail = "") {
   std::string script = "ew01;t;y\r\n";
-  for (long line = 2; line <= 5001; ++line) {
+  for (long line = 2; line <= last_line; ++line) {
     script += body_line(line) + "\r\n";
   }
   return script + std::string(tail) + terminator;
@@ -236,12 +243,12 @@ TEST(CommandScript, RefusedReplyFilesWriteNothing) {
 
 TEST(CommandScript, LargeReplyFileRefusedBeforeAnythingGoesOut) {
   std::vector<RefusalCase> cases(std::begin(refusal_cases), std::end(refusal_cases));
-  cases.push_back(
-      {"// late in a long file", long_reply_file(5000), quentar::line_ends_message, 5000});
-  cases.push_back({"// of CR LF lines late in a long file", long_reply_file(4990, "\r\n"),
-                   quentar::line_ends_message, 4990});
-  cases.push_back(
-      {"/ CR / after a long file", long_reply_file() + "/\r/\n", quentar::line_ends_message, 5002});
+  cases.push_back({"// late in a long file", long_reply_file(last_line - 1),
+                   quentar::line_ends_message, last_line - 1});
+  cases.push_back({"// of CR LF lines late in a long file", long_reply_file(last_line - 11, "\r\n"),
+                   quentar::line_ends_message, last_line - 11});
+  cases.push_back({"/ CR / after a long file", long_reply_file() + "/\r/\n",
+                   quentar::line_ends_message, last_line + 1});
   cases.push_back(
       {"; in the title of a long file", "(^^;" + long_reply_file(), quentar::title_splits_command});
   for (const auto& c : cases) {
@@ -285,7 +292,8 @@ int fatal_index(const std::optional<common::Fatal>& fatal) { return fatal ? fata
 TEST(CommandScript, LargeReplyFileWriteFailureLeavesTheFileAsItWas) {
   const std::string reply = long_reply_file();
   const std::string script = long_script();
-  for (const std::size_t room : {0u, 1u, 65536u, 65537u, 150000u}) {
+  for (const std::size_t room :
+       {std::size_t{0}, std::size_t{1}, group, group + 1, group * 2 + 20000}) {
     SCOPED_TRACE(room);
     common::MemorySource source(reply);
     CappedSink sink(earlier, room);
@@ -298,9 +306,8 @@ TEST(CommandScript, LargeReplyFileWriteFailureLeavesTheFileAsItWas) {
     common::MemorySource source(reply);
     CappedSink sink(earlier, room);
     if (room < script.size()) {
-      EXPECT_EQ(
-          fatal_index(quentar::append_command_script(source, reply.size(), "01", sink, 1000)),
-          quentar::cannot_write);
+      EXPECT_EQ(fatal_index(quentar::append_command_script(source, reply.size(), "01", sink, 1000)),
+                quentar::cannot_write);
       EXPECT_BYTES(earlier, sink.bytes);
     } else {
       EXPECT_FALSE(quentar::append_command_script(source, reply.size(), "01", sink, 1000));
@@ -338,7 +345,7 @@ class ChangingSource final : public common::ByteSource {
 
 TEST(CommandScript, LargeReplyFileFailingInTheSecondReadingLeavesTheFileAsItWas) {
   const std::string reply = long_reply_file();
-  for (const std::size_t fail_at : {std::size_t{0}, std::size_t{100000}, reply.size() - 1}) {
+  for (const std::size_t fail_at : {std::size_t{0}, group + 30000, reply.size() - 1}) {
     SCOPED_TRACE(fail_at);
     ChangingSource source(reply, reply, fail_at);
     CappedSink sink(earlier, SIZE_MAX / 2);
@@ -347,13 +354,13 @@ TEST(CommandScript, LargeReplyFileFailingInTheSecondReadingLeavesTheFileAsItWas)
     EXPECT_BYTES(earlier, sink.bytes);
   }
   // Changed between the readings: a line "//" where the first reading found none.
-  const std::string changed = long_reply_file(4000);
+  const std::string changed = long_reply_file(last_line - 1000);
   ChangingSource source(reply, changed);
   CappedSink sink(earlier, SIZE_MAX / 2);
   const auto fatal = quentar::append_command_script(source, reply.size(), "01", sink, 1000);
   ASSERT_TRUE(fatal) << "not refused";
   EXPECT_EQ(fatal->index, quentar::line_ends_message);
-  EXPECT_EQ(fatal->detail, 4000);
+  EXPECT_EQ(fatal->detail, last_line - 1000);
   EXPECT_BYTES(earlier, sink.bytes);
 }
 
@@ -363,8 +370,8 @@ TEST(CommandScript, LargeReplyFilePartThatCannotBeTakenBackIsReported) {
   const std::string reply = long_reply_file();
   for (const bool read_fails : {false, true}) {
     SCOPED_TRACE(read_fails ? "read error" : "write error");
-    ChangingSource source(reply, reply, read_fails ? 100000 : std::string_view::npos);
-    CappedSink sink(earlier, read_fails ? SIZE_MAX / 2 : 150000, false);
+    ChangingSource source(reply, reply, read_fails ? group + 30000 : std::string_view::npos);
+    CappedSink sink(earlier, read_fails ? SIZE_MAX / 2 : group * 2 + 20000, false);
     EXPECT_EQ(fatal_index(quentar::append_command_script(source, reply.size(), "01", sink, 1000)),
               quentar::cannot_cut_back);
     EXPECT_GT(sink.bytes.size(), earlier.size());
@@ -376,8 +383,7 @@ TEST(CommandScript, ReadErrorIsNotTheEnd) {
   test::FailingSource source("t\nbody\n", 2);
   common::StringSink sink;
   common::TextWriter writer(sink);
-  EXPECT_EQ(fatal_index(quentar::write_command_script(source, "01", writer)),
-            quentar::cannot_read);
+  EXPECT_EQ(fatal_index(quentar::write_command_script(source, "01", writer)), quentar::cannot_read);
   writer.flush();
   EXPECT_EQ(sink.bytes, "");
 }
