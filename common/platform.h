@@ -7,7 +7,8 @@
 //   seek(), size() and can_seek();
 // - AppendFile, by deriving from GuardedAppend (guarded_append.h), which keeps the rule of whole
 //   items: lock(), try_lock() and unlock() (lock() may answer false where the system has no
-//   locks), file_size(), truncate(), write_at_end() of one system write, enter_write() and
+//   locks), file_size(), truncate(), write_at_end() of one system write, where the system
+//   can, reserve() of room for a write that keeps the file's size, enter_write() and
 //   leave_write() for the ending signals (EndingSignals), the four calls by which a write that
 //   is one unit decides its end (hold_ending_signals and the rest), and free_bytes() and
 //   close();
