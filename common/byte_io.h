@@ -11,6 +11,10 @@
 
 namespace common {
 
+namespace byte_map {
+class BlockMaps;
+}
+
 // Raw bytes of an input file, read forward, with a way back to an earlier offset. A read or a
 // seek that fails marks the source failed for good: that read and every read after it answer
 // 0, as at the end, and failed() tells the two apart, so a failure is never taken for the end.
@@ -21,11 +25,21 @@ class ByteSource {
   virtual std::size_t read(char* buffer, std::size_t capacity) = 0;
   // What read() into `block` would give, for a reader that uses up whole blocks of `room`
   // bytes: a source that reads ahead may hand over, in exchange, a block of the same room that
-  // it has already filled.
+  // it has already filled. Given `maps`, the layout of the reader's blocks, such a source may
+  // also have made the maps of the block it hands over (BlockMaps::map), and then sets
+  // `mapped`; otherwise `mapped` is false and the reader makes them.
   virtual std::size_t read_block(std::unique_ptr<char[]>& block, std::size_t capacity,
-                                 std::size_t room) {
+                                 std::size_t room, const byte_map::BlockMaps* maps,
+                                 bool& mapped) {
     (void)room;
+    (void)maps;
+    mapped = false;
     return read(block.get(), capacity);
+  }
+  std::size_t read_block(std::unique_ptr<char[]>& block, std::size_t capacity,
+                         std::size_t room) {
+    bool mapped = false;
+    return read_block(block, capacity, room, nullptr, mapped);
   }
   // Moves so that the next read starts at `offset` bytes from the start.
   virtual void seek(std::uint64_t offset) = 0;

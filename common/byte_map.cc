@@ -3,6 +3,9 @@
 // compare those with.
 #include "common/byte_map.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "common/byte_scan.h"
 
 namespace common::byte_map {
@@ -44,6 +47,32 @@ bool map_words_portable(const char* bytes, std::size_t words, const Anchors& anc
     if (marked != nullptr) marked[w] = marked_bits;
   }
   return scan::bits_of(ctrl_z) != 0;
+}
+
+// The bits of the bytes past the end of what was read are cleared, and so are the zero_words
+// after it, as far as a look from a byte held can reach. The bytes after the end that share the
+// last word are zeros (cleared here first), but a Ctrl-Z noted stays only a reason to look,
+// which the reader settles with memchr.
+void BlockMaps::map(char* block, std::size_t size) const {
+  std::memset(block + size, 0, std::min(capacity_ + spare_bytes - size, spare_bytes));
+  const std::size_t filled = (size + 63) / 64;
+  std::uint64_t* const break_map = breaks(block);
+  std::uint64_t* const marked_map = marked(block);
+  const bool ctrl_z = map_words(block, filled, anchors_, break_map, marked_map);
+  if (size % 64 != 0) {
+    const std::uint64_t held = (std::uint64_t{1} << (size % 64)) - 1;
+    break_map[filled - 1] &= held;
+    if (marked_map != nullptr) marked_map[filled - 1] &= held;
+  }
+  for (std::size_t w = filled; w < filled + zero_words && w < words(); ++w) {
+    break_map[w] = 0;
+    if (marked_map != nullptr) marked_map[w] = 0;
+  }
+  block[ctrl_z_at()] = ctrl_z ? 1 : 0;
+}
+
+void BlockMaps::clear(char* block) const {
+  std::memset(block + breaks_at(), 0, room() - breaks_at());
 }
 
 }  // namespace common::byte_map

@@ -38,6 +38,63 @@ bool map_words(const char* bytes, std::size_t words, const Anchors& anchors,
 bool map_words_portable(const char* bytes, std::size_t words, const Anchors& anchors,
                         std::uint64_t* breaks, std::uint64_t* marked);
 
+// A block of text as a TextReader holds it, with the maps of its bytes in the same memory, so
+// that whoever reads the block (the reader, or a thread that reads ahead of it) can make them
+// and hand the block over whole. In order: room for `capacity` bytes (a multiple of 64), then
+// spare_bytes that are never read into and are cleared after what a read gave (a look may reach
+// past the last byte held and must see zeros), then the map of breaks and, with `marked`, the
+// map of the anchors, each a word for every 64 bytes of a full block and zero_words words of
+// zeros after the last word of what is held, and last a word whose lowest byte tells whether the
+// bytes may hold a Ctrl-Z.
+class BlockMaps {
+ public:
+  static constexpr std::size_t spare_bytes = 64;
+  static constexpr std::size_t zero_words = 4;
+
+  BlockMaps(std::size_t capacity, const Anchors& anchors, bool marked)
+      : capacity_(capacity), anchors_(anchors), marked_(marked) {}
+
+  std::size_t capacity() const { return capacity_; }
+  // The bytes of a block, maps and all.
+  std::size_t room() const { return ctrl_z_at() + sizeof(std::uint64_t); }
+  std::uint64_t* breaks(char* block) const {
+    return reinterpret_cast<std::uint64_t*>(block + breaks_at());
+  }
+  // Null without a marked map.
+  std::uint64_t* marked(char* block) const {
+    return marked_ ? reinterpret_cast<std::uint64_t*>(block + breaks_at() + map_bytes()) : nullptr;
+  }
+  // Makes the maps of the first `size` bytes of `block` (at most capacity()), clears the spare
+  // bytes after them, and notes whether they may hold a Ctrl-Z. The bits of bytes past `size`
+  // are cleared, and so are the zero_words words after the last one it fills.
+  void map(char* block, std::size_t size) const;
+  // The maps of an empty block: every word zero.
+  void clear(char* block) const;
+  // What the last map() of the block noted: whether its bytes may hold a Ctrl-Z.
+  bool may_hold_ctrl_z(const char* block) const { return block[ctrl_z_at()] != 0; }
+
+  friend bool operator==(const BlockMaps& a, const BlockMaps& b) {
+    if (a.capacity_ != b.capacity_ || a.marked_ != b.marked_) return false;
+    for (std::size_t i = 0; i < max_anchors; ++i) {
+      const Anchor& x = a.anchors_[i];
+      const Anchor& y = b.anchors_[i];
+      if (x.value != y.value || x.with_next != y.with_next || x.next != y.next) return false;
+    }
+    return true;
+  }
+
+ private:
+  std::size_t words() const { return capacity_ / 64 + zero_words; }
+  std::size_t map_bytes() const { return words() * sizeof(std::uint64_t); }
+  // The maps start at a multiple of 64 bytes after the spare bytes.
+  std::size_t breaks_at() const { return (capacity_ + spare_bytes + 63) / 64 * 64; }
+  std::size_t ctrl_z_at() const { return breaks_at() + map_bytes() * (marked_ ? 2 : 1); }
+
+  std::size_t capacity_;
+  Anchors anchors_;
+  bool marked_;
+};
+
 // Every way of making the maps that this machine can run, the portable one first, so that a
 // test can compare them all.
 using MapWords = bool (*)(const char*, std::size_t, const Anchors&, std::uint64_t*,

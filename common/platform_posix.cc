@@ -51,11 +51,12 @@ class PosixInput final : public InputFile, private PositionalFile {
     return advance(read_at(buffer, capacity, offset_));
   }
 
-  std::size_t read_block(std::unique_ptr<char[]>& block, std::size_t capacity,
-                         std::size_t room) override {
+  std::size_t read_block(std::unique_ptr<char[]>& block, std::size_t capacity, std::size_t room,
+                         const byte_map::BlockMaps* maps, bool& mapped) override {
+    mapped = false;
     if (failed()) return 0;
     if (!regular_) return read(block.get(), capacity);
-    return advance(ahead_.read_block(block, capacity, room, offset_));
+    return advance(ahead_.read_block(block, capacity, room, offset_, maps, mapped));
   }
 
   void seek(std::uint64_t offset) override {

@@ -6,11 +6,13 @@
 namespace common {
 
 std::size_t ReadAhead::read_block(std::unique_ptr<char[]>& block, std::size_t capacity,
-                                  std::size_t room, std::uint64_t offset) {
-  if (!thread_ && (alone_ || !start(capacity, room, offset))) {
+                                  std::size_t room, std::uint64_t offset,
+                                  const byte_map::BlockMaps* maps, bool& mapped) {
+  mapped = false;
+  if (!thread_ && (alone_ || !start(capacity, room, offset, maps))) {
     return file_.read_at(block.get(), capacity, offset);
   }
-  if (capacity != capacity_ || room != room_) {
+  if (capacity != capacity_ || room != room_ || !maps_are(maps)) {
     stop();
     return file_.read_at(block.get(), capacity, offset);
   }
@@ -23,8 +25,12 @@ std::size_t ReadAhead::read_block(std::unique_ptr<char[]>& block, std::size_t ca
     if (wanted) std::swap(block, slot.bytes);
     const std::size_t size = slot.size;
     const bool failed = slot.failed;
+    const bool slot_mapped = slot.mapped;
     release_slot();
-    if (wanted) return failed ? PositionalFile::read_failed : size;
+    if (wanted) {
+      mapped = slot_mapped && !failed;
+      return failed ? PositionalFile::read_failed : size;
+    }
   }
   // Not read yet: read it now, and send the thread on past it.
   const std::size_t n = file_.read_at(block.get(), capacity, offset);
@@ -32,7 +38,8 @@ std::size_t ReadAhead::read_block(std::unique_ptr<char[]>& block, std::size_t ca
   return n;
 }
 
-bool ReadAhead::start(std::size_t capacity, std::size_t room, std::uint64_t offset) {
+bool ReadAhead::start(std::size_t capacity, std::size_t room, std::uint64_t offset,
+                      const byte_map::BlockMaps* maps) {
   alone_ = offset >= file_size_ || file_size_ - offset < thread_from_ || !program_has_several_cores();
   if (alone_) return false;
   if (room != room_) {
@@ -40,9 +47,14 @@ bool ReadAhead::start(std::size_t capacity, std::size_t room, std::uint64_t offs
   }
   capacity_ = capacity;
   room_ = room;
+  if (maps != nullptr) {
+    maps_.emplace(*maps);
+  } else {
+    maps_.reset();
+  }
   for (Slot& slot : ring_) {
-    // Never zero-filled: the thread writes every byte a reader looks at (TextReader clears the
-    // bytes after what a read gave itself).
+    // Never zero-filled: the thread writes every byte a reader looks at (the maps' pass clears
+    // the bytes after what a read gave, on whichever side it runs).
     if (!slot.bytes) slot.bytes = std::make_unique_for_overwrite<char[]>(room);
   }
   taken_ = 0;
@@ -89,6 +101,9 @@ void ReadAhead::read_ahead() {
     slot.size = file_.read_at(slot.bytes.get(), capacity_, next);
     slot.failed = slot.size == PositionalFile::read_failed;
     if (slot.failed) slot.size = 0;
+    // The maps too, here rather than on the reader's thread, which has the conversion to do.
+    slot.mapped = maps_ && !slot.failed;
+    if (slot.mapped) maps_->map(slot.bytes.get(), slot.size);
     filled_.store(++filled, std::memory_order_release);
     if (slot.failed || slot.size < capacity_) return;  // the end of the file, or an error
     next += capacity_;

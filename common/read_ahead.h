@@ -1,5 +1,6 @@
 // Reading a regular input file (a capture log) ahead of its reader on a second thread, so that
-// the system's copy of the file into memory overlaps the conversion of what came before. Policy
+// the system's copy of the file into memory, and the bit maps of each block that the reader
+// walks, overlap the conversion of what came before. Policy
 // only: the platform gives a read at an offset, a thread, and whether there is more than one
 // core to run it on.
 #pragma once
@@ -12,6 +13,9 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
+
+#include "common/byte_map.h"
 
 namespace common {
 
@@ -66,9 +70,16 @@ class ReadAhead {
   // The block of up to `capacity` bytes at `offset`, for a reader that uses up whole blocks of
   // `room` bytes: `block` may be exchanged for one of the ring's. Its size, 0 at the end, or
   // PositionalFile::read_failed. The reader's next block is the one after it; another offset
-  // (after a seek) needs a stop() first.
+  // (after a seek) needs a stop() first. Given `maps`, the thread also makes the maps of each
+  // block it reads, off the reader's thread, and `mapped` says whether the block handed over
+  // has them; a block the reader's call reads itself has none.
   std::size_t read_block(std::unique_ptr<char[]>& block, std::size_t capacity, std::size_t room,
-                         std::uint64_t offset);
+                         std::uint64_t offset, const byte_map::BlockMaps* maps, bool& mapped);
+  std::size_t read_block(std::unique_ptr<char[]>& block, std::size_t capacity, std::size_t room,
+                         std::uint64_t offset) {
+    bool mapped = false;
+    return read_block(block, capacity, room, offset, nullptr, mapped);
+  }
   // Ends the thread and drops the blocks it read; the next read_block may start one again.
   void stop();
 
@@ -80,6 +91,7 @@ class ReadAhead {
     std::unique_ptr<char[]> bytes;
     std::size_t size = 0;
     bool failed = false;
+    bool mapped = false;
   };
   static constexpr std::size_t ring_blocks = 8;
   // The thread's sleep when the ring is full: at first, and at least and at most. The longest
@@ -92,7 +104,12 @@ class ReadAhead {
   // False for a file too small, on one core, or when no thread could be had; the reader then
   // reads without one until the next stop(). The reader reads the block at its offset itself,
   // so the thread starts after it.
-  bool start(std::size_t capacity, std::size_t room, std::uint64_t offset);
+  bool start(std::size_t capacity, std::size_t room, std::uint64_t offset,
+             const byte_map::BlockMaps* maps);
+  // Whether `maps` is what the thread was started with (both none, or the same layout).
+  bool maps_are(const byte_map::BlockMaps* maps) const {
+    return maps == nullptr ? !maps_ : maps_ && *maps == *maps_;
+  }
   // The thread's body.
   void read_ahead();
   static void run(void* self) { static_cast<ReadAhead*>(self)->read_ahead(); }
@@ -111,6 +128,9 @@ class ReadAhead {
   std::array<Slot, ring_blocks> ring_;
   std::size_t capacity_ = 0;
   std::size_t room_ = 0;
+  // The layout whose maps the thread makes of each block it reads; none for plain blocks. A
+  // copy, so the thread never looks at the reader's memory.
+  std::optional<byte_map::BlockMaps> maps_;
   // Slots the reader has taken, its own count and the one the thread sees; slots the thread
   // has filled; where the thread is to read next at the earliest.
   std::uint64_t taken_ = 0;

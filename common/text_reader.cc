@@ -15,10 +15,18 @@ constexpr char ctrl_z = '\x1a';
 
 }  // namespace
 
+// The buffer's maps are made for the anchors of the key texts, so the buffer is made once they
+// are known; until the first fill its maps are all zero.
 TextReader::TextReader(ByteSource& source, std::span<const KeyText> key_texts)
-    : source_(source),
-      buffer_(std::make_unique_for_overwrite<char[]>(buffer_room)),
-      breaks_(std::make_unique<std::uint64_t[]>(map_words)) {
+    : source_(source), maps_(buffer_bytes, {}, false) {
+  take_key_texts(key_texts);
+  maps_ = byte_map::BlockMaps(buffer_bytes, anchors_, marked_count_ != 0);
+  buffer_ = std::make_unique_for_overwrite<char[]>(maps_.room());
+  maps_.clear(buffer_.get());
+  point_at_maps();
+}
+
+void TextReader::take_key_texts(std::span<const KeyText> key_texts) {
   if (key_texts.size() > keys_.size()) {
     runs_allowed_ = false;  // a key text that could not be looked for would pass unseen
     return;
@@ -58,7 +66,6 @@ TextReader::TextReader(ByteSource& source, std::span<const KeyText> key_texts)
   for (std::size_t i = marked_count_; i < anchors_.size() && marked_count_ != 0; ++i) {
     anchors_[i] = anchors_[0];
   }
-  if (marked_count_ != 0) marked_ = std::make_unique<std::uint64_t[]>(map_words);
 }
 
 // The way for every line that take_held_line leaves: one that may reach past the end of the
@@ -137,19 +144,22 @@ bool TextReader::fill() {
   if (source_done_) return false;
   buffer_offset_ += end_;
   pos_ = end_ = stop_ = 0;
-  end_ = source_.read_block(buffer_, buffer_bytes, buffer_room);
+  // A source that reads ahead may hand over another block, its maps made already.
+  bool mapped = false;
+  end_ = source_.read_block(buffer_, buffer_bytes, maps_.room(), &maps_, mapped);
+  point_at_maps();
   if (end_ == 0) {
     source_done_ = true;
     return false;
   }
   stop_ = end_;
-  // The looks past the last byte held (see buffer_room) see zeros, not what the buffer held
-  // before or memory never written: the buffer is not cleared when it is made.
-  std::memset(buffer_.get() + end_, 0, std::min(buffer_room - end_, spare_bytes));
-  // The map pass only tells whether a Ctrl-Z may be here, and memchr finds where. Nothing after
-  // a Ctrl-Z is read, so that search comes about once in a file; a place of its own in the map
-  // pass would cost every buffer.
-  if (map_buffer()) {
+  // The looks past the last byte held see zeros (the maps' pass clears the spare bytes), not
+  // what the buffer held before or memory never written: the buffer is not cleared when it is
+  // made. The map pass only tells whether a Ctrl-Z may be here, and memchr finds where. Nothing
+  // after a Ctrl-Z is read, so that search comes about once in a file; a place of its own in the
+  // map pass would cost every buffer.
+  if (!mapped) maps_.map(buffer_.get(), end_);
+  if (maps_.may_hold_ctrl_z(buffer_.get())) {
     const auto* const z = static_cast<const char*>(std::memchr(buffer_.get(), ctrl_z, end_));
     if (z != nullptr) stop_ = static_cast<std::size_t>(z - buffer_.get());
   }
@@ -214,25 +224,6 @@ std::size_t TextReader::next_break_far(std::size_t at) {
   break_next_ =
       bits != 0 ? word * 64 + static_cast<std::size_t>(std::countr_zero(bits)) : SIZE_MAX;
   return break_next_;
-}
-
-// The bits of the bytes past the end of what was read are cleared, and so is every word after
-// it. The bytes after the end that share the last word are zeros (fill() clears them), but a
-// true answer stays only a reason to look, which memchr settles.
-bool TextReader::map_buffer() {
-  const std::size_t words = (end_ + 63) / 64;
-  const bool ctrl_z_seen = byte_map::map_words(buffer_.get(), words, anchors_, breaks_.get(),
-                                               marked_count_ != 0 ? marked_.get() : nullptr);
-  if (end_ % 64 != 0) {
-    const std::uint64_t held = (std::uint64_t{1} << (end_ % 64)) - 1;
-    breaks_[words - 1] &= held;
-    if (marked_count_ != 0) marked_[words - 1] &= held;
-  }
-  for (std::size_t w = words; w < words + map_zero_words && w < map_words; ++w) {
-    breaks_[w] = 0;
-    if (marked_count_ != 0) marked_[w] = 0;
-  }
-  return ctrl_z_seen;
 }
 
 }  // namespace common

@@ -105,9 +105,13 @@ class TextReader {
   bool take_held_line(Line& line);
   bool read_line_in_parts(Line& line);
   bool fill();
-  // Sets the bits of breaks_ and marked_ for the bytes read into the buffer; answers whether a
-  // Ctrl-Z may be among them.
-  bool map_buffer();
+  // Sets up keys_, keys_of_byte_, anchors_ and marked_count_, or runs_allowed_ false.
+  void take_key_texts(std::span<const KeyText> key_texts);
+  // The maps of the buffer held, which lie in its memory (a fill may exchange it for another).
+  void point_at_maps() {
+    breaks_ = maps_.breaks(buffer_.get());
+    marked_ = maps_.marked(buffer_.get());
+  }
   // Whether a key text anchored on the byte at `at` stands whole there, before stop_.
   bool key_text_at(std::size_t at) const;
   // The bits of `map` for at least the `window_bytes` bytes from `at`, bit 0 for `at`, and
@@ -148,25 +152,24 @@ class TextReader {
 
   static constexpr std::size_t buffer_bytes = memory_model::read_block_bytes;
   static_assert(buffer_bytes % 64 == 0, "the maps take the buffer 64 bytes a word");
-  // The buffer ends in spare bytes that are never read into, so that a look may reach past the
-  // last byte held: a key text's first eight bytes are compared as one word from where it
-  // would start, and so are the first eight of a piece that a run hands to `plain`, either of
-  // which may be the last byte (7 more); the map pass reads the byte after every 64 (1 more).
-  // One map word's worth is more than both need.
-  static constexpr std::size_t spare_bytes = 64;
-  static constexpr std::size_t buffer_room = buffer_bytes + spare_bytes;
-  // The map has a word for each 64 bytes of a full buffer and words of zeros after the last
-  // word of what is held: the far window from the last byte ends in the second of them, and
-  // two more are spare.
-  static constexpr std::size_t map_zero_words = 4;
-  static constexpr std::size_t map_words = buffer_bytes / 64 + map_zero_words;
+  // The buffer ends in spare bytes that are never read into (BlockMaps), so that a look may
+  // reach past the last byte held: a key text's first eight bytes are compared as one word from
+  // where it would start, and so are the first eight of a piece that a run hands to `plain`,
+  // either of which may be the last byte (7 more); the map pass reads the byte after every 64
+  // (1 more). One map word's worth is more than both need. After the last word of what is held,
+  // each map has words of zeros: the far window from the last byte ends in the second of them,
+  // and two more are spare.
+  static_assert(byte_map::BlockMaps::spare_bytes >= 8 && byte_map::BlockMaps::zero_words >= 2);
 
   ByteSource& source_;
+  // Where the maps lie in the buffer, and for which anchors.
+  byte_map::BlockMaps maps_;
+  // The bytes read, and their maps in the same memory: one bit for each byte of the buffer,
+  // where a newline or carriage return stands, and where a marked byte does (no marked map when
+  // no key text is looked for); words of zeros after the last.
   std::unique_ptr<char[]> buffer_;
-  // One bit for each byte of the buffer: where a newline or carriage return stands, and where
-  // a marked byte does; words of zeros after the last.
-  std::unique_ptr<std::uint64_t[]> breaks_;
-  std::unique_ptr<std::uint64_t[]> marked_;
+  std::uint64_t* breaks_ = nullptr;
+  std::uint64_t* marked_ = nullptr;
   // A key text, and its first and last eight bytes as words (the first fewer when it is
   // shorter), so that a look at most candidates is one or two compares.
   struct Key {
@@ -210,8 +213,8 @@ inline std::size_t TextReader::next_marked_from(std::size_t at) {
 // line; both are taken at once, so the length of the line costs no guess. A window's bits are
 // exact as far as it reaches, so a bit of the first comes before any of the second.
 inline std::size_t TextReader::next_break_near(std::size_t at) const {
-  const std::uint64_t near = window_at(breaks_.get(), at);
-  const std::uint64_t far = window_at(breaks_.get(), at + window_bytes);
+  const std::uint64_t near = window_at(breaks_, at);
+  const std::uint64_t far = window_at(breaks_, at + window_bytes);
   if ((near | far) == 0) return SIZE_MAX;
   const std::size_t in_near = at + static_cast<std::size_t>(std::countr_zero(near));
   const std::size_t in_far = at + window_bytes + static_cast<std::size_t>(std::countr_zero(far));

@@ -217,9 +217,10 @@ class Conversion {
       return answer(source_.read(buffer, capacity));
     }
     std::size_t read_block(std::unique_ptr<char[]>& block, std::size_t capacity,
-                           std::size_t room) override {
+                           std::size_t room, const common::byte_map::BlockMaps* maps,
+                           bool& mapped) override {
       conversion_.before_read();
-      return answer(source_.read_block(block, capacity, room));
+      return answer(source_.read_block(block, capacity, room, maps, mapped));
     }
     void seek(std::uint64_t offset) override {
       source_.seek(offset);

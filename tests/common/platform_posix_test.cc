@@ -161,6 +161,51 @@ TEST(Platform, TextReaderReadsAFileAsItReadsMemory) {
   EXPECT_GT(lines, 6000u);
 }
 
+// A capture log large enough to be read ahead, with texts the reader looks for in it: the runs
+// of plain lines and the lines read one by one come out of the file (whose blocks the thread
+// maps) as they come out of memory (whose blocks the reader maps itself).
+TEST(Platform, TextReaderFindsTheSameRunsInAFileReadAhead) {
+  test::TempDir dir;
+  std::mt19937 random(5);
+  const std::string texts[] = {"/ main menu", "[RET]:", "\x1a"};
+  std::string log;
+  while (log.size() < common::ReadAhead::default_thread_from + 3 * block_bytes) {
+    std::string line(random() % 120, static_cast<char>('a' + random() % 26));
+    if (random() % 40 == 0) line.insert(random() % (line.size() + 1), texts[random() % 2]);
+    log += line + (random() % 50 == 0 ? "\n" : "\r\n");
+  }
+  log += texts[2] + "after the end";
+  test::write_file(dir.file("log"), log);
+  const common::TextReader::KeyText keys[] = {{texts[0], 0}, {texts[1], 3}};
+  auto in = common::open_input(dir.file("log"));
+  ASSERT_TRUE(in);
+  common::MemorySource memory(log);
+  common::TextReader from_file(*in, keys);
+  common::TextReader from_memory(memory, keys);
+  const auto plain = [](std::string_view) { return true; };
+  common::Line a;
+  common::Line b;
+  std::size_t runs = 0;
+  std::size_t lines = 0;
+  for (;;) {
+    const auto run_a = from_file.take_crlf_run(100, plain);
+    const auto run_b = from_memory.take_crlf_run(100, plain);
+    ASSERT_TRUE(run_a.bytes == run_b.bytes) << runs;
+    ASSERT_EQ(run_a.lines, run_b.lines) << runs;
+    if (run_a.pieces != 0) {
+      ++runs;
+      continue;
+    }
+    const bool more = from_file.read_line(a);
+    ASSERT_EQ(more, from_memory.read_line(b)) << lines;
+    if (!more) break;
+    ASSERT_EQ(a.view(), b.view()) << lines;
+    ++lines;
+  }
+  EXPECT_GT(runs, 1000u);
+  EXPECT_GT(lines, 1000u);
+}
+
 // A file cut short while it is read ahead: the reads end, and what they gave is a start of
 // what the file held.
 TEST(Platform, AFileCutShortWhileItIsReadEndsTheReads) {

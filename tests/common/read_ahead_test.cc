@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <thread>
 
 namespace {
@@ -133,6 +135,47 @@ TEST(ReadAhead, ReadsAheadOnlyWhereEnoughOfTheFileIsLeft) {
     } else {
       EXPECT_FALSE(file.read_by_thread());
     }
+  }
+}
+
+// Given the layout of a reader's blocks, the thread makes the maps of the blocks it reads: a
+// block handed over as mapped carries the maps that mapping its bytes on the reader's side
+// gives, and the note of a Ctrl-Z. The reader slow, so the thread surely reads ahead of it.
+TEST(ReadAhead, BlocksReadAheadCarryTheMapsOfTheirBytes) {
+  std::string bytes = numbered_bytes(30 * block + 100);
+  for (std::size_t i = 0; i < bytes.size(); i += 77) bytes[i] = '\n';
+  bytes[5 * block + 3] = '\x1a';
+  common::byte_map::Anchors anchors{};
+  anchors[0] = {'1', true, '2'};
+  for (std::size_t i = 1; i < anchors.size(); ++i) anchors[i] = anchors[0];
+  const common::byte_map::BlockMaps maps(block, anchors, true);
+  constexpr std::size_t words = block / 64 + common::byte_map::BlockMaps::zero_words;
+  SlowFile file(bytes, SlowFile::Slow::reader);
+  common::ReadAhead ahead(file, bytes.size(), 0);
+  auto buffer = std::make_unique_for_overwrite<char[]>(maps.room());
+  auto expected = std::make_unique_for_overwrite<char[]>(maps.room());
+  std::size_t mapped_blocks = 0;
+  for (std::uint64_t offset = 0; offset < bytes.size();) {
+    bool mapped = false;
+    const std::size_t n = ahead.read_block(buffer, block, maps.room(), offset, &maps, mapped);
+    ASSERT_NE(n, PositionalFile::read_failed);
+    ASSERT_TRUE(std::string_view(buffer.get(), n) == std::string_view(bytes).substr(offset, n));
+    if (mapped) {
+      SCOPED_TRACE(offset);
+      ++mapped_blocks;
+      std::memcpy(expected.get(), buffer.get(), n);
+      maps.map(expected.get(), n);
+      const std::size_t held_words = (n + 63) / 64 + common::byte_map::BlockMaps::zero_words;
+      const std::size_t compared = std::min(held_words, words) * sizeof(std::uint64_t);
+      EXPECT_EQ(std::memcmp(maps.breaks(buffer.get()), maps.breaks(expected.get()), compared), 0);
+      EXPECT_EQ(std::memcmp(maps.marked(buffer.get()), maps.marked(expected.get()), compared), 0);
+      EXPECT_EQ(maps.may_hold_ctrl_z(buffer.get()), maps.may_hold_ctrl_z(expected.get()));
+      EXPECT_EQ(maps.may_hold_ctrl_z(buffer.get()), offset == 5 * block);
+    }
+    offset += n;
+  }
+  if (common::program_has_several_cores()) {
+    EXPECT_GT(mapped_blocks, 0u);
   }
 }
 
