@@ -20,6 +20,7 @@ struct Anchor {
   unsigned char value = 0;
   bool with_next = false;
   unsigned char next = 0;
+  friend bool operator==(const Anchor&, const Anchor&) = default;
 };
 // Six: the ways of x86-64 give each byte a class byte of eight bits, one for each anchor, one
 // for Ctrl-Z and one for newline and carriage return.
@@ -54,7 +55,6 @@ class BlockMaps {
   BlockMaps(std::size_t capacity, const Anchors& anchors, bool marked)
       : capacity_(capacity), anchors_(anchors), marked_(marked) {}
 
-  std::size_t capacity() const { return capacity_; }
   // The bytes of a block, maps and all.
   std::size_t room() const { return ctrl_z_at() + sizeof(std::uint64_t); }
   std::uint64_t* breaks(char* block) const {
@@ -73,15 +73,7 @@ class BlockMaps {
   // What the last map() of the block noted: whether its bytes may hold a Ctrl-Z.
   bool may_hold_ctrl_z(const char* block) const { return block[ctrl_z_at()] != 0; }
 
-  friend bool operator==(const BlockMaps& a, const BlockMaps& b) {
-    if (a.capacity_ != b.capacity_ || a.marked_ != b.marked_) return false;
-    for (std::size_t i = 0; i < max_anchors; ++i) {
-      const Anchor& x = a.anchors_[i];
-      const Anchor& y = b.anchors_[i];
-      if (x.value != y.value || x.with_next != y.with_next || x.next != y.next) return false;
-    }
-    return true;
-  }
+  friend bool operator==(const BlockMaps&, const BlockMaps&) = default;
 
  private:
   std::size_t words() const { return capacity_ / 64 + zero_words; }

@@ -73,8 +73,9 @@ bool GuardedAppend::lock_saying_when_long() {
 // back, which gives the rest back with it.
 std::size_t GuardedAppend::write(std::string_view data) {
   constexpr std::uint32_t reserve_from = std::uint32_t{128} * 1024;  // never, on DOS
-  if (regular_ && start_known_ && data.size() >= reserve_from)
+  if (regular_ && start_known_ && data.size() >= reserve_from) {
     reserve(start_ + written_, data.size());
+  }
   std::size_t written = 0;
   while (written < data.size()) {
     const std::size_t n = write_at_end(data.data() + written, data.size() - written);

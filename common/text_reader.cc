@@ -47,11 +47,8 @@ void TextReader::take_key_texts(std::span<const KeyText> key_texts) {
     anchor.value = static_cast<unsigned char>(text[key.anchor]);
     anchor.with_next = key.anchor + 1 < text.size();
     if (anchor.with_next) anchor.next = static_cast<unsigned char>(text[key.anchor + 1]);
-    const auto same = [&](const byte_map::Anchor& a) {
-      return a.value == anchor.value && a.with_next == anchor.with_next && a.next == anchor.next;
-    };
     const auto known = anchors_.begin() + static_cast<std::ptrdiff_t>(marked_count_);
-    if (std::find_if(anchors_.begin(), known, same) == known) {
+    if (std::find(anchors_.begin(), known, anchor) == known) {
       if (marked_count_ == anchors_.size()) {
         // No map of anchors is made then, so none may be asked for.
         runs_allowed_ = false;
