@@ -278,6 +278,7 @@ class PosixScratch final : public ScratchFile {
 };
 
 bool is_shift_jis(const char* codeset);
+bool locale_surely_not_shift_jis();
 bool names_standard_output(const std::string& path);
 
 bool same_inode(int a, int b) {
@@ -484,8 +485,11 @@ StandardStreams::StandardStreams() {
   const bool dumb = term != nullptr && std::strcmp(term, "dumb") == 0;
   const char* no_color = std::getenv("NO_COLOR");
   colours_ = no_color == nullptr || *no_color == '\0';
-  std::setlocale(LC_CTYPE, "");
-  const bool utf8 = !is_shift_jis(nl_langinfo(CODESET));
+  bool utf8 = true;
+  if (!locale_surely_not_shift_jis()) {
+    std::setlocale(LC_CTYPE, "");
+    utf8 = !is_shift_jis(nl_langinfo(CODESET));
+  }
   out_stream_ = {!dumb && ::isatty(1) == 1, utf8};
   err_stream_ = {!dumb && ::isatty(2) == 1, utf8};
   one_file_ = same_inode(1, 2);
@@ -582,6 +586,33 @@ bool is_shift_jis(const char* codeset) {
     name += static_cast<char>(std::toupper(static_cast<unsigned char>(*c)));
   }
   return name == "SHIFTJIS" || name == "SJIS" || name == "CP932" || name == "WINDOWS31J";
+}
+
+// Whether the locale that the environment names for characters is one whose codeset cannot be
+// Shift-JIS: the C locale, or a name whose codeset says UTF-8. Only for another name is the
+// locale loaded to ask its codeset, which costs a run about 100 us and a dozen pages, a tenth
+// of converting a capture log of 100 KiB. The name is the first that is set and not empty of
+// LC_ALL, LC_CTYPE and LANG, as setlocale takes it; none is the C locale.
+bool locale_surely_not_shift_jis() {
+  const char* name = nullptr;
+  for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+    name = std::getenv(variable);
+    if (name != nullptr && *name != '\0') break;
+    name = nullptr;
+  }
+  if (name == nullptr || std::strcmp(name, "C") == 0 || std::strcmp(name, "POSIX") == 0) {
+    return true;
+  }
+  const char* codeset = std::strchr(name, '.');
+  if (codeset == nullptr) return false;
+  // "UTF-8", "utf8", "Utf-8" and the like, up to a modifier ("@euro").
+  std::string letters;
+  for (const char* c = codeset + 1; *c != '\0' && *c != '@'; ++c) {
+    if (std::isalnum(static_cast<unsigned char>(*c))) {
+      letters += static_cast<char>(std::tolower(static_cast<unsigned char>(*c)));
+    }
+  }
+  return letters == "utf8";
 }
 
 // True when `path` names standard output: the very file (a regular file, a pipe or a

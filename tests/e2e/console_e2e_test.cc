@@ -272,20 +272,36 @@ std::optional<ShiftJisLocale> shift_jis_locale(std::string& why_not) {
 }
 
 // The Japanese texts are Shift-JIS only where the locale's codeset is; UTF-8 in any other,
-// the C and POSIX locales included. The PC-VAN log is Shift-JIS in every one.
+// the C and POSIX locales included. The PC-VAN log is Shift-JIS in every one. The locale is
+// the one LC_ALL names, else LC_CTYPE, else LANG, the first of them that is not empty; none is
+// the C locale. The rows with LC_ALL empty tell whether that order is kept.
 TEST(Console, JapaneseTextsInShiftJisOnlyForAShiftJisLocale) {
   struct Row {
-    std::string locale;
+    std::string locale;  // LC_ALL
     std::vector<std::string> environment;
     bool utf8;
   };
-  std::vector<Row> rows = {{"C", {}, true}, {"POSIX", {}, true}, {"C.UTF-8", {}, true}};
+  std::vector<Row> rows = {{"C", {}, true},
+                           {"POSIX", {}, true},
+                           {"C.UTF-8", {}, true},
+                           {"", {}, true},
+                           {"", {"LC_CTYPE=", "LANG="}, true}};
   std::string why_not;
   if (const auto sjis = shift_jis_locale(why_not)) {
+    const auto with = [&](std::vector<std::string> variables) {
+      variables.insert(variables.end(), sjis->environment.begin(), sjis->environment.end());
+      return variables;
+    };
     rows.push_back({sjis->name, sjis->environment, false});
+    rows.push_back({"C.UTF-8", with({"LC_CTYPE=" + sjis->name, "LANG=" + sjis->name}), true});
+    rows.push_back({"", with({"LC_CTYPE=" + sjis->name, "LANG=C.UTF-8"}), false});
+    rows.push_back({"", with({"LC_CTYPE=C.UTF-8", "LANG=" + sjis->name}), true});
+    rows.push_back({"", with({"LC_CTYPE=", "LANG=" + sjis->name}), false});
   }
   for (const Row& row : rows) {
-    SCOPED_TRACE(row.locale);
+    std::string name = "LC_ALL=" + row.locale;
+    for (const std::string& variable : row.environment) name += " " + variable;
+    SCOPED_TRACE(name);
     Files files;
     test::RunOptions options;
     options.locale = row.locale;
