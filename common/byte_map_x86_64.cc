@@ -3,6 +3,10 @@
 // where it has neither; the processor is asked once, at the first map. Both ways are compiled
 // for their instructions alone (the target attribute), so the program runs on any x86-64.
 #include <immintrin.h>
+#if __has_include(<sys/platform/x86.h>)
+#include <sys/platform/x86.h>
+#define COMMON_CPU_FEATURES_OF_THE_C_LIBRARY 1
+#endif
 
 #include "common/byte_map.h"
 
@@ -118,10 +122,18 @@ COMMON_AVX2 bool map_words_avx2(const char* bytes, std::size_t words, const Anch
   return _mm256_testz_si256(seen, _mm256_set1_epi8(ctrl_z_bit)) == 0;
 }
 
+// The GNU C library asked the processor what it has when the program started, and tells which
+// of its instructions the system lets a program use. The compiler's own way asks the processor
+// again, a dozen questions at the start of every run, which in a virtual machine took about 50
+// us each run: a twentieth of converting a capture log of 100 KiB.
+#if COMMON_CPU_FEATURES_OF_THE_C_LIBRARY
+bool machine_has_avx2() { return CPU_FEATURE_ACTIVE(AVX2); }
+#else
 bool machine_has_avx2() {
   static const bool has = __builtin_cpu_supports("avx2");
   return has;
 }
+#endif
 
 COMMON_AVX512 inline __m512i classes_of_64(const char* p, __m512i low, __m512i high) {
   const __m512i chunk = _mm512_loadu_si512(p);
@@ -158,10 +170,14 @@ COMMON_AVX512 bool map_words_avx512(const char* bytes, std::size_t words,
   return _mm512_test_epi8_mask(seen, _mm512_set1_epi8(static_cast<char>(ctrl_z_bit))) != 0;
 }
 
+#if COMMON_CPU_FEATURES_OF_THE_C_LIBRARY
+bool machine_has_avx512() { return CPU_FEATURE_ACTIVE(AVX512F) && CPU_FEATURE_ACTIVE(AVX512BW); }
+#else
 bool machine_has_avx512() {
   static const bool has = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
   return has;
 }
+#endif
 
 }  // namespace
 
