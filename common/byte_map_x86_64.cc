@@ -3,7 +3,8 @@
 // where it has neither; the processor is asked once, at the first map. Both ways are compiled
 // for their instructions alone (the target attribute), so the program runs on any x86-64.
 #include <immintrin.h>
-#if __has_include(<sys/platform/x86.h>)
+// The GNU C library's list, where it has one; clang's C++ lacks the _Bool its header uses.
+#if __has_include(<sys/platform/x86.h>) && !defined(__clang__)
 #include <sys/platform/x86.h>
 #define COMMON_CPU_FEATURES_OF_THE_C_LIBRARY 1
 #endif
