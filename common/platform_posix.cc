@@ -591,8 +591,8 @@ bool is_shift_jis(const char* codeset) {
 // Whether the locale that the environment names for characters is one whose codeset cannot be
 // Shift-JIS: the C locale, or a name whose codeset says UTF-8. Only for another name is the
 // locale loaded to ask its codeset, which costs a run about 100 us and a dozen pages, a tenth
-// of converting a capture log of 100 KiB. The name is the first that is set and not empty of
-// LC_ALL, LC_CTYPE and LANG, as setlocale takes it; none is the C locale.
+// of converting a capture log of 100 KiB. The name is the first of LC_ALL, LC_CTYPE and LANG
+// that is set and not empty, as setlocale takes it; with none, the C locale.
 bool locale_surely_not_shift_jis() {
   const char* name = nullptr;
   for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
