@@ -577,14 +577,22 @@ bool program_has_several_cores() {
 
 namespace {
 
+// A codeset's name by its letters and digits alone, in capitals, up to a modifier ("@euro"):
+// "UTF-8", "utf8" and "Utf-8" are all "UTF8", "Shift_JIS" is "SHIFTJIS".
+std::string codeset_letters(const char* codeset) {
+  std::string letters;
+  for (const char* c = codeset; *c != '\0' && *c != '@'; ++c) {
+    if (std::isalnum(static_cast<unsigned char>(*c))) {
+      letters += static_cast<char>(std::toupper(static_cast<unsigned char>(*c)));
+    }
+  }
+  return letters;
+}
+
 // Codesets whose console shows Shift-JIS; any other shows UTF-8, the C locale's too.
 bool is_shift_jis(const char* codeset) {
   if (codeset == nullptr) return false;
-  std::string name;
-  for (const char* c = codeset; *c != '\0'; ++c) {
-    if (*c == '-' || *c == '_') continue;
-    name += static_cast<char>(std::toupper(static_cast<unsigned char>(*c)));
-  }
+  const std::string name = codeset_letters(codeset);
   return name == "SHIFTJIS" || name == "SJIS" || name == "CP932" || name == "WINDOWS31J";
 }
 
@@ -604,15 +612,7 @@ bool locale_surely_not_shift_jis() {
     return true;
   }
   const char* codeset = std::strchr(name, '.');
-  if (codeset == nullptr) return false;
-  // "UTF-8", "utf8", "Utf-8" and the like, up to a modifier ("@euro").
-  std::string letters;
-  for (const char* c = codeset + 1; *c != '\0' && *c != '@'; ++c) {
-    if (std::isalnum(static_cast<unsigned char>(*c))) {
-      letters += static_cast<char>(std::tolower(static_cast<unsigned char>(*c)));
-    }
-  }
-  return letters == "utf8";
+  return codeset != nullptr && codeset_letters(codeset + 1) == "UTF8";
 }
 
 // True when `path` names standard output: the very file (a regular file, a pipe or a
