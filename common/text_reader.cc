@@ -166,7 +166,10 @@ bool TextReader::fill() {
 }
 
 // Most marked bytes are bytes of other text: an anchor byte of a key text is common as the
-// second byte of other characters. Each is looked at once.
+// second byte of other characters. Each is looked at once. The maps are only read here, never
+// written: a block goes back to the read-ahead thread, which writes the maps of a later block
+// into the same memory, and every line of it that this thread had changed would first have to
+// be fetched from this processor's cache.
 std::size_t TextReader::next_key_text_from(std::size_t at) {
   const std::size_t words = (end_ + 63) / 64;
   std::size_t word = at / 64;
@@ -181,7 +184,6 @@ std::size_t TextReader::next_key_text_from(std::size_t at) {
       break;
     }
     bits &= bits - 1;
-    marked_[word] &= ~(std::uint64_t{1} << (candidate % 64));
   }
   marked_searched_from_ = at;
   marked_next_ = found;

@@ -133,8 +133,8 @@ class TextReader {
     }
   }
   // Where the anchor of the first key text at or after `at` stands; SIZE_MAX when none is
-  // held. A marked byte where no key text stands loses its mark. The answer is kept, so the
-  // marked_ bits of a buffer are walked once, not once for each run.
+  // held. The answer is kept, and reading only goes forward in a buffer (a reset aside), so
+  // the marked_ bits of a buffer are walked once, not once for each run.
   std::size_t next_marked_from(std::size_t at);
   std::size_t next_key_text_from(std::size_t at);
   // Where the first newline or carriage return at or after `at` stands; SIZE_MAX when the
