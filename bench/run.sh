@@ -27,7 +27,9 @@
 # turns, one of each program a round. An input below 8 MiB takes a program about as long to
 # start as to convert, and a single run of it lasts a millisecond or two, so there each timed
 # run is a loop of runs, every one writing a new file, and its time is their mean. The rows
-# marked "one core" run under taskset on one processor, against tr -d '\r' on the same one.
+# marked "one core" run on one processor, against tr -d '\r' on the same one: this shell holds
+# itself to that processor while it runs them, and they inherit it, as a taskset before each
+# command would put the start of one more program into every time.
 set -euo pipefail
 
 repo=$(cd "$(dirname "$0")/.." && pwd)
@@ -155,8 +157,10 @@ loops_for() {
 }
 loops=1
 
-# The processor for the rows that run on one core: the last one this script may run on.
-one_core=$(taskset -pc $$ | sed 's/.*: //' | tr ',' '\n' | tail -1 | sed 's/.*-//')
+# The processors this script may run on, and the one for the rows that run on one core: the
+# last of them.
+all_cores=$(taskset -pc $$ | sed 's/.*: //')
+one_core=$(echo "$all_cores" | tr ',' '\n' | tail -1 | sed 's/.*-//')
 
 reply_dir() {
   local dir="$scratch/reply-$1"
@@ -171,19 +175,35 @@ reply_dir() {
 # them all, in turns, so that a change in the load of the machine during the runs falls on
 # every row alike.
 out="$scratch/output"
-declare -a row_names row_dirs row_inputs row_outputs row_us row_spread row_rss
+declare -a row_names row_dirs row_inputs row_outputs row_cores row_us row_spread row_rss
 row_count=0
 
-# add_row NAME DIR INPUT STDOUT COMMAND...
+# add_row NAME DIR INPUT STDOUT COMMAND...; add_one_core_row the same, for a row that runs on
+# processor $one_core.
 add_row() {
   row_names+=("$1")
   row_dirs+=("$2")
   row_inputs+=("$3")
   row_outputs+=("$4")
+  row_cores+=("")
   shift 4
   local -n command="row_command_$row_count"
   command=("$@")
   row_count=$((row_count + 1))
+}
+add_one_core_row() {
+  add_row "$@"
+  row_cores[row_count - 1]=$one_core
+}
+
+# hold_to_row_core I / release_row_core I: before and after the runs of row I, outside the
+# time. A row on one core has this shell held to its processor, so that every command it starts
+# runs there from its first instruction; the shell then goes back to all of its processors.
+hold_to_row_core() {
+  [ -z "${row_cores[$1]}" ] || taskset -pc "${row_cores[$1]}" $$ >/dev/null
+}
+release_row_core() {
+  [ -z "${row_cores[$1]}" ] || taskset -pc "$all_cores" $$ >/dev/null
 }
 
 # run_row I [WRAPPER...]: runs row I once under WRAPPER when given, after the output file of the
@@ -197,7 +217,9 @@ run_row() {
   rm -f "$out"
   sync
   cd "${row_dirs[$i]}"
+  hold_to_row_core "$i"
   "$@" "${command[@]}" <"${row_inputs[$i]}" >"${row_outputs[$i]}" 2>/dev/null || status=$?
+  release_row_core "$i"
   cd "$scratch"
   return "$status"
 }
@@ -213,6 +235,7 @@ run_timed() {
   rm -f "$out" "$out".*
   sync
   cd "${row_dirs[$i]}"
+  hold_to_row_core "$i"
   for ((k = 1; k <= loops; k++)); do
     argv=("${command[@]/#"$out"/"$out.$k"}")
     to=${row_outputs[$i]/#"$out"/"$out.$k"}
@@ -222,6 +245,7 @@ run_timed() {
     total=$((total + end - start))
     [ "$status" = 0 ] || break
   done
+  release_row_core "$i"
   cd "$scratch"
   rm -f "$out".*
   elapsed=$((total / loops))
@@ -292,7 +316,8 @@ print_table() {
 }
 
 clear_rows() {
-  row_names=() row_dirs=() row_inputs=() row_outputs=() row_us=() row_spread=() row_rss=()
+  row_names=() row_dirs=() row_inputs=() row_outputs=() row_cores=() row_us=() row_spread=()
+  row_rss=()
   row_count=0
 }
 
@@ -383,19 +408,17 @@ time_capture_log() {
   add_row "text_io_bench" "$scratch" /dev/null /dev/null "$text_io_bench" "$log" "$out"
   add_row "morlex" "$scratch" /dev/null /dev/null "$morlex" "$log" "$out"
   add_row "morlex -c" "$scratch" /dev/null /dev/null "$morlex" -c "$log" "$out"
-  add_row "tr -d '\\r', one core" "$scratch" "$log" "$out" taskset -c "$one_core" tr -d '\r'
-  add_row "morlex, one core" "$scratch" /dev/null /dev/null \
-    taskset -c "$one_core" "$morlex" "$log" "$out"
-  add_row "morlex -c, one core" "$scratch" /dev/null /dev/null \
-    taskset -c "$one_core" "$morlex" -c "$log" "$out"
+  add_one_core_row "tr -d '\\r', one core" "$scratch" "$log" "$out" tr -d '\r'
+  add_one_core_row "morlex, one core" "$scratch" /dev/null /dev/null "$morlex" "$log" "$out"
+  add_one_core_row "morlex -c, one core" "$scratch" /dev/null /dev/null "$morlex" -c "$log" "$out"
   local i other mark
   for i in "${!against[@]}"; do
     other="${against[i]}/morlex/morlex"
     mark=${against_marks[i]}
     add_row "$mark: morlex" "$scratch" /dev/null /dev/null "$other" "$log" "$out"
     add_row "$mark: morlex -c" "$scratch" /dev/null /dev/null "$other" -c "$log" "$out"
-    add_row "$mark: morlex, one core" "$scratch" /dev/null /dev/null \
-      taskset -c "$one_core" "$other" "$log" "$out"
+    add_one_core_row "$mark: morlex, one core" "$scratch" /dev/null /dev/null \
+      "$other" "$log" "$out"
   done
   run_rows
   print_table "$bytes"
