@@ -75,7 +75,8 @@ for i in "${!against[@]}"; do
 done
 capture_gen="$build/bench/capture_gen"
 text_io_bench="$build/bench/text_io_bench"
-for program in "$morlex" "$capture_gen" "$text_io_bench"; do
+line_copy="$build/bench/line_copy"
+for program in "$morlex" "$capture_gen" "$text_io_bench" "$line_copy"; do
   [ -x "$program" ] || { echo "run.sh: $program is not built (cmake --build $build)" >&2; exit 1; }
 done
 
@@ -405,10 +406,12 @@ time_capture_log() {
   add_row "wc -l" "$scratch" "$log" "$out" wc -l
   add_row "tr -d '\\r'" "$scratch" "$log" "$out" tr -d '\r'
   add_row "iconv -f CP932 -t UTF-8" "$scratch" "$log" "$out" iconv -f CP932 -t UTF-8
+  add_row "line_copy" "$scratch" /dev/null /dev/null "$line_copy" "$log" "$out"
   add_row "text_io_bench" "$scratch" /dev/null /dev/null "$text_io_bench" "$log" "$out"
   add_row "morlex" "$scratch" /dev/null /dev/null "$morlex" "$log" "$out"
   add_row "morlex -c" "$scratch" /dev/null /dev/null "$morlex" -c "$log" "$out"
   add_one_core_row "tr -d '\\r', one core" "$scratch" "$log" "$out" tr -d '\r'
+  add_one_core_row "line_copy, one core" "$scratch" /dev/null /dev/null "$line_copy" "$log" "$out"
   add_one_core_row "morlex, one core" "$scratch" /dev/null /dev/null "$morlex" "$log" "$out"
   add_one_core_row "morlex -c, one core" "$scratch" /dev/null /dev/null "$morlex" -c "$log" "$out"
   local i other mark
