@@ -29,15 +29,13 @@ class ByteSource {
   // also have made the maps of the block it hands over (BlockMaps::map), and then sets
   // `mapped`; otherwise `mapped` is false and the reader makes them.
   virtual std::size_t read_block(std::unique_ptr<char[]>& block, std::size_t capacity,
-                                 std::size_t room, const byte_map::BlockMaps* maps,
-                                 bool& mapped) {
+                                 std::size_t room, const byte_map::BlockMaps* maps, bool& mapped) {
     (void)room;
     (void)maps;
     mapped = false;
     return read(block.get(), capacity);
   }
-  std::size_t read_block(std::unique_ptr<char[]>& block, std::size_t capacity,
-                         std::size_t room) {
+  std::size_t read_block(std::unique_ptr<char[]>& block, std::size_t capacity, std::size_t room) {
     bool mapped = false;
     return read_block(block, capacity, room, nullptr, mapped);
   }

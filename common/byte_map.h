@@ -31,8 +31,8 @@ using Anchors = std::array<Anchor, max_anchors>;
 // 64 * words bytes at `bytes`, reading the byte after them too. A newline or carriage return
 // sets its bit in breaks, a byte where one of the `anchors` stands its bit in marked. Answers
 // whether any of the bytes is a Ctrl-Z.
-bool map_words(const char* bytes, std::size_t words, const Anchors& anchors,
-               std::uint64_t* breaks, std::uint64_t* marked);
+bool map_words(const char* bytes, std::size_t words, const Anchors& anchors, std::uint64_t* breaks,
+               std::uint64_t* marked);
 
 // The same without instructions of a particular machine: what map_words does where the
 // machine lacks them, and what tests compare it with.
@@ -89,8 +89,7 @@ class BlockMaps {
 
 // Every way of making the maps that this machine can run, the portable one first, so that a
 // test can compare them all.
-using MapWords = bool (*)(const char*, std::size_t, const Anchors&, std::uint64_t*,
-                          std::uint64_t*);
+using MapWords = bool (*)(const char*, std::size_t, const Anchors&, std::uint64_t*, std::uint64_t*);
 std::vector<MapWords> map_words_ways();
 
 }  // namespace common::byte_map

@@ -4,8 +4,8 @@
 
 namespace common::byte_map {
 
-bool map_words(const char* bytes, std::size_t words, const Anchors& anchors,
-               std::uint64_t* breaks, std::uint64_t* marked) {
+bool map_words(const char* bytes, std::size_t words, const Anchors& anchors, std::uint64_t* breaks,
+               std::uint64_t* marked) {
   return map_words_portable(bytes, words, anchors, breaks, marked);
 }
 

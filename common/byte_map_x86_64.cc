@@ -147,9 +147,8 @@ COMMON_AVX512 inline __m512i classes_of_64(const char* p, __m512i low, __m512i h
 // Sixty-four bytes at a time, one word of each map a step: the same table looks, and a test
 // into a mask register (vptestmb for the anchors, vpmovb2m for the top bit) gives each word of
 // bits at once.
-COMMON_AVX512 bool map_words_avx512(const char* bytes, std::size_t words,
-                                    const Anchors& anchors, std::uint64_t* breaks,
-                                    std::uint64_t* marked) {
+COMMON_AVX512 bool map_words_avx512(const char* bytes, std::size_t words, const Anchors& anchors,
+                                    std::uint64_t* breaks, std::uint64_t* marked) {
   const Tables tables(anchors);
   const __m512i low = _mm512_load_si512(tables.first.low);
   const __m512i high = _mm512_load_si512(tables.first.high);
@@ -182,8 +181,8 @@ bool machine_has_avx512() {
 
 }  // namespace
 
-bool map_words(const char* bytes, std::size_t words, const Anchors& anchors,
-               std::uint64_t* breaks, std::uint64_t* marked) {
+bool map_words(const char* bytes, std::size_t words, const Anchors& anchors, std::uint64_t* breaks,
+               std::uint64_t* marked) {
   if (machine_has_avx512()) return map_words_avx512(bytes, words, anchors, breaks, marked);
   if (machine_has_avx2()) return map_words_avx2(bytes, words, anchors, breaks, marked);
   return map_words_portable(bytes, words, anchors, breaks, marked);

@@ -73,8 +73,8 @@ struct ConsoleSink::State {
       const std::wstring wide = win32::to_wide(waiting);
       for (std::size_t done = 0; done < wide.size();) {
         DWORD n = 0;
-        const auto piece = static_cast<DWORD>(wide.size() - done < 0x8000 ? wide.size() - done
-                                                                           : 0x8000);
+        const auto piece =
+            static_cast<DWORD>(wide.size() - done < 0x8000 ? wide.size() - done : 0x8000);
         if (!WriteConsoleW(handle, wide.data() + done, piece, &n, nullptr) || n == 0) break;
         done += n;
       }

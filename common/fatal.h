@@ -15,10 +15,10 @@ namespace common {
 // What failed in the shared layer, for the program to name in a message of its own.
 enum class Failure : unsigned char {
   none,
-  read,              // reading an input failed
-  write,             // writing the output failed; the part of an item it left was taken back
-  write_part_left,   // writing failed, and the part of an item that reached the file stays
-  out_of_memory,     // memory for stored lines or held items ran out
+  read,             // reading an input failed
+  write,            // writing the output failed; the part of an item it left was taken back
+  write_part_left,  // writing failed, and the part of an item that reached the file stays
+  out_of_memory,    // memory for stored lines or held items ran out
 };
 
 // A fatal message, by its index in the program's own table. `detail` fills a number into the

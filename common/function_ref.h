@@ -19,7 +19,8 @@ class FunctionRef<Result(Args...)> {
   FunctionRef() = default;
   // Refers to `function`, which must outlive every call. Only a named function object can be
   // referred to: a temporary one would be gone before the call.
-  template <typename F, typename = std::enable_if_t<!std::is_same_v<std::remove_cv_t<F>, FunctionRef>>>
+  template <typename F,
+            typename = std::enable_if_t<!std::is_same_v<std::remove_cv_t<F>, FunctionRef>>>
   FunctionRef(F& function)  // NOLINT(google-explicit-constructor): as std::function converts
       : object_(const_cast<void*>(static_cast<const void*>(&function))), call_(&call<F>) {}
   template <typename F,

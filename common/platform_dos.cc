@@ -117,7 +117,8 @@ class Handle {
       dos::Registers r;
       r.ax = 0x3f00;
       r.bx = handle_;
-      r.cx = static_cast<std::uint16_t>(count - done < most_per_call ? count - done : most_per_call);
+      r.cx =
+          static_cast<std::uint16_t>(count - done < most_per_call ? count - done : most_per_call);
       r.dx = dos::offset_of(to + done);
       if (dos::call(r)) return std::nullopt;
       done += r.ax;
@@ -276,7 +277,10 @@ class DosAppend final : public GuardedAppend {
       : GuardedAppend(!device), handle_(handle), name_(std::move(name)), drive_(drive) {}
   // A missing file, made by create() once the run's checks have passed.
   DosAppend(std::string path, std::string name, std::uint8_t drive)
-      : GuardedAppend(true), handle_(0, false), name_(std::move(name)), drive_(drive),
+      : GuardedAppend(true),
+        handle_(0, false),
+        name_(std::move(name)),
+        drive_(drive),
         path_(std::move(path)) {}
 
   bool create(std::string* /*why*/) override {
@@ -384,8 +388,8 @@ std::unique_ptr<AppendFile> open_append(const std::string& path, OpenFailure* /*
   std::uint16_t error = 0;
   auto handle = open_handle(dos_path, 1, &error);
   if (!handle && error == file_not_found && creation == Creation::when_checked) {
-    return std::unique_ptr<AppendFile>(
-        new (std::nothrow) DosAppend(path, true_name(path), dos::drive_of(path)));
+    return std::unique_ptr<AppendFile>(new (std::nothrow)
+                                           DosAppend(path, true_name(path), dos::drive_of(path)));
   }
   if (!handle && error == file_not_found) handle = create_new_handle(dos_path);
   if (!handle) return nullptr;
@@ -395,8 +399,7 @@ std::unique_ptr<AppendFile> open_append(const std::string& path, OpenFailure* /*
 }
 
 bool same_file(const InputFile& input, const AppendFile& output) {
-  return static_cast<const DosInput&>(input).name() ==
-         static_cast<const DosAppend&>(output).name();
+  return static_cast<const DosInput&>(input).name() == static_cast<const DosAppend&>(output).name();
 }
 
 // Every DOS file can seek; what a device gives is not kept for a second reading.

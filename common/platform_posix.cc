@@ -409,7 +409,9 @@ void PosixAppend::hold_ending_signals() {
   ::pthread_sigmask(SIG_BLOCK, &ending, &before_hold_);
 }
 
-void PosixAppend::release_ending_signals() { ::pthread_sigmask(SIG_SETMASK, &before_hold_, nullptr); }
+void PosixAppend::release_ending_signals() {
+  ::pthread_sigmask(SIG_SETMASK, &before_hold_, nullptr);
+}
 
 // With the ending signals held: one waits for the write's end, or is pending.
 bool PosixAppend::ending_signal_came() {
@@ -515,7 +517,8 @@ ConsoleSetup StandardStreams::setup(const std::string& outfile) {
   }
   // On a terminal the banner and the converting line end without a line end, which a line
   // buffer would hold back while the run reads or waits; the dots come in a few writes a second.
-  if (setup.texts.terminal) std::setvbuf(setup.texts.sink == &err_ ? stderr : stdout, nullptr, _IONBF, 0);
+  if (setup.texts.terminal)
+    std::setvbuf(setup.texts.sink == &err_ ? stderr : stdout, nullptr, _IONBF, 0);
   return setup;
 }
 

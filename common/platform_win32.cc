@@ -71,7 +71,9 @@ class Win32Append final : public GuardedAppend {
       : GuardedAppend(is_disk_file(handle)), handle_(handle), directory_(std::move(directory)) {}
   // A missing file, made by create().
   Win32Append(std::string path, std::string directory)
-      : GuardedAppend(true), handle_(INVALID_HANDLE_VALUE), directory_(std::move(directory)),
+      : GuardedAppend(true),
+        handle_(INVALID_HANDLE_VALUE),
+        directory_(std::move(directory)),
         path_(std::move(path)) {}
 
   bool create(std::string* why) override {
@@ -94,8 +96,7 @@ class Win32Append final : public GuardedAppend {
   std::optional<std::uint64_t> free_bytes() const override {
     if (!regular()) return std::nullopt;
     ULARGE_INTEGER available;
-    if (!GetDiskFreeSpaceExW(win32::file_name(directory_).c_str(), &available, nullptr,
-                             nullptr)) {
+    if (!GetDiskFreeSpaceExW(win32::file_name(directory_).c_str(), &available, nullptr, nullptr)) {
       return std::nullopt;
     }
     return static_cast<std::uint64_t>(available.QuadPart);
@@ -170,7 +171,7 @@ class Win32Append final : public GuardedAppend {
 
   HANDLE handle_;
   std::string directory_;  // where the file lies, for the free-space figure
-  std::string path_;  // of a file not made yet
+  std::string path_;       // of a file not made yet
   bool holding_ = false;
 };
 

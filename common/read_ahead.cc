@@ -40,7 +40,8 @@ std::size_t ReadAhead::read_block(std::unique_ptr<char[]>& block, std::size_t ca
 
 bool ReadAhead::start(std::size_t capacity, std::size_t room, std::uint64_t offset,
                       const byte_map::BlockMaps* maps) {
-  alone_ = offset >= file_size_ || file_size_ - offset < thread_from_ || !program_has_several_cores();
+  alone_ =
+      offset >= file_size_ || file_size_ - offset < thread_from_ || !program_has_several_cores();
   if (alone_) return false;
   if (room != room_) {
     for (Slot& slot : ring_) slot.bytes.reset();

@@ -24,8 +24,8 @@ class RereadableSource final : public ByteSource {
   using ScratchOpener = FunctionRef<std::unique_ptr<ScratchFile>()>;
 
   // Reads `input` forward only. `open_scratch` (which must outlive this source) gives the
-  // temporary file when more than `memory_bound` bytes are to be kept; a null file, and a failed read of `input` or of the
-  // file, fail this source.
+  // temporary file when more than `memory_bound` bytes are to be kept; a null file, and a failed
+  // read of `input` or of the file, fail this source.
   RereadableSource(ByteSource& input, ScratchOpener open_scratch,
                    std::size_t memory_bound = kept_in_memory);
 

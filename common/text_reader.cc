@@ -57,7 +57,8 @@ void TextReader::take_key_texts(std::span<const KeyText> key_texts) {
       }
       anchors_[marked_count_++] = anchor;
     }
-    keys_of_byte_[anchor.value] = static_cast<std::uint8_t>(keys_of_byte_[anchor.value] | (1u << k));
+    keys_of_byte_[anchor.value] =
+        static_cast<std::uint8_t>(keys_of_byte_[anchor.value] | (1u << k));
   }
   // The places left over repeat the first anchor, so every look compares all six.
   for (std::size_t i = marked_count_; i < anchors_.size() && marked_count_ != 0; ++i) {
@@ -205,8 +206,7 @@ inline bool TextReader::key_text_at(std::size_t at) const {
     if ((byte_scan::load_word(p) & key.head_mask) != key.head) continue;
     if (key.size <= word) return true;
     if (byte_scan::load_word(p + key.size - word) != key.tail) continue;
-    if (key.size <= 2 * word ||
-        std::memcmp(p + word, key.text + word, key.size - 2 * word) == 0) {
+    if (key.size <= 2 * word || std::memcmp(p + word, key.text + word, key.size - 2 * word) == 0) {
       return true;
     }
   }
@@ -220,8 +220,7 @@ std::size_t TextReader::next_break_far(std::size_t at) {
   std::uint64_t bits = word < words ? breaks_[word] & (~std::uint64_t{0} << (at % 64)) : 0;
   while (bits == 0 && ++word < words) bits = breaks_[word];
   break_searched_from_ = at;
-  break_next_ =
-      bits != 0 ? word * 64 + static_cast<std::size_t>(std::countr_zero(bits)) : SIZE_MAX;
+  break_next_ = bits != 0 ? word * 64 + static_cast<std::size_t>(std::countr_zero(bits)) : SIZE_MAX;
   return break_next_;
 }
 

@@ -30,8 +30,7 @@ namespace common {
 // step and report it.
 class TextWriter {
  public:
-  explicit TextWriter(ByteSink& sink,
-                      std::size_t group_bytes = memory_model::script_group_bytes);
+  explicit TextWriter(ByteSink& sink, std::size_t group_bytes = memory_model::script_group_bytes);
   // Ends the sink's write if an item written in groups was left part-way without being
   // taken back.
   ~TextWriter();

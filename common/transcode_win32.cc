@@ -47,8 +47,8 @@ class WindowsEncoder final : public Cp932Encoder {
       const bool pair = wide_[i] >= 0xd800 && wide_[i] <= 0xdbff && i + 1 < wide_.size();
       const int units = pair ? 2 : 1;
       BOOL used_default = FALSE;
-      const int n = WideCharToMultiByte(cp932, WC_NO_BEST_FIT_CHARS, wide_.data() + i, units,
-                                        bytes, sizeof bytes, nullptr, &used_default);
+      const int n = WideCharToMultiByte(cp932, WC_NO_BEST_FIT_CHARS, wide_.data() + i, units, bytes,
+                                        sizeof bytes, nullptr, &used_default);
       if (n <= 0 || used_default) {
         out += cp932_geta;
         ++replaced;

@@ -82,7 +82,9 @@ bool reads_as_utf8(std::string_view bytes, bool complete) {
 Cp932Source::Cp932Source(ByteSource& input, std::unique_ptr<Cp932Encoder> encoder, bool detect)
     : input_(input),
       encoder_(std::move(encoder)),
-      mode_(!encoder_ ? Mode::as_is : detect ? Mode::undecided : Mode::utf8) {}
+      mode_(!encoder_ ? Mode::as_is
+            : detect  ? Mode::undecided
+                      : Mode::utf8) {}
 
 void Cp932Source::seek(std::uint64_t) { fail(); }
 

@@ -17,15 +17,11 @@ class BoardMessage {
   // `message_line` is the Message line that starts it.
   BoardMessage(std::string_view message_line, BoardLabel& board_label);
 
-  static bool is_plain_text(std::string_view text) {
-    return is_plain_board_text(text);
-  }
+  static bool is_plain_text(std::string_view text) { return is_plain_board_text(text); }
   BodyStep step(const common::Line& line);
   // For the report of what was left out: "board message #0105".
   std::string name() const { return "board message " + printable(item_number_.view()); }
-  static std::string_view why_dropped(const common::Line&) {
-    return "its reading ended with EDIT";
-  }
+  static std::string_view why_dropped(const common::Line&) { return "its reading ended with EDIT"; }
   void write_header(common::TextWriter& writer, const ItemBody& body) const;
 
  private:

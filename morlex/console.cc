@@ -102,7 +102,8 @@ void Console::show_waiting(std::string_view path) {
   std::string s = "morlex: waiting for ";
   s += common::printable_name(path);
   s += ", which another run is writing\n";
-  setup_.errors.sink->write(s);  if (reopen) show_converting(infile_);
+  setup_.errors.sink->write(s);
+  if (reopen) show_converting(infile_);
 }
 
 void Console::show_reason(std::string_view path, std::string_view reason) {

@@ -181,9 +181,7 @@ class Conversion {
     console_.report_item(line, parts);
   }
   // Something failed: every loop stops at its next step.
-  bool stopped() const {
-    return writer_.failed() || reader_.failed() || body_.out_of_memory();
-  }
+  bool stopped() const { return writer_.failed() || reader_.failed() || body_.out_of_memory(); }
   // Ends the item just written, counts it and shows its dot, or, keeping a terminal up to
   // date, holds the dot back until the item is in the PC-VAN log; an item that could not be
   // written whole gets neither.
@@ -216,9 +214,8 @@ class Conversion {
       conversion_.before_read();
       return answer(source_.read(buffer, capacity));
     }
-    std::size_t read_block(std::unique_ptr<char[]>& block, std::size_t capacity,
-                           std::size_t room, const common::byte_map::BlockMaps* maps,
-                           bool& mapped) override {
+    std::size_t read_block(std::unique_ptr<char[]>& block, std::size_t capacity, std::size_t room,
+                           const common::byte_map::BlockMaps* maps, bool& mapped) override {
       conversion_.before_read();
       return answer(source_.read_block(block, capacity, room, maps, mapped));
     }

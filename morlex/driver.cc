@@ -1,12 +1,12 @@
 #include "morlex/driver.h"
 
+#include <cstdlib>
+
 #include "common/command_line.h"
 #include "common/disk_space.h"
 #include "common/fatal.h"
 #include "common/out_of_memory.h"
 #include "common/platform.h"
-#include <cstdlib>
-
 #include "common/rereadable_source.h"
 #include "common/transcode.h"
 #include "common/utf8_input.h"
@@ -25,8 +25,8 @@ struct CommandLine {
   std::string outfile;
 };
 
-common::RunEnd open_and_convert(const CommandLine& command,
-                                const common::StandardStreams& streams, Console& console);
+common::RunEnd open_and_convert(const CommandLine& command, const common::StandardStreams& streams,
+                                Console& console);
 bool take_report_switch(std::vector<std::string>& args);
 common::RunEnd convert(const std::string& infile, common::ByteSource& capture_log,
                        common::AppendFile& pcvan_log, bool with_headlines, Console& console,
@@ -85,8 +85,8 @@ CommandLine parse(const std::vector<std::string>& args) {
 // A PC-VAN log that is missing is made only once the checks have passed, so a refused run
 // leaves no new file behind. A file that another program keeps to itself is named as such, the
 // PC-VAN log too: the command line was right, and the usage text would say it was not.
-common::RunEnd open_and_convert(const CommandLine& command,
-                                const common::StandardStreams& streams, Console& console) {
+common::RunEnd open_and_convert(const CommandLine& command, const common::StandardStreams& streams,
+                                Console& console) {
   // The paths as the console shows them, in its own encoding.
   const std::string shown_in = streams.shown_path(command.infile);
   const std::string shown_out = streams.shown_path(command.outfile);

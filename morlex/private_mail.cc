@@ -18,9 +18,7 @@ class PrivateMail {
   // `private_line` is the Private line that starts it.
   explicit PrivateMail(std::string_view private_line) { parse_private_line(private_line); }
 
-  static bool is_plain_text(std::string_view text) {
-    return is_plain_mail_text(text);
-  }
+  static bool is_plain_text(std::string_view text) { return is_plain_mail_text(text); }
   BodyStep step(const common::Line& line);
   // For the report of what was left out: "private mail from DEF05678".
   std::string name() const { return "private mail from " + printable(sender_id_.view()); }

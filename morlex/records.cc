@@ -291,8 +291,7 @@ void build_title_line(std::string_view subject_line, std::string_view name, Titl
   const std::string_view rest =
       subject_line.size() > subject_start ? subject_line.substr(subject_start) : std::string_view();
   const std::string_view subject = common::without_newline(rest);
-  copy_field_bytes(bytes.data(), subject.data(),
-                                std::min(subject.size(), title_bytes));
+  copy_field_bytes(bytes.data(), subject.data(), std::min(subject.size(), title_bytes));
 
   // Walk the subject by characters to byte 39. A double-byte character that begins there
   // would lose its second byte to the spaces after it, so it goes whole; one that began at

@@ -269,7 +269,8 @@ bool ScriptComposer::write_plain_lines() {
   if (run.pieces == 0) return true;
   // The last piece taken ends a line, or is a piece of 80 bytes of a line that goes on.
   const bool ends_line = run.bytes.back() == '\n';
-  line_number_ += static_cast<long>(run.lines) + (next_read_starts_line_ ? 1 : 0) - (ends_line ? 1 : 0);
+  line_number_ +=
+      static_cast<long>(run.lines) + (next_read_starts_line_ ? 1 : 0) - (ends_line ? 1 : 0);
   next_read_starts_line_ = ends_line;
   at_script_line_start_ = ends_line;
   if (script_ != nullptr) script_->write_file_form(run.bytes);

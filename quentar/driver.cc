@@ -50,9 +50,7 @@ int run(const std::vector<std::string>& all_args, common::StandardStreams& strea
   if (version) console.show_version();
   if (help || version) return 0;
   const common::OutOfMemoryEnd last_resort(
-      [](void* shown) {
-        static_cast<Console*>(shown)->show_fatal(common::Fatal{out_of_memory});
-      },
+      [](void* shown) { static_cast<Console*>(shown)->show_fatal(common::Fatal{out_of_memory}); },
       &console);
   const common::RunEnd end = usable ? convert(args[1], args[2], console) : common::RunEnd::usage();
   switch (end.kind) {
@@ -75,7 +73,8 @@ namespace {
 // Checks the files and the board in the order the messages rank, then appends the script.
 // "Ok!!" comes only once the script is in the file and the file is closed.
 // A script file that is missing is made only when the script's first bytes go out, once every
-// check has passed, so a refused run leaves no new file behind. The script is one unit: a signal during its write takes it all back.
+// check has passed, so a refused run leaves no new file behind. The script is one unit: a signal
+// during its write takes it all back.
 common::RunEnd convert(const std::string& infile, const std::string& outfile, Console& console) {
   const std::optional<common::InputEncoding> encoding =
       common::parse_input_encoding(std::getenv(common::input_encoding_variable));
@@ -85,9 +84,9 @@ common::RunEnd convert(const std::string& infile, const std::string& outfile, Co
   if (!reply_file) return common::RunEnd::of({cannot_open, 0, infile, failure.why});
   // A script file that another program keeps to itself is named as such: the command line was
   // right, and the usage text would say it was not.
-  const auto script_file =
-      common::open_append(outfile, &failure, common::Creation::when_checked);
-  if (!script_file && failure.in_use) return common::RunEnd::of({cannot_open, 0, outfile, failure.why});
+  const auto script_file = common::open_append(outfile, &failure, common::Creation::when_checked);
+  if (!script_file && failure.in_use)
+    return common::RunEnd::of({cannot_open, 0, outfile, failure.why});
   if (!script_file) return common::RunEnd::usage(outfile, failure.why);
   // Appending to the reply file would read back what is appended.
   if (common::same_file(*reply_file, *script_file)) return common::RunEnd::usage();
@@ -98,8 +97,7 @@ common::RunEnd convert(const std::string& infile, const std::string& outfile, Co
   if (const common::RunEnd end = read_settings(boards); !end.done()) return end;
   // QUENTAR.CFG holds Shift-JIS names; a name that Shift-JIS cannot hold fits none of them.
   const std::optional<std::string> name = common::shift_jis_path(infile);
-  const std::optional<std::size_t> board =
-      name ? find_board_for_file(boards, *name) : std::nullopt;
+  const std::optional<std::size_t> board = name ? find_board_for_file(boards, *name) : std::nullopt;
   if (!board) return common::RunEnd::of({not_defined});
   script_file->write_as_one_unit();
   const auto show_waiting = [&] { console.show_waiting(outfile); };
@@ -120,8 +118,7 @@ common::RunEnd convert(const std::string& infile, const std::string& outfile, Co
                           common::open_cp932_encoder, open_scratch);
   const bool kept = &input.source() != reply_file.get();
   if (kept) input.source().keep_from(0, {});
-  if (auto fatal = append_command_script(input.source(),
-                                         kept ? std::nullopt : reply_file->size(),
+  if (auto fatal = append_command_script(input.source(), kept ? std::nullopt : reply_file->size(),
                                          boards[*board].code, *script_file)) {
     if (fatal->index == cannot_read && !scratch_failure.why.empty()) {
       fatal->path = scratch_failure.directory;

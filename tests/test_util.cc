@@ -1,6 +1,7 @@
 #include "tests/test_util.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
 #include <spawn.h>
@@ -9,8 +10,6 @@
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <cerrno>
 #include <chrono>
@@ -204,8 +203,7 @@ int start_program(const std::string& program, const std::vector<std::string>& ar
 }
 
 Ending run_with_input_pipe(const std::string& program, const std::vector<std::string>& args,
-                           const std::string& dir, std::string_view input,
-                           StartOptions options) {
+                           const std::string& dir, std::string_view input, StartOptions options) {
   int fds[2];
   if (::pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("cannot make a pipe");
   options.stdin_fd = fds[0];

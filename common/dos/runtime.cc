@@ -88,13 +88,15 @@ std::uint64_t __umoddi3(std::uint64_t n, std::uint64_t d) {
 }
 std::int64_t __divdi3(std::int64_t n, std::int64_t d) {
   const bool negative = (n < 0) != (d < 0);
-  const std::uint64_t q = __udivdi3(n < 0 ? 0 - static_cast<std::uint64_t>(n) : static_cast<std::uint64_t>(n),
-                                    d < 0 ? 0 - static_cast<std::uint64_t>(d) : static_cast<std::uint64_t>(d));
+  const std::uint64_t q =
+      __udivdi3(n < 0 ? 0 - static_cast<std::uint64_t>(n) : static_cast<std::uint64_t>(n),
+                d < 0 ? 0 - static_cast<std::uint64_t>(d) : static_cast<std::uint64_t>(d));
   return negative ? static_cast<std::int64_t>(0 - q) : static_cast<std::int64_t>(q);
 }
 std::int64_t __moddi3(std::int64_t n, std::int64_t d) {
-  const std::uint64_t r = __umoddi3(n < 0 ? 0 - static_cast<std::uint64_t>(n) : static_cast<std::uint64_t>(n),
-                                    d < 0 ? 0 - static_cast<std::uint64_t>(d) : static_cast<std::uint64_t>(d));
+  const std::uint64_t r =
+      __umoddi3(n < 0 ? 0 - static_cast<std::uint64_t>(n) : static_cast<std::uint64_t>(n),
+                d < 0 ? 0 - static_cast<std::uint64_t>(d) : static_cast<std::uint64_t>(d));
   return n < 0 ? static_cast<std::int64_t>(0 - r) : static_cast<std::int64_t>(r);
 }
 
@@ -135,15 +137,14 @@ Header* first_block = nullptr;
 Header* heap_end = nullptr;
 std::new_handler new_handler = nullptr;
 
-Header* next(Header* h) {
-  return reinterpret_cast<Header*>(reinterpret_cast<char*>(h) + h->size);
-}
+Header* next(Header* h) { return reinterpret_cast<Header*>(reinterpret_cast<char*>(h) + h->size); }
 
 void* near_alloc(std::size_t bytes) {
   if (first_block == nullptr) {
     const auto start = (reinterpret_cast<std::uintptr_t>(__heap_start) + align - 1) & ~(align - 1);
     first_block = reinterpret_cast<Header*>(start);
-    heap_end = reinterpret_cast<Header*>(reinterpret_cast<std::uintptr_t>(__heap_end) & ~(align - 1));
+    heap_end =
+        reinterpret_cast<Header*>(reinterpret_cast<std::uintptr_t>(__heap_end) & ~(align - 1));
     first_block->size = static_cast<std::size_t>(reinterpret_cast<char*>(heap_end) -
                                                  reinterpret_cast<char*>(first_block));
     first_block->free = 1;
@@ -213,7 +214,9 @@ void __throw_bad_function_call() { dos::exit(255); }
 void* operator new(std::size_t bytes) { return allocate(bytes); }
 void* operator new[](std::size_t bytes) { return allocate(bytes); }
 void* operator new(std::size_t bytes, const std::nothrow_t&) noexcept { return near_alloc(bytes); }
-void* operator new[](std::size_t bytes, const std::nothrow_t&) noexcept { return near_alloc(bytes); }
+void* operator new[](std::size_t bytes, const std::nothrow_t&) noexcept {
+  return near_alloc(bytes);
+}
 extern "C" void* malloc(std::size_t bytes) { return near_alloc(bytes); }
 // Every text goes straight to DOS: there is nothing to flush. exit ends through DOS, which
 // closes the files.
@@ -233,8 +236,8 @@ void operator delete[](void* p, std::size_t) noexcept { near_free(p); }
 extern "C" char* getenv(const char* name) {
   static char value[128];
   const std::uint16_t psp = dos::psp_segment();
-  const auto environment = static_cast<std::uint16_t>(dos::peek(psp, 0x2c) |
-                                                      (dos::peek(psp, 0x2d) << 8));
+  const auto environment =
+      static_cast<std::uint16_t>(dos::peek(psp, 0x2c) | (dos::peek(psp, 0x2d) << 8));
   std::size_t name_length = 0;
   while (name[name_length] != '\0') ++name_length;
   constexpr std::uint16_t block_bytes = 0x8000;

@@ -50,9 +50,16 @@ TEST(DosDrive, LetterAndColonAtTheStartAfterBlanks) {
     std::string_view path;
     int drive;
   } cases[] = {
-      {"A:PCVAN.LOG", 1}, {"c:\\LOG\\PCVAN.LOG", 3}, {"  b:X", 2}, {"Z:", 26},
-      {"PCVAN.LOG", 0},   {"\\PCVAN.LOG", 0},        {"1:X", 0},   {":X", 0},
-      {"", 0},            {"a", 0},
+      {"A:PCVAN.LOG", 1},
+      {"c:\\LOG\\PCVAN.LOG", 3},
+      {"  b:X", 2},
+      {"Z:", 26},
+      {"PCVAN.LOG", 0},
+      {"\\PCVAN.LOG", 0},
+      {"1:X", 0},
+      {":X", 0},
+      {"", 0},
+      {"a", 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path);

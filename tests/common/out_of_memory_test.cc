@@ -36,10 +36,10 @@ TEST(OutOfMemoryEndDeathTest, TheOneBeforeAnswersAgainOnceTheNewerEnds) {
 #endif
   EXPECT_EXIT(
       {
-        const common::OutOfMemoryEnd outer([](void*) { std::fputs("outer\n", stderr); },
-                                           nullptr);
-        { const common::OutOfMemoryEnd inner([](void*) { std::fputs("inner\n", stderr); },
-                                             nullptr); }
+        const common::OutOfMemoryEnd outer([](void*) { std::fputs("outer\n", stderr); }, nullptr);
+        {
+          const common::OutOfMemoryEnd inner([](void*) { std::fputs("inner\n", stderr); }, nullptr);
+        }
         std::string too_large;
         too_large.reserve(too_large.max_size() / 2);
       },
@@ -49,7 +49,9 @@ TEST(OutOfMemoryEndDeathTest, TheOneBeforeAnswersAgainOnceTheNewerEnds) {
 // Once it has ended, memory that runs out is the caller's again.
 TEST(OutOfMemoryEnd, TheHandlerBeforeComesBack) {
   const std::new_handler before = std::get_new_handler();
-  { const common::OutOfMemoryEnd last_resort([](void*) {}, nullptr); }
+  {
+    const common::OutOfMemoryEnd last_resort([](void*) {}, nullptr);
+  }
   EXPECT_EQ(std::get_new_handler(), before);
 }
 

@@ -1,5 +1,3 @@
-#include "common/platform.h"
-
 #include <gtest/gtest.h>
 #include <sched.h>
 #include <sys/stat.h>
@@ -12,6 +10,7 @@
 #include <string>
 #include <thread>
 
+#include "common/platform.h"
 #include "common/read_ahead.h"
 #include "common/text_reader.h"
 #include "tests/common/take_back_rows.h"

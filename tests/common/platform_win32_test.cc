@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -235,9 +235,11 @@ TEST(PlatformWin32, ReplyFileNamesInShiftJis) {
   };
   const Row rows[] = {
       {"FREE001.TXT", "FREE001.TXT"},
-      {"C:\\\xe3\x82\xbd\\\xe6\x8e\xb2\xe7\xa4\xba" "01.TXT",  // C:\ソ\掲示01.TXT
-       "C:\\\x83\x5c\\\x8c\x66\x8e\xa6" "01.TXT"},
-      {"\xc3\x84RGER.TXT", std::nullopt},         // ÄRGER.TXT
+      {"C:\\\xe3\x82\xbd\\\xe6\x8e\xb2\xe7\xa4\xba"
+       "01.TXT",  // C:\ソ\掲示01.TXT
+       "C:\\\x83\x5c\\\x8c\x66\x8e\xa6"
+       "01.TXT"},
+      {"\xc3\x84RGER.TXT", std::nullopt},      // ÄRGER.TXT
       {"\xf0\x9f\x98\x80.TXT", std::nullopt},  // 😀.TXT
   };
   for (const Row& row : rows) {
@@ -252,8 +254,8 @@ TEST(PlatformWin32, ReplyFileNamesInShiftJis) {
 TEST(PlatformWin32, ConsoleTextsReachAPipeWholeWithCrLf) {
   const char* name = "\\\\.\\pipe\\mq-test-console";
   const HANDLE server = CreateNamedPipeA(name, PIPE_ACCESS_INBOUND,
-                                         PIPE_TYPE_MESSAGE | PIPE_READMODE_MESSAGE | PIPE_WAIT,
-                                         1, 65536, 65536, 0, nullptr);
+                                         PIPE_TYPE_MESSAGE | PIPE_READMODE_MESSAGE | PIPE_WAIT, 1,
+                                         65536, 65536, 0, nullptr);
   ASSERT_NE(server, INVALID_HANDLE_VALUE);
   const HANDLE client = CreateFileA(name, GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
   ASSERT_NE(client, INVALID_HANDLE_VALUE);

@@ -21,7 +21,10 @@ class SlowFile final : public PositionalFile {
  public:
   enum class Slow { none, thread, reader };
   SlowFile(std::string bytes, Slow slow, std::size_t fail_at = std::string::npos)
-      : bytes_(std::move(bytes)), slow_(slow), fail_at_(fail_at), reader_(std::this_thread::get_id()) {}
+      : bytes_(std::move(bytes)),
+        slow_(slow),
+        fail_at_(fail_at),
+        reader_(std::this_thread::get_id()) {}
 
   std::size_t read_at(char* to, std::size_t capacity, std::uint64_t offset) const override {
     const bool by_reader = std::this_thread::get_id() == reader_;

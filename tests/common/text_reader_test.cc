@@ -60,8 +60,14 @@ std::vector<ReadCase> dos_text_cases() {
       {"last line without newline ends the file", "ab\ncd", "[ab\n][cd]|"},
       {"empty file delivers nothing", "", ""},
       {"empty lines", "\n\n", "[\n][\n]"},
-      {"ctrl-z ends the file", "ab\r\n\x1a" "cd\n", "[ab\n]"},
-      {"ctrl-z inside a line", "ab\x1a" "cd\n", "[ab]|"},
+      {"ctrl-z ends the file",
+       "ab\r\n\x1a"
+       "cd\n",
+       "[ab\n]"},
+      {"ctrl-z inside a line",
+       "ab\x1a"
+       "cd\n",
+       "[ab]|"},
       {"100-byte line arrives as 80 and 20", a80 + b20 + "\n", "[" + a80 + "][" + b20 + "\n]"},
       {"80 bytes and the newline", a80 + "\n", "[" + a80 + "][\n]"},
       {"carriage returns do not count toward 80", std::string(40, '\r') + a80 + "\r\n",
@@ -159,8 +165,12 @@ TEST(TextReader, EndIsSetOnlyByAReadThatMeetsIt) {
 TEST(TextReader, ReadOfNothingButCarriageReturnsLeavesTheLineAsItWas) {
   const std::string crs(20, '\r');
   const std::string many_crs(100, '\r');
-  for (const std::string& rest :
-       {crs, crs + "\x1a" "after\n", many_crs, many_crs + "\x1a" "after\n"}) {
+  for (const std::string& rest : {crs,
+                                  crs + "\x1a"
+                                        "after\n",
+                                  many_crs,
+                                  many_crs + "\x1a"
+                                             "after\n"}) {
     SCOPED_TRACE(rest.size());
     const std::string input = "last\n" + rest;
     MemorySource source(input);
@@ -207,7 +217,9 @@ TEST(TextReader, ResetGoesBackToTheMarkAndClearsTheEnd) {
 }
 
 TEST(TextReader, ResetKeepsAPendingPushbackAndMeetsCtrlZAgain) {
-  MemorySource source("one\ntwo\n\x1a" "after\n");
+  MemorySource source(
+      "one\ntwo\n\x1a"
+      "after\n");
   TextReader reader(source);
   Line line;
   ASSERT_TRUE(reader.read_line(line));
@@ -311,7 +323,10 @@ TEST(TextReader, RunsTakeUsualLinesAsReadsWouldDeliverThem) {
       {"newline alone", "h\r\nab\ncd\r\n", "[h\n][ab\n]{cd\r\n|1/1}"},
       {"lone CR", "h\r\na\rb\r\ncd\r\n", "[h\n][ab\n]{cd\r\n|1/1}"},
       {"CR at the end", "h\r\nab\r\ncd\r", "[h\n]{ab\r\n|1/1}[cd]"},
-      {"Ctrl-Z", "h\r\nab\r\ncd\x1a" "ef\r\n", "[h\n]{ab\r\n|1/1}[cd]"},
+      {"Ctrl-Z",
+       "h\r\nab\r\ncd\x1a"
+       "ef\r\n",
+       "[h\n]{ab\r\n|1/1}[cd]"},
       {"no newline at the end", "h\r\nab\r\ncd", "[h\n]{ab\r\n|1/1}[cd]"},
   };
   for (const auto& c : cases) {
@@ -342,7 +357,8 @@ TEST(TextReader, RunsStopAtKeyTextsAndTakePiecesOfLinesWithoutEnd) {
       {"key text first", "h\r\n<key>\r\nde\r\n", "[h\n][<key>\n]{de\r\n|1/1}"},
       {"key text cut by the piece's end", "h\r\n" + a78 + "<key>\r\nde\r\n",
        "[h\n]{" + a78 + "<k|1/0}[ey>\n]{de\r\n|1/1}"},
-      {"no end at all", "h\r\n" + a100 + a100, "[h\n]{" + a80 + a80 + "|2/0}[" + a100.substr(60) + "]"},
+      {"no end at all", "h\r\n" + a100 + a100,
+       "[h\n]{" + a80 + a80 + "|2/0}[" + a100.substr(60) + "]"},
       {"pieces up to a key text", "h\r\n" + a100 + "#b\r\n",
        "[h\n]{" + a80 + "|1/0}[" + a100.substr(80) + "#b\n]"},
       {"pieces up to a refused one", "h\r\n" + a80 + "X" + a100,
@@ -404,7 +420,9 @@ TEST(TextReader, RunsBetweenReadsDeliverWhatReadsAloneDeliver) {
     }
     input += ends[below(ends.size())];
   }
-  input += "\x1a" "after";
+  input +=
+      "\x1a"
+      "after";
 
   // Each line in file form, its newline as CR LF, and a count of the pieces.
   const auto file_form = [](const Line& line) {
@@ -455,9 +473,7 @@ namespace common {
 // read_line_in_parts, the careful way.
 struct TextReaderPaths {
   static bool holds_next_line(const TextReader& reader) { return reader.holds_next_line(); }
-  static bool take_held_line(TextReader& reader, Line& line) {
-    return reader.take_held_line(line);
-  }
+  static bool take_held_line(TextReader& reader, Line& line) { return reader.take_held_line(line); }
   static bool read_line_in_parts(TextReader& reader, Line& line) {
     return reader.read_line_in_parts(line);
   }

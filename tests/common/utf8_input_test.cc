@@ -58,15 +58,15 @@ TEST(Utf8Detection, ValidUtf8AfterTheFirstByteThatIsNotAscii) {
     bool utf8;
   };
   const Case cases[] = {
-      {"\xe9\x9b\x91\xe8\xab\x87 Chat", true, true},          // 雑談 in UTF-8
-      {"\x8e\x47\x92\x6b Chat", true, false},                 // 雑談 in Shift-JIS
-      {"\x89\xbd\x94\xd4\x82\xf0", true, false},              // 何番を in Shift-JIS
-      {"\xe9\x9b\x91\xe8", false, true},                      // cut off by the window
-      {"\xe9\x9b\x91\xe8", true, false},                      // cut off by the end of the file
-      {"\xc0\x80", true, false},                              // a longer form of NUL
-      {"\xed\xa0\x80", true, false},                          // half of a UTF-16 pair
-      {"\xf4\x90\x80\x80", true, false},                      // past U+10FFFF
-      {"\xf0\x9f\x98\x80", true, true},                       // outside the basic plane
+      {"\xe9\x9b\x91\xe8\xab\x87 Chat", true, true},  // 雑談 in UTF-8
+      {"\x8e\x47\x92\x6b Chat", true, false},         // 雑談 in Shift-JIS
+      {"\x89\xbd\x94\xd4\x82\xf0", true, false},      // 何番を in Shift-JIS
+      {"\xe9\x9b\x91\xe8", false, true},              // cut off by the window
+      {"\xe9\x9b\x91\xe8", true, false},              // cut off by the end of the file
+      {"\xc0\x80", true, false},                      // a longer form of NUL
+      {"\xed\xa0\x80", true, false},                  // half of a UTF-16 pair
+      {"\xf4\x90\x80\x80", true, false},              // past U+10FFFF
+      {"\xf0\x9f\x98\x80", true, true},               // outside the basic plane
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(test::hex(c.bytes));
@@ -91,7 +91,13 @@ TEST(Cp932Source, ConvertsToCodePage932WithGetaForWhatItCannotHold) {
       {"an emoji and a-umlaut have no form", "\xe7\xb5\xb5\xf0\x9f\x98\x80\xe3\x81\xa8\xc3\xa4",
        "\x8a\x47\x81\xac\x82\xc6\x81\xac", 2, 0},
       {"a stray byte, a cut-off character before ASCII, a cut-off one at the end",
-       "a\xff" "b\xe3\x81" "c\xe3", "a\x81\xac" "b\x81\xac" "c\x81\xac", 0, 3},
+       "a\xff"
+       "b\xe3\x81"
+       "c\xe3",
+       "a\x81\xac"
+       "b\x81\xac"
+       "c\x81\xac",
+       0, 3},
   };
   for (const Case& c : cases) {
     for (const bool one_byte_reads : {false, true}) {

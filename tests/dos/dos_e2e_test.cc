@@ -665,8 +665,8 @@ Cases help_and_version() {
       crlf + quentar_banner + crlf + crlf + "      usage: QUENTAR.EXE [infile] [outfile]" + crlf +
       "      -v        say on standard error which line of the reply file was refused" + crlf +
       "      infile    the reply file; its name chooses the board in QUENTAR.CFG" + crlf +
-      "      outfile   the file the command script is appended to; - for standard output" +
-      crlf + "      --help    this text; --version: the program's version" + crlf +
+      "      outfile   the file the command script is appended to; - for standard output" + crlf +
+      "      --help    this text; --version: the program's version" + crlf +
       "      Exit status: 0 appended, 1 the usage text or a message, 255 the script" + crlf +
       "      could not be written; killed by a signal, nothing of the script stays." + crlf +
       "      See quentar(1)." + crlf;

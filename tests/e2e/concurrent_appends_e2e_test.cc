@@ -7,7 +7,6 @@
 #include <unistd.h>
 
 #include <csignal>
-
 #include <optional>
 #include <random>
 #include <string>
@@ -277,12 +276,18 @@ TEST(ConcurrentAppends, WaitingForTheLockIsSaid) {
     bool interrupt;
   };
   const Row rows[] = {
-      {morlex, {"m.log", "OUT.LOG"}, "morlex: waiting for OUT.LOG, which another run is writing\n",
+      {morlex,
+       {"m.log", "OUT.LOG"},
+       "morlex: waiting for OUT.LOG, which another run is writing\n",
        false},
-      {quentar, {"POST1.TXT", "OUT.LOG"},
-       "quentar: waiting for OUT.LOG, which another run is writing\n", false},
-      {quentar, {"POST1.TXT", "OUT.LOG"},
-       "quentar: waiting for OUT.LOG, which another run is writing\n", true},
+      {quentar,
+       {"POST1.TXT", "OUT.LOG"},
+       "quentar: waiting for OUT.LOG, which another run is writing\n",
+       false},
+      {quentar,
+       {"POST1.TXT", "OUT.LOG"},
+       "quentar: waiting for OUT.LOG, which another run is writing\n",
+       true},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.program + (row.interrupt ? " interrupted" : ""));
@@ -331,10 +336,12 @@ TEST(ConcurrentAppends, WaitingLineOnOneTerminalStandsOnALineOfItsOwn) {
     std::string around_waiting;  // from the open converting line to the end of the run
   };
   const Row rows[] = {
-      {morlex, {"m.log", "OUT.LOG"},
+      {morlex,
+       {"m.log", "OUT.LOG"},
        converting + "\x1b[m\nmorlex: waiting for OUT.LOG, which another run is writing\n" +
            converting + ".Ok\n"},
-      {quentar, {"POST1.TXT", "OUT.LOG"},
+      {quentar,
+       {"POST1.TXT", "OUT.LOG"},
        "\tNow Converting...\nquentar: waiting for OUT.LOG, which another run is writing\n"
        "\tNow Converting...\aOk!!\n"},
   };

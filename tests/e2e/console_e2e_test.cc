@@ -2,9 +2,8 @@
 // screen and its colours only on a terminal (and not for TERM=dumb, colours not for NO_COLOR),
 // errors on standard error, the encoding of the Japanese texts by the locale, --help and
 // --version, and an output file that is standard output itself.
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -369,12 +368,19 @@ TEST(Console, DashIsStandardOutput) {
   const Row rows[] = {
       {"morlex", morlex, {"m.log", "-"}, item_sjis, test::success("m.log", ".", 1), 0},
       {"morlex -c", morlex, {"-c", "m.log", "-"}, item_sjis, test::success("m.log", ".", 1), 0},
-      {"quentar", quentar, {"POST1.TXT", "-"}, "ew02;hello;y\r\nbody\r\n//\r\ns\r\n",
-       quentar_converting + "Ok!!\n", 0},
-      {"morlex, - for the capture log", morlex, {"-", "out.log"}, test::screen(), test::usage(),
+      {"quentar",
+       quentar,
+       {"POST1.TXT", "-"},
+       "ew02;hello;y\r\nbody\r\n//\r\ns\r\n",
+       quentar_converting + "Ok!!\n",
+       0},
+      {"morlex, - for the capture log", morlex, {"-", "out.log"}, test::screen(), test::usage(), 1},
+      {"morlex -c, - for the capture log",
+       morlex,
+       {"-c", "-", "out.log"},
+       test::screen(),
+       test::usage(),
        1},
-      {"morlex -c, - for the capture log", morlex, {"-c", "-", "out.log"}, test::screen(),
-       test::usage(), 1},
       {"quentar, - for the reply file", quentar, {"-", "OUT.TXT"}, "", quentar_usage_text, 1},
   };
   for (const Row& row : rows) {

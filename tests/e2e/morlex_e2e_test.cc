@@ -107,9 +107,9 @@ TEST(MorlexCommandLine, LongSlashArgumentFollowsTheSystem) {
     EXPECT_EQ(result.status, 0);
   } else {
     EXPECT_BYTES(screen(), result.out);
-    EXPECT_BYTES(fatal("Cannot open file !") +
-                     test::reason("morlex", "/cx", "No such file or directory"),
-                 result.err);
+    EXPECT_BYTES(
+        fatal("Cannot open file !") + test::reason("morlex", "/cx", "No such file or directory"),
+        result.err);
     EXPECT_EQ(result.status, 1);
   }
 }
@@ -127,8 +127,8 @@ TEST(MorlexCommandLine, LongPathsAreUsedWhole) {
 TEST(MorlexFiles, MissingOrDirectoryCaptureLogCannotBeOpened) {
   test::TempDir dir;
   ::mkdir(dir.file("folder").c_str(), 0755);
-  const std::pair<std::string, std::string> rows[] = {
-      {"missing.log", "No such file or directory"}, {"folder", "Is a directory"}};
+  const std::pair<std::string, std::string> rows[] = {{"missing.log", "No such file or directory"},
+                                                      {"folder", "Is a directory"}};
   for (const auto& [in, why] : rows) {
     SCOPED_TRACE(in);
     const auto result = test::run_program(morlex, {in, "out.log"}, dir.path());

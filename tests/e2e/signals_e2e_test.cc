@@ -73,8 +73,8 @@ test::Ending kill_after(const std::string& program, const std::vector<std::strin
 // `complete`, and one that was, `output` holding `when_killed` when that is given.
 template <typename IsWhole>
 void kill_part_way(const std::string& program, const std::vector<std::string>& args,
-                   const test::TempDir& dir, const std::string& output,
-                   const std::string& complete, unsigned seed, const IsWhole& is_whole,
+                   const test::TempDir& dir, const std::string& output, const std::string& complete,
+                   unsigned seed, const IsWhole& is_whole,
                    const std::optional<std::string>& when_killed = std::nullopt) {
   test::Ending ending;
   test::write_file(dir.file(output), earlier);
@@ -150,8 +150,9 @@ TEST(Signals, EndingSignalsPartWayThroughAScriptLeaveNothingWhenKilled) {
   const std::string all = earlier + script;
   // Killed means nothing of the run is in the file: a signal during the script's write takes
   // the whole script back, so posting again does not post it twice.
-  kill_part_way(quentar, {"POST1.TXT", "OUT.TXT"}, dir, "OUT.TXT", all, 12,
-                [&](const std::string& out) { return out == earlier || out == all; }, earlier);
+  kill_part_way(
+      quentar, {"POST1.TXT", "OUT.TXT"}, dir, "OUT.TXT", all, 12,
+      [&](const std::string& out) { return out == earlier || out == all; }, earlier);
 }
 
 // The console is standard output, a pipe whose reader has gone: writing to it fails, which is

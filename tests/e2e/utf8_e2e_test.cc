@@ -41,7 +41,7 @@ const std::string earlier = "earlier\r\n";
 
 // Runs morlex on `capture_log` saved as in.log (or, with `from_pipe`, given on standard input).
 MorlexRun run_morlex(const std::string& capture_log, std::vector<std::string> switches,
-               bool from_pipe = false, const std::vector<std::string>& environment = {}) {
+                     bool from_pipe = false, const std::vector<std::string>& environment = {}) {
   test::TempDir dir;
   test::write_file(dir.file("in.log"), capture_log);
   test::write_file(dir.file("out.log"), earlier);
@@ -75,32 +75,32 @@ const std::string rule(60, '=');
 
 // One capture log with a section of each kind that is left out or cut off, by line number.
 const std::string left_out_log = crlf({
-    "ZEMRA-NET",                                                      // 1
-    "0012: #0012  Chat " + test::down_triangle + " 1 new",            // 2
-    "  " + test::new_messages + " (1)",                               // 3
-    "  0101 ABC01234  Weekend",                                       // 4
-    "0012: " + test::read_prompt + " 101",                            // 5
-    "Message #0101 from: ABC01234 Taro",                              // 6
-    "Subj: Weekend",                                                  // 7
-    rule,                                                             // 8
-    test::telegram_notice + " GHI09012 Ichiro",                       // 9
-    "Running late.",                                                  // 10
-    rule,                                                             // 11
-    "See you.",                                                       // 12
-    "Message #0102 from: DEF05678 Hanako",                            // 13
-    "Subj: Re: Weekend",                                              // 14
-    "Draft",                                                          // 15
-    "EDIT",                                                           // 16
-    "Private mail from: DEF05678 Hanako to: ABC01234 Taro",           // 17
-    "Subj: Binary: map.lzh",                                          // 18
-    "begin 644 map.lzh",                                              // 19
-    test::delete_prompt + " (Y/N) Y",                                 // 20
-    "Private mail from: GHI09012 Ichiro to: ABC01234 Taro",           // 21
-    "Subj: Draft",                                                    // 22
-    "EDIT",                                                           // 23
-    "Message #0103 from: GHI09012 Ichiro",                            // 24
-    "Subj: Cut",                                                      // 25
-    "The log ends here",                                              // 26
+    "ZEMRA-NET",                                             // 1
+    "0012: #0012  Chat " + test::down_triangle + " 1 new",   // 2
+    "  " + test::new_messages + " (1)",                      // 3
+    "  0101 ABC01234  Weekend",                              // 4
+    "0012: " + test::read_prompt + " 101",                   // 5
+    "Message #0101 from: ABC01234 Taro",                     // 6
+    "Subj: Weekend",                                         // 7
+    rule,                                                    // 8
+    test::telegram_notice + " GHI09012 Ichiro",              // 9
+    "Running late.",                                         // 10
+    rule,                                                    // 11
+    "See you.",                                              // 12
+    "Message #0102 from: DEF05678 Hanako",                   // 13
+    "Subj: Re: Weekend",                                     // 14
+    "Draft",                                                 // 15
+    "EDIT",                                                  // 16
+    "Private mail from: DEF05678 Hanako to: ABC01234 Taro",  // 17
+    "Subj: Binary: map.lzh",                                 // 18
+    "begin 644 map.lzh",                                     // 19
+    test::delete_prompt + " (Y/N) Y",                        // 20
+    "Private mail from: GHI09012 Ichiro to: ABC01234 Taro",  // 21
+    "Subj: Draft",                                           // 22
+    "EDIT",                                                  // 23
+    "Message #0103 from: GHI09012 Ichiro",                   // 24
+    "Subj: Cut",                                             // 25
+    "The log ends here",                                     // 26
 });
 
 const std::string left_out_report =
@@ -212,8 +212,7 @@ TEST(Utf8CaptureLog, AsciiOnlyLogIsTheSameWhateverTheEncoding) {
 TEST(LeftOutReport, NamesEachSectionByItsLine) {
   const MorlexRun plain = run_morlex(left_out_log, {});
   const MorlexRun plain_c = run_morlex(left_out_log, {"-c"});
-  const std::string under_c =
-      "in.log:2: new-message list of board 0012 left out: -c was given\n";
+  const std::string under_c = "in.log:2: new-message list of board 0012 left out: -c was given\n";
   const std::vector<std::vector<std::string>> with_headlines = {{"-v"}, {"/v"}};
   const std::vector<std::vector<std::string>> without = {
       {"-cv"}, {"-vc"}, {"-C", "-v"}, {"-v", "-c"}};
@@ -297,11 +296,13 @@ TEST(Utf8Reply, GivesTheScriptOfItsShiftJisForm) {
 // quentar -v names the line of the reply file that a check refused, before the message.
 TEST(LeftOutReport, QuentarNamesTheRefusedLine) {
   const std::vector<std::pair<std::string, std::string>> cases = {
-      {"Re: hello\r\n", "RE1.TXT:1: reply refused: the title's reply number has no digit, or "
-                        "more than 5\n    Bad reply number in the title.\n"},
-      {"hello\r\nbody\r\n//\r\n", "RE1.TXT:3: reply refused: the line is \"//\", which would "
-                                  "end the message\n    Line 3 is \"//\" and would end the "
-                                  "message.\n"},
+      {"Re: hello\r\n",
+       "RE1.TXT:1: reply refused: the title's reply number has no digit, or "
+       "more than 5\n    Bad reply number in the title.\n"},
+      {"hello\r\nbody\r\n//\r\n",
+       "RE1.TXT:3: reply refused: the line is \"//\", which would "
+       "end the message\n    Line 3 is \"//\" and would end the "
+       "message.\n"},
       {"", "RE1.TXT: reply refused: the file is empty\n    Empty file !\n"},
   };
   for (const auto& [reply, err] : cases) {

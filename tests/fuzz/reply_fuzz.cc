@@ -86,7 +86,8 @@ Result convert_in_groups(std::string_view name, std::string_view settings, std::
   std::optional<common::Fatal> fatal = common::Fatal{quentar::not_defined};
   if (board) {
     test::FailingSource reply_source(reply, reply_fails_at, chunk);
-    fatal = quentar::append_command_script(reply_source, reply.size(), boards[*board].code, sink, 0);
+    fatal =
+        quentar::append_command_script(reply_source, reply.size(), boards[*board].code, sink, 0);
   }
   if (fatal && fatal->index == quentar::cannot_read) {
     result.read_error = true;

@@ -68,7 +68,7 @@ TEST(BoardMessage, EndsAtEachPromptOrTheEndOfTheLog) {
 // across.
 TEST(BoardMessage, PromptsAmongJapaneseTextAreFoundOnlyWhole) {
   const std::string dowa = "\x82\xc7\x82\xa4\x82\xed\x81\x5b";  // どうわー
-  const std::string yomu = "\x82\xf0\x93\xc7\x82\xde";           // を読む
+  const std::string yomu = "\x82\xf0\x93\xc7\x82\xde";          // を読む
   const std::string a70(70, 'a');
   struct Row {
     const char* name;
@@ -97,7 +97,8 @@ TEST(BoardMessage, PromptsAmongJapaneseTextAreFoundOnlyWhole) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    EXPECT_BYTES(chat_item(row.count, row.body), convert(head + row.text + "0012: next\r\n").pcvan_log);
+    EXPECT_BYTES(chat_item(row.count, row.body),
+                 convert(head + row.text + "0012: next\r\n").pcvan_log);
   }
 }
 

@@ -15,7 +15,9 @@ namespace {
 using test::convert;
 
 TEST(ScanLoop, PassesOverLinesThatStartNoSection) {
-  const auto result = convert("welcome\r\n\r\nmain menu\r\n" + std::string(200, 'x') + "\x1a" "Message\n");
+  const auto result = convert("welcome\r\n\r\nmain menu\r\n" + std::string(200, 'x') +
+                              "\x1a"
+                              "Message\n");
   EXPECT_EQ(result.pcvan_log, "");
   EXPECT_EQ(result.console, "");
   EXPECT_EQ(result.count, 0);

@@ -113,8 +113,7 @@ TEST(DriverFaults, FaultPartWayKeepsTheWholeItemsBeforeIt) {
        earlier + item_1, converting + fatal("Cannot write file !"), 255},
       {"disk full inside the second item, which cannot be cut back", no_limit, 0,
        earlier.size() + item_1.size() + 10, false, earlier + item_1 + item_2.substr(0, 10),
-       converting +
-           fatal("Cannot write file !\n    The part-written item could not be cut off."),
+       converting + fatal("Cannot write file !\n    The part-written item could not be cut off."),
        255, true},
       {"close fails", no_limit, 0, no_limit, true, earlier + all,
        converting + "..." + fatal("Cannot write file !"), 255},

@@ -111,8 +111,8 @@ TEST(PrivateMail, WrittenAtTheDeletePromptOrTheEndOfTheLog) {
 // The second byte of 削 is also that of わ: the delete prompt ends a mail only where it stands
 // whole, after any byte.
 TEST(PrivateMail, DeletePromptAmongJapaneseTextIsFoundOnlyWhole) {
-  const std::string wa = "\x82\xed";                  // わ
-  const std::string sakujo = "\x8d\xed\x8f\x9c";      // 削除
+  const std::string wa = "\x82\xed";                       // わ
+  const std::string sakujo = "\x8d\xed\x8f\x9c";           // 削除
   const std::string shimasu = "\x82\xb5\x82\xdc\x82\xb7";  // します
   const std::string text = wa + sakujo + shimasu + "\r\n" + wa + wa + "\r\n";
   EXPECT_BYTES(hello_item(text), convert(head + text + wa + delete_line + "after\r\n").pcvan_log);

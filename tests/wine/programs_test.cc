@@ -22,8 +22,8 @@ std::wstring program(const wchar_t* name) {
 }
 
 std::wstring wide(const std::string& utf8) {
-  const int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()),
-                                    nullptr, 0);
+  const int n =
+      MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
   std::wstring w(static_cast<std::size_t>(n), L'\0');
   MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), w.data(), n);
   return w;
@@ -43,9 +43,9 @@ void write_file(const std::wstring& path, const std::string& bytes) {
 
 // The file's bytes; "(missing)" when there is no such file.
 std::string read_file(const std::wstring& path) {
-  const HANDLE h = CreateFileW(any_length(path).c_str(), GENERIC_READ,
-                               FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                               FILE_ATTRIBUTE_NORMAL, nullptr);
+  const HANDLE h =
+      CreateFileW(any_length(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) return "(missing)";
   std::string bytes;
   char buffer[4096];
@@ -152,8 +152,8 @@ std::string lines(const std::string& text) {
   return s;
 }
 
-const std::string screen = std::string(21, ' ') + "ZEMRA to PC-VAN  ver.1.80 by Talvenor" +
-                           std::string(22, ' ') + "\n";
+const std::string screen =
+    std::string(21, ' ') + "ZEMRA to PC-VAN  ver.1.80 by Talvenor" + std::string(22, ' ') + "\n";
 
 // What morlex shows for a run that converted nothing of the capture log `shown`, the path in
 // the bytes the stream takes.
@@ -266,8 +266,8 @@ TEST(WindowsPrograms, AbsolutePathsLongerThanMaxPathWork) {
 // what it held. Let go of during the wait, the file is used.
 TEST(WindowsPrograms, AFileHeldWithoutSharingIsWaitedForThenNamed) {
   enum class Held { capture_log, pcvan_log, reply_file, script_file };
-  for (const Held held : {Held::capture_log, Held::pcvan_log, Held::reply_file,
-                          Held::script_file}) {
+  for (const Held held :
+       {Held::capture_log, Held::pcvan_log, Held::reply_file, Held::script_file}) {
     SCOPED_TRACE(static_cast<int>(held));
     for (const bool let_go : {false, true}) {
       SCOPED_TRACE(let_go ? "let go of" : "held");
@@ -277,9 +277,9 @@ TEST(WindowsPrograms, AFileHeldWithoutSharingIsWaitedForThenNamed) {
       write_file(dir.file(L"CAPTURE.LOG"), "");
       write_file(dir.file(L"OUT.TXT"), "earlier\r\n");
       const bool morlex = held == Held::capture_log || held == Held::pcvan_log;
-      const std::string name =
-          held == Held::capture_log ? "CAPTURE.LOG" : held == Held::reply_file ? "POST1.TXT"
-                                                                                : "OUT.TXT";
+      const std::string name = held == Held::capture_log  ? "CAPTURE.LOG"
+                               : held == Held::reply_file ? "POST1.TXT"
+                                                          : "OUT.TXT";
       HANDLE h = CreateFileW(dir.file(wide(name)).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
       ASSERT_NE(h, INVALID_HANDLE_VALUE);
