@@ -7,7 +7,7 @@
 # small-model .EXE (a code segment and a data segment of up to 64 KiB each).
 set(CMAKE_SYSTEM_NAME Generic)
 set(CMAKE_SYSTEM_PROCESSOR i386)
-set(DOS TRUE)
+set(COMMON_SYSTEM dos)
 
 set(CMAKE_CXX_COMPILER g++)
 set(CMAKE_TRY_COMPILE_TARGET_TYPE STATIC_LIBRARY)

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <new>
 
-#include "memory_model.h"
+#include "common/memory_model.h"
 
 namespace common {
 

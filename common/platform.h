@@ -1,5 +1,5 @@
 // What differs between systems: files, free space, locks, signals, the console. Answered once per
-// system (platform_posix.cc, platform_win32.cc, platform_dos.cc); nothing above this header
+// system (common/posix, common/win32, common/dos); nothing above this header
 // includes a system header.
 //
 // A new system's platform file holds system calls only, and gives:

@@ -12,7 +12,7 @@
 
 #include "common/byte_io.h"
 #include "common/function_ref.h"
-#include "memory_model.h"
+#include "common/memory_model.h"
 
 namespace common {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <utility>
 
-#include "common/utf8_input.h"
+#include "common/text_input.h"
 
 namespace common {
 

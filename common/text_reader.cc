@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "common/byte_map.h"
-#include "common/byte_scan.h"
+#include "common/fast/byte_map.h"
+#include "common/fast/byte_scan.h"
 
 namespace common {
 

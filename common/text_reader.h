@@ -12,9 +12,9 @@
 #include <string_view>
 
 #include "common/byte_io.h"
-#include "common/byte_map.h"
+#include "common/fast/byte_map.h"
 #include "common/line.h"
-#include "memory_model.h"
+#include "common/memory_model.h"
 
 namespace common {
 

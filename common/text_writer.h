@@ -13,7 +13,7 @@
 #include "common/byte_io.h"
 #include "common/fatal.h"
 #include "common/line.h"
-#include "memory_model.h"
+#include "common/memory_model.h"
 
 namespace common {
 

@@ -1,7 +1,7 @@
 // The system's converter from UTF-8 to code page 932, for capture logs and reply files that a
 // terminal program or an editor saved in UTF-8. One file per system gives it
-// (transcode_posix.cc: iconv; transcode_win32.cc: the Windows code page calls;
-// transcode_none.cc, for a build that reads Shift-JIS only, none).
+// (common/posix/transcode.cc: iconv; common/win32/transcode.cc: the Windows code page calls;
+// common/dos/transcode.cc, for a build that reads Shift-JIS only, none).
 #pragma once
 
 #include <cstddef>

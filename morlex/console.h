@@ -10,7 +10,7 @@
 
 #include "common/byte_io.h"
 #include "common/console_setup.h"
-#include "common/utf8_input.h"
+#include "common/text_input.h"
 #include "morlex/messages.h"
 #include "morlex/texts.h"
 

@@ -1,6 +1,6 @@
 #include "morlex/conversion.h"
 
-#include "memory_model.h"
+#include "common/memory_model.h"
 #include "morlex/line_tests.h"
 
 namespace morlex {

@@ -10,6 +10,7 @@
 #include "common/rereadable_source.h"
 #include "common/transcode.h"
 #include "common/utf8_input.h"
+#include "common/text_input.h"
 #include "morlex/console.h"
 #include "morlex/conversion.h"
 

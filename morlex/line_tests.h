@@ -11,7 +11,7 @@
 #include <string_view>
 #include <utility>
 
-#include "common/byte_scan.h"
+#include "common/fast/byte_scan.h"
 #include "common/line.h"
 #include "common/sjis.h"
 #include "common/text_reader.h"

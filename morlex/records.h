@@ -12,7 +12,7 @@
 #include "common/line.h"
 #include "common/sjis.h"
 #include "common/text_writer.h"
-#include "memory_model.h"
+#include "common/memory_model.h"
 
 namespace morlex {
 

@@ -10,7 +10,7 @@
 #include "common/byte_io.h"
 #include "common/fatal.h"
 #include "common/text_writer.h"
-#include "memory_model.h"
+#include "common/memory_model.h"
 
 namespace quentar {
 

@@ -12,6 +12,7 @@
 #include "common/platform.h"
 #include "common/transcode.h"
 #include "common/utf8_input.h"
+#include "common/text_input.h"
 #include "quentar/board_table.h"
 #include "quentar/command_script.h"
 #include "quentar/console.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "common/fatal.h"
-#include "memory_model.h"
+#include "common/memory_model.h"
 #include "quentar/messages.h"
 #include "tests/fakes.h"
 #include "tests/test_util.h"

@@ -11,7 +11,7 @@
 #include <thread>
 
 #include "common/platform.h"
-#include "common/read_ahead.h"
+#include "common/fast/read_ahead.h"
 #include "common/text_reader.h"
 #include "tests/common/take_back_rows.h"
 #include "tests/test_util.h"

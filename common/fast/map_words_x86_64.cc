@@ -9,7 +9,7 @@
 #define COMMON_CPU_FEATURES_OF_THE_C_LIBRARY 1
 #endif
 
-#include "common/byte_map.h"
+#include "common/fast/byte_map.h"
 
 #define COMMON_AVX2 __attribute__((target("avx2")))
 #define COMMON_AVX512 __attribute__((target("avx512f,avx512bw")))

@@ -9,7 +9,7 @@
 
 #include "common/command_line.h"
 #include "common/platform.h"
-#include "common/win32.h"
+#include "common/win32/win32.h"
 
 namespace common {
 

@@ -15,7 +15,7 @@
 #include <mutex>
 #include <optional>
 
-#include "common/byte_map.h"
+#include "common/fast/byte_map.h"
 
 namespace common {
 

@@ -1,4 +1,4 @@
-#include "common/win32.h"
+#include "common/win32/win32.h"
 
 #include <climits>
 

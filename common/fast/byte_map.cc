@@ -1,12 +1,12 @@
 // The bit maps made with the compiler's generic vectors, which every machine builds: what
 // map_words does where the machine has no instructions of its own for it, and what the tests
 // compare those with.
-#include "common/byte_map.h"
+#include "common/fast/byte_map.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "common/byte_scan.h"
+#include "common/fast/byte_scan.h"
 
 namespace common::byte_map {
 

@@ -1,4 +1,4 @@
-#include "common/byte_map.h"
+#include "common/fast/byte_map.h"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 // 64 * w + i): where its newlines and carriage returns stand, and where a few bytes of other
 // values do, each one alone or followed by a given byte. The reader finds its lines and key
 // texts by walking them. The same pass tells whether the buffer holds a Ctrl-Z, which ends a
-// DOS text file. byte_map.cc makes them on every machine; byte_map_x86_64.cc, or
-// byte_map_other.cc elsewhere, chooses the way this machine makes them fastest.
+// DOS text file. byte_map.cc makes them on every machine; map_words_x86_64.cc, or
+// map_words_generic.cc elsewhere, chooses the way this machine makes them fastest.
 #pragma once
 
 #include <array>

@@ -3,7 +3,7 @@
 #include <memory>
 #include <utility>
 
-#include "common/utf8_input.h"
+#include "common/text_input.h"
 
 namespace common {
 

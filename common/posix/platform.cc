@@ -21,7 +21,7 @@
 #include "common/ending_signals.h"
 #include "common/guarded_append.h"
 #include "common/platform.h"
-#include "common/read_ahead.h"
+#include "common/fast/read_ahead.h"
 
 namespace common {
 

@@ -1,6 +1,7 @@
 // How much memory the conversions take in one piece, and where the stored body lines of an
-// item live, for the builds with a flat address space (Linux, Windows). The DOS build has its
-// own file of this name (common/dos/memory_model.h); the build picks one by its include path.
+// item live, for the systems with a flat address space (Linux, Windows); MS-DOS has its own
+// (common/dos/memory_model.h). Included as "common/memory_model.h", which names the one of the
+// system built for.
 #pragma once
 
 #include <array>

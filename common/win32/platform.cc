@@ -7,7 +7,7 @@
 #include "common/ending_signals.h"
 #include "common/guarded_append.h"
 #include "common/platform.h"
-#include "common/win32.h"
+#include "common/win32/win32.h"
 
 namespace common {
 

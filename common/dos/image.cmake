@@ -1,4 +1,4 @@
-# cmake -DELF=... -DEXE=... -DOBJCOPY=... -DNM=... -P dos_image.cmake
+# cmake -DELF=... -DEXE=... -DOBJCOPY=... -DNM=... -P common/dos/image.cmake
 # Lays the linked program out as a DOS .EXE (the linker script put the MZ header first) and
 # reports its size: the code segment, the data loaded with it, and the .bss, near free store
 # and stack that DOS adds when it loads the program.
