@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <string>
 
-#include "common/platform.h"
+#include "common/files.h"
 #include "common/text_reader.h"
 #include "common/text_writer.h"
 

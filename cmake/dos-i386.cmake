@@ -16,8 +16,14 @@ set(CMAKE_TRY_COMPILE_TARGET_TYPE STATIC_LIBRARY)
 # warning about them (-Wpsabi) says nothing here.
 set(CMAKE_CXX_FLAGS_INIT
   "-m16 -march=i386 -ffreestanding -fno-exceptions -fno-rtti -fno-pic -fno-stack-protector \
--fno-asynchronous-unwind-tables -fno-threadsafe-statics -ffunction-sections -fdata-sections -Wno-psabi")
+-fno-asynchronous-unwind-tables -fno-threadsafe-statics -ffunction-sections -fdata-sections -Wno-psabi \
+-flto")
 # The preset builds MinSizeRel (-Os): the code segment holds 64 KiB.
 set(CMAKE_EXE_LINKER_FLAGS_INIT
   "-nostdlib -static -Wl,--gc-sections -Wl,--build-id=none \
--Wl,-T,${CMAKE_CURRENT_LIST_DIR}/../common/dos/exe.ld")
+-Wl,-T,${CMAKE_CURRENT_LIST_DIR}/../common/dos/exe.ld -flto")
+# Link-time optimization inlines across files and drops what no program calls: the code
+# segment then holds about a fifth less. The libraries' archives keep its objects through
+# gcc-ar.
+set(CMAKE_AR gcc-ar)
+set(CMAKE_RANLIB gcc-ranlib)

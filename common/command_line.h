@@ -5,9 +5,6 @@
 
 namespace common {
 
-// The output path that stands for standard output, as for the filters of Unix.
-inline constexpr std::string_view standard_output_name = "-";
-
 // True for a path argument that is exactly morlex's switch as it is typed: "-c" or "-C", and
 // "/c" or "/C" where a slash starts a switch (Windows). It was meant as a switch, and is
 // refused rather than made the name of a file.

@@ -1,5 +1,7 @@
 #include "common/guarded_append.h"
 
+#include "common/files.h"
+
 namespace common {
 
 // A signal that comes while the lock is awaited ends the run at once: nothing is written yet.
@@ -44,7 +46,14 @@ void GuardedAppend::end_write() {
   release_ending_signals();
 }
 
+bool GuardedAppend::create(OpenFailure* failure) {
+  OpenFailure local;
+  return open_while_in_use([this](OpenFailure& f) { return make(f); },
+                           failure != nullptr ? *failure : local, sleep_milliseconds);
+}
+
 bool GuardedAppend::lock_saying_when_long() {
+  if constexpr (system_facts::one_program_at_a_time) return lock();
   if (waiting_) {
     constexpr int tries = 20;  // 50 ms apart: a second
     for (int i = 0; i < tries; ++i) {

@@ -24,6 +24,9 @@ class GuardedAppend : public AppendFile {
   // Appending puts every byte of this run at the end, so under the lock the file ends at
   // start + written unless something else wrote to it or cut it; then it is left alone.
   bool take_back(std::uint64_t count) final;
+  // A missing file that is another program's to itself as it is made is tried again, as
+  // open_append() tries an open (files.h).
+  bool create(OpenFailure* failure) final;
   void write_as_one_unit() final { one_unit_ = true; }
   void on_long_wait(FunctionRef<void()> waiting) final { waiting_ = waiting; }
 
@@ -31,6 +34,9 @@ class GuardedAppend : public AppendFile {
   // `regular`: a file on disk, which can be locked, sized and cut; else a pipe or a device.
   explicit GuardedAppend(bool regular) : regular_(regular) {}
 
+  // Makes the file that was missing when it was opened (Creation::when_checked), one try; true
+  // when it exists now. A file that needs no making answers true.
+  virtual bool make(OpenFailure& failure) = 0;
   // Waits for the lock that the other runs take too; false when the system cannot lock the file.
   virtual bool lock() = 0;
   // Takes the lock only when no other run holds it, without waiting.

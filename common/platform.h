@@ -1,23 +1,24 @@
-// What differs between systems: files, free space, locks, signals, the console. Answered once per
-// system (common/posix, common/win32, common/dos); nothing above this header
-// includes a system header.
+// What differs between systems: files, free space, locks, signals, the console's streams, a
+// clock. Each system's folder (common/posix, common/win32, common/dos) gives the calls below,
+// one system call or a few each, and decides nothing: what a program does with them (which
+// stream gets which text, when to wait and how long, what a failure is called) is written once,
+// in the portable files over them (files.h, guarded_append.h, standard_streams.h). Nothing
+// above this header includes a system header.
 //
-// A new system's platform file holds system calls only, and gives:
-// - InputFile: read() of up to a count of bytes where the file stands (fail() on an error),
-//   seek(), size() and can_seek();
-// - AppendFile, by deriving from GuardedAppend (guarded_append.h), which keeps the rule of whole
-//   items: lock(), try_lock() and unlock() (lock() may answer false where the system has no
-//   locks), file_size(), truncate(), write_at_end() of one system write, where the system
-//   can, reserve() of room for a write that keeps the file's size, enter_write() and
-//   leave_write() for the ending signals (EndingSignals), the four calls by which a write that
-//   is one unit decides its end (hold_ending_signals and the rest), and free_bytes() and
-//   close();
-// - arguments, open_input, open_append (with the OpenFailure the system gives), same_file,
-//   open_scratch_file (a ScratchFile of write_at and read_at), handle_signals, shift_jis_path,
-//   ConsoleSink (its State, constructor, destructor and write), StandardStreams,
-//   steady_milliseconds, sleep_milliseconds and slash_separates_directories, as declared below;
-// - where the capture log is to be read ahead on a second thread: the PositionalFile read,
-//   start_thread and program_has_several_cores of read_ahead.h; elsewhere nothing of it.
+// A new system's folder gives:
+// - InputFile: read(), seek(), size(), can_seek();
+// - an AppendFile made by deriving from GuardedAppend (guarded_append.h), which asks it for the
+//   lock, the file's size, a cut, one write at the end, room set aside, free bytes, closing,
+//   making a missing file, and the ending signals' six calls;
+// - arguments, open_input_file, open_append_file, open_standard_output, same_file,
+//   open_scratch_file, handle_signals, shift_jis_path;
+// - ConsoleSink, SystemStreams, console_codeset, names_standard_output, shown_path and
+//   program_names_end_in_exe;
+// - steady_milliseconds, sleep_milliseconds, slash_separates_directories;
+// - where the capture log is read ahead on a second thread, the ThreadStarter of
+//   fast/read_ahead.h; elsewhere nothing of it;
+// - a CMakeLists.txt that adds its sources, names its memory model and defines
+//   system_program(), and an extras.cmake (see common/posix).
 #pragma once
 
 #include <cstdint>
@@ -27,7 +28,6 @@
 #include <vector>
 
 #include "common/byte_io.h"
-#include "common/console_setup.h"
 #include "common/function_ref.h"
 
 namespace common {
@@ -42,12 +42,19 @@ class InputFile : public ByteSource {
   virtual bool can_seek() const = 0;
 };
 
+// Why a file could not be opened: the system's reason, in its own words; or that another
+// program holds the file open and shares it with no one (Windows), which files.h words.
+struct OpenFailure {
+  std::string why;
+  bool in_use = false;
+};
+
 // An output file (PC-VAN log, command script) opened for appending; created when missing.
 // Every write lands at the end of the file as one system write. From begin_write() to
 // end_write() a regular file is locked against the other runs that append to it (a pipe or a
 // device is written without a lock), and where it ended is noted: take_back() cuts it back only
 // while it still ends where this run's bytes end, and a pipe or device never. Ending signals
-// wait for end_write() (see handle_signals).
+// wait for end_write() (see handle_signals). Each system's files derive from GuardedAppend.
 class AppendFile : public ByteSink {
  public:
   // Bytes an ordinary user may still write on the file system that holds the file; empty
@@ -57,10 +64,10 @@ class AppendFile : public ByteSink {
   // Closes the file; false when the system reports an error.
   virtual bool close() = 0;
   // Makes the file when it was missing and opened with Creation::when_checked; true when it
-  // exists now. Else `*why` (when given) is the system's reason. The first begin_write()
-  // makes it at the latest.
-  virtual bool create(std::string* why) {
-    (void)why;
+  // exists now. Else `*failure` (when given) says why. The first begin_write() makes it at the
+  // latest.
+  virtual bool create(OpenFailure* failure) {
+    (void)failure;
     return true;
   }
   // The run's whole write is one unit (quentar's script): when an ending signal waits for the
@@ -73,32 +80,27 @@ class AppendFile : public ByteSink {
 };
 
 // The program's arguments, the program's name first, as the paths of this system's files are
-// given to open_input() and open_append(): on POSIX systems argv's bytes as they are; on Windows
-// the command line as the system keeps it, in UTF-16, turned into UTF-8.
+// given to the open calls: on POSIX systems argv's bytes as they are; on Windows the command
+// line as the system keeps it, in UTF-16, turned into UTF-8.
 std::vector<std::string> arguments(int argc, char** argv);
 
-// Why a file could not be opened: the system's reason, in its own words, and whether another
-// program holds the file open and refuses to share it (Windows), also after a short wait.
-struct OpenFailure {
-  std::string why;
-  bool in_use = false;
-};
-
-// When open_append makes a missing file: at once, or only on AppendFile::create(), so that a
-// run that its checks refuse leaves no new file behind.
+// When an output file that is missing is made: at once, or only on AppendFile::create(), so
+// that a run that its checks refuse leaves no new file behind.
 enum class Creation { at_open, when_checked };
 
-// Opens a file for reading; null when it cannot be opened or names a directory, and then
-// `*failure` (when given) says why.
-std::unique_ptr<InputFile> open_input(const std::string& path, OpenFailure* failure = nullptr);
-// Opens a file for appending, creating it when missing (see Creation); null when that fails,
-// with `*failure` as for open_input. A missing file that is to be made later is refused at once
-// when its directory cannot take it. The name "-" (standard_output_name) is standard output,
-// which is appended to as it is; no file "-" is made.
-std::unique_ptr<AppendFile> open_append(const std::string& path, OpenFailure* failure = nullptr,
-                                        Creation creation = Creation::at_open);
+// One try at opening a file for reading; null when it cannot be opened or names a directory,
+// and then `*failure` (when given) says why.
+std::unique_ptr<InputFile> open_input_file(const std::string& path, OpenFailure* failure);
+// One try at opening a file for appending, creating it when missing (see Creation); null when
+// that fails, with `*failure` as for open_input_file. A missing file that is to be made later
+// is refused at once when its directory cannot take it.
+std::unique_ptr<AppendFile> open_append_file(const std::string& path, OpenFailure* failure,
+                                             Creation creation);
+// Standard output as a file that is appended to as it is (a regular file at its end).
+std::unique_ptr<AppendFile> open_standard_output(OpenFailure* failure);
 // True when both name one file (the same device and inode, links included).
 bool same_file(const InputFile& input, const AppendFile& output);
+
 // That directory, and why no temporary file can be made there (the system's reason).
 struct ScratchFailure {
   std::string directory;
@@ -117,8 +119,11 @@ inline std::unique_ptr<ScratchFile> open_scratch_file() {
 // They end it at once, as by default, except while an output file is written, between
 // AppendFile::begin_write() and end_write(): then it ends as soon as that write is over, by
 // the same signal. A signal that was ignored when the program started stays ignored. A broken
-// pipe and the file-size limit are ignored, so the write that meets them fails instead.
+// pipe and the file-size limit are ignored, so the write that meets them fails instead. Where
+// the system has no way of its own to end a program by a signal (MS-DOS), it ends with
+// interrupted_status.
 void handle_signals();
+inline constexpr int interrupted_status = 1;
 
 // The name of the file at `path` (as arguments() gives it) in Shift-JIS, as QUENTAR.CFG holds
 // the names of reply files: on POSIX systems the bytes as they are; on Windows converted, and
@@ -129,9 +134,9 @@ std::optional<std::string> shift_jis_path(const std::string& path);
 // handed to the system whole, never split over two writes, and a write to standard error first
 // hands the system what standard output holds, so it always comes after what was written there.
 // On POSIX systems bytes reach the stream exactly as written; on DOS each newline goes out as
-// CR LF, as a DOS program writes in text mode. On Windows a console is given the
-// texts in UTF-16 and any other stream gets CR LF line ends (see StandardStreams). Failures to
-// write to either are not the conversion's concern.
+// CR LF, as a DOS program writes in text mode. On Windows a console is given the texts in
+// UTF-16 and any other stream gets CR LF line ends. Failures to write to either are not the
+// conversion's concern.
 class ConsoleSink final : public ByteSink {
  public:
   explicit ConsoleSink(bool error);
@@ -141,11 +146,11 @@ class ConsoleSink final : public ByteSink {
   std::size_t write(std::string_view data) override;
 
   // What this system keeps of the stream besides (Windows: its handle, its kind and the texts
-  // not yet handed out); StandardStreams sets it up.
+  // not yet handed out); SystemStreams sets it up.
   struct State;
 
  private:
-  friend class StandardStreams;
+  friend class SystemStreams;
   bool error_;
   std::unique_ptr<State> state_;
 };
@@ -159,55 +164,59 @@ inline void show_plain_message(std::string_view text) {
   error.write("\n");
 }
 
-// A program's standard output and standard error, and what they are, found once when this
-// object is made at the program's start: whether each is a terminal that obeys escape sequences
-// (POSIX: isatty; Windows: a console handle that accepts them) with TERM other than "dumb";
-// whether NO_COLOR, set and not empty, turns colours off; and the encoding of the Japanese texts
-// (POSIX: Shift-JIS when the locale's codeset is Shift-JIS or CP932, else UTF-8; Windows: UTF-8
-// for a console, which is given UTF-16 made from it and so shows the texts whatever its code
-// page, and for any other stream the system's ANSI code page, 932 meaning Shift-JIS and any other
-// UTF-8). Where a console has to be told to obey escape sequences, it is told so while this
-// object lives.
-class StandardStreams {
+// The program's standard output and standard error as the system has them, found once when
+// this object is made at the program's start. Where a console has to be told to obey escape
+// sequences (Windows), it is told so while this object lives.
+class SystemStreams {
  public:
-  StandardStreams();
-  ~StandardStreams();
-  StandardStreams(const StandardStreams&) = delete;
-  StandardStreams& operator=(const StandardStreams&) = delete;
+  SystemStreams();
+  ~SystemStreams();
+  SystemStreams(const SystemStreams&) = delete;
+  SystemStreams& operator=(const SystemStreams&) = delete;
 
-  // The console of a run whose output file is `outfile` (empty when it has none): the texts on
-  // standard output and the errors on standard error; both on standard error when `outfile`
-  // names standard output itself (or is "-"), so that the output holds nothing but what is
-  // appended to it. A terminal that gets the texts is written unbuffered, so what is shown is
-  // on the screen at once. Called once, before anything is written.
-  ConsoleSetup setup(const std::string& outfile);
-  // `path`, as arguments() gives it, in the encoding of the stream that setup() chose for the
-  // texts, so that the line that echoes it is in one encoding: on POSIX systems as it is; on
-  // Windows, for a stream in Shift-JIS, converted, with "?" for a character Shift-JIS has not.
-  std::string shown_path(const std::string& path) const;
+  // What one stream is: a terminal that obeys escape sequences (POSIX: isatty; Windows: a
+  // console that accepts them; DOS: the console, always, through its ANSI driver); one that
+  // shows any text it is given in UTF-8 (a Windows console, which is written in UTF-16).
+  struct Kind {
+    bool terminal = false;
+    bool shows_utf8 = false;
+  };
+  Kind kind(bool error) const;
+  // Both are one file (one terminal, or 2>&1).
+  bool one_file() const;
+  // Standard error cannot be sent apart from the console (DOS), so a program's messages go to
+  // standard output with its other texts, which `>` can send to a file.
+  bool messages_on_output() const;
+  ConsoleSink& sink(bool error) { return error ? err_ : out_; }
+  // How a stream is buffered: each text handed to the system at once, for a terminal that is
+  // to show it now; or in the system's large buffers, for standard error when it carries the
+  // texts of standard output, with a progress dot in nearly every text. Where the sinks keep
+  // their own order of handing out (Windows, DOS) this changes nothing.
+  void hand_out_at_once(bool error);
+  void buffer(bool error);
   // Hands the system what either stream holds.
   void flush();
 
-  // What one of the streams is.
-  struct Stream {
-    bool terminal = false;
-    bool utf8 = true;
-  };
-
  private:
+  // What the system keeps of the streams is in their sinks' states (Windows: the consoles'
+  // modes, given back at the end).
   ConsoleSink out_{false};
   ConsoleSink err_{true};
-  Stream out_stream_;
-  Stream err_stream_;
-  // The texts go to standard error (setup() found the output file to be standard output).
-  bool texts_on_errors_ = false;
-  bool colours_ = true;
-  // Standard output and standard error are one file (one terminal, or 2>&1).
-  bool one_file_ = false;
-  // The consoles' modes before they were changed, given back at the end.
-  std::optional<std::uint32_t> saved_out_mode_;
-  std::optional<std::uint32_t> saved_err_mode_;
 };
+
+// Whether the console shows Shift-JIS on a stream that is not shows_utf8, by its codeset
+// (is_shift_jis_codeset of standard_streams.h): POSIX, the locale's (where the environment
+// leaves it open, a name that is "C" or says UTF-8 needing no look); Windows, the system's ANSI
+// code page; MS-DOS, always.
+bool console_shows_shift_jis();
+// True when `path` names the file that standard output is, by another name.
+bool names_standard_output(const std::string& path);
+// `path`, as arguments() gives it, in the encoding of a console stream (`utf8` or Shift-JIS),
+// so that the line that echoes it is in one encoding: on POSIX systems and DOS as it is; on
+// Windows, for Shift-JIS, converted, with "?" for a character Shift-JIS has not.
+std::string shown_path(const std::string& path, bool utf8);
+// The system names programs NAME.EXE (Windows, DOS), as their usage texts then do.
+bool program_names_end_in_exe();
 
 // A clock that only goes forward, in milliseconds from an unspecified start: how long a
 // terminal has waited for news of the conversion.

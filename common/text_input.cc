@@ -1,10 +1,10 @@
 // How a capture log or reply file is read on a system that can convert UTF-8: looked at first
 // where it can seek, and read straight, or through a Cp932Source where it is (or may be) UTF-8.
+#include "common/text_input.h"
+
 #include <algorithm>
 #include <string>
 #include <utility>
-
-#include "common/text_input.h"
 
 namespace common {
 

@@ -5,12 +5,14 @@
 #include "common/command_line.h"
 #include "common/disk_space.h"
 #include "common/fatal.h"
+#include "common/files.h"
 #include "common/out_of_memory.h"
 #include "common/platform.h"
 #include "common/rereadable_source.h"
+#include "common/standard_streams.h"
+#include "common/text_input.h"
 #include "common/transcode.h"
 #include "common/utf8_input.h"
-#include "common/text_input.h"
 #include "morlex/console.h"
 #include "morlex/conversion.h"
 
@@ -96,20 +98,22 @@ common::RunEnd open_and_convert(const CommandLine& command, const common::Standa
   if (!encoding) return common::RunEnd::of({bad_encoding});
   common::OpenFailure failure;
   const auto capture_log = common::open_input(command.infile, &failure);
-  if (!capture_log) return common::RunEnd::of({cannot_open, 0, shown_in, failure.why});
+  if (!capture_log)
+    return common::RunEnd::of({cannot_open, 0, shown_in, common::reason_of(failure)});
   const auto pcvan_log =
       common::open_append(command.outfile, &failure, common::Creation::when_checked);
   if (!pcvan_log && failure.in_use) {
-    return common::RunEnd::of({cannot_open, 0, shown_out, failure.why});
+    return common::RunEnd::of({cannot_open, 0, shown_out, common::reason_of(failure)});
   }
-  if (!pcvan_log) return common::RunEnd::usage(shown_out, failure.why);
-  std::string why;
+  if (!pcvan_log) return common::RunEnd::usage(shown_out, common::reason_of(failure));
   // Appending to the file being read would read back what is appended.
   if (common::same_file(*capture_log, *pcvan_log)) return common::RunEnd::usage();
   if (common::lacks_disk_space(capture_log->size(), pcvan_log->free_bytes())) {
     return common::RunEnd::of({disk_full});
   }
-  if (!pcvan_log->create(&why)) return common::RunEnd::usage(shown_out, why);
+  if (!pcvan_log->create(&failure)) {
+    return common::RunEnd::usage(shown_out, common::reason_of(failure));
+  }
   const auto show_waiting = [&] { console.show_waiting(shown_out); };
   pcvan_log->on_long_wait(show_waiting);
   // A capture log from a pipe cannot seek: what a telegram frame's skip may read again is kept,

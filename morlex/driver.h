@@ -6,6 +6,7 @@
 
 #include "common/byte_io.h"
 #include "common/platform.h"
+#include "common/standard_streams.h"
 #include "morlex/console.h"
 #include "morlex/records.h"
 

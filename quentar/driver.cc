@@ -8,11 +8,13 @@
 #include "common/command_line.h"
 #include "common/disk_space.h"
 #include "common/fatal.h"
+#include "common/files.h"
 #include "common/out_of_memory.h"
 #include "common/platform.h"
+#include "common/standard_streams.h"
+#include "common/text_input.h"
 #include "common/transcode.h"
 #include "common/utf8_input.h"
-#include "common/text_input.h"
 #include "quentar/board_table.h"
 #include "quentar/command_script.h"
 #include "quentar/console.h"
@@ -82,13 +84,13 @@ common::RunEnd convert(const std::string& infile, const std::string& outfile, Co
   if (!encoding) return common::RunEnd::of({bad_encoding});
   common::OpenFailure failure;
   const auto reply_file = common::open_input(infile, &failure);
-  if (!reply_file) return common::RunEnd::of({cannot_open, 0, infile, failure.why});
+  if (!reply_file) return common::RunEnd::of({cannot_open, 0, infile, common::reason_of(failure)});
   // A script file that another program keeps to itself is named as such: the command line was
   // right, and the usage text would say it was not.
   const auto script_file = common::open_append(outfile, &failure, common::Creation::when_checked);
   if (!script_file && failure.in_use)
-    return common::RunEnd::of({cannot_open, 0, outfile, failure.why});
-  if (!script_file) return common::RunEnd::usage(outfile, failure.why);
+    return common::RunEnd::of({cannot_open, 0, outfile, common::reason_of(failure)});
+  if (!script_file) return common::RunEnd::usage(outfile, common::reason_of(failure));
   // Appending to the reply file would read back what is appended.
   if (common::same_file(*reply_file, *script_file)) return common::RunEnd::usage();
   if (common::lacks_disk_space(reply_file->size(), script_file->free_bytes())) {
@@ -141,10 +143,14 @@ common::RunEnd read_settings(BoardTable& boards) {
   if (!settings && !upper.in_use) settings = common::open_input("quentar.cfg", &lower);
   // The reason is the upper-case name's, unless the lower-case one failed otherwise (it is
   // there, and cannot be read).
-  if (!settings && !upper.in_use && lower.why != upper.why) {
-    return common::RunEnd::of({cannot_open_settings, 0, "quentar.cfg", lower.why});
+  const std::string upper_why = common::reason_of(upper);
+  const std::string lower_why = common::reason_of(lower);
+  if (!settings && !upper.in_use && lower_why != upper_why) {
+    return common::RunEnd::of({cannot_open_settings, 0, "quentar.cfg", lower_why});
   }
-  if (!settings) return common::RunEnd::of({cannot_open_settings, 0, "QUENTAR.CFG", upper.why});
+  if (!settings) {
+    return common::RunEnd::of({cannot_open_settings, 0, "QUENTAR.CFG", upper_why});
+  }
   boards = load_board_table(*settings);
   if (settings->failed()) return common::RunEnd::of({cannot_read});
   return {};

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "common/platform.h"
+#include "common/standard_streams.h"
 
 namespace quentar {
 

@@ -2,7 +2,9 @@
 #include <vector>
 
 #include "common/out_of_memory.h"
+#include "common/files.h"
 #include "common/platform.h"
+#include "common/standard_streams.h"
 #include "quentar/driver.h"
 #include "quentar/messages.h"
 

@@ -1,6 +1,8 @@
 // MS-DOS: files through the INT 21h handle calls, free space through AH=36h, Ctrl-C and
 // Ctrl-Break through INT 23h, critical errors through INT 24h, and the console on standard
 // output. One task runs at a time, so an output file needs no lock.
+#include "common/platform.h"
+
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -8,17 +10,16 @@
 #include <optional>
 #include <string>
 
-#include "common/command_line.h"
 #include "common/dos/command_tail.h"
 #include "common/dos/dos.h"
 #include "common/guarded_append.h"
-#include "common/platform.h"
 
 extern "C" {
 // Set while a write of whole items is under way, and by INT 23h when a Ctrl-C or Ctrl-Break
-// came meanwhile; the handlers below read and set them.
-volatile std::uint8_t dos_in_write = 0;
-volatile std::uint8_t dos_break_pending = 0;
+// came meanwhile; the handlers below read and set them (so they are kept, gnu::used, though
+// link-time optimization sees no use of them in the assembly).
+[[gnu::used]] volatile std::uint8_t dos_in_write = 0;
+[[gnu::used]] volatile std::uint8_t dos_break_pending = 0;
 void dos_break_handler();
 void dos_critical_error_handler();
 }
@@ -76,10 +77,9 @@ void write_handle(std::uint16_t handle, const char* bytes, std::size_t count) {
 
 namespace common {
 
-namespace {
+static_assert(interrupted_status == 1, "dos_break_handler ends the program with AX=4C01h");
 
-// The exit status of a run that Ctrl-C or Ctrl-Break ended (the handler's AX=4C01h too).
-constexpr int interrupted_status = 1;
+namespace {
 
 // One DOS call of up to 64 KiB - 1 bytes at a time.
 constexpr std::size_t most_per_call = 0xfff0;
@@ -283,7 +283,7 @@ class DosAppend final : public GuardedAppend {
         drive_(drive),
         path_(std::move(path)) {}
 
-  bool create(std::string* /*why*/) override {
+  bool make(OpenFailure& /*failure*/) override {
     if (path_.empty()) return true;
     const auto handle = create_new_handle(DosPath(path_));
     if (!handle) return false;
@@ -363,7 +363,7 @@ std::vector<std::string> arguments(int argc, char** argv) {
 }
 
 // DOS keeps no file from being opened by another program: there is no failure but `other`.
-std::unique_ptr<InputFile> open_input(const std::string& path, OpenFailure* /*failure*/) {
+std::unique_ptr<InputFile> open_input_file(const std::string& path, OpenFailure* /*failure*/) {
   const auto handle = open_handle(DosPath(path), 0);
   if (!handle) return nullptr;
   return std::unique_ptr<InputFile>(new (std::nothrow) DosInput(*handle, true_name(path)));
@@ -372,18 +372,8 @@ std::unique_ptr<InputFile> open_input(const std::string& path, OpenFailure* /*fa
 // DOS has no appending mode: the file is opened for writing, or created when it is not there
 // (at once, or by create()), and each write goes to its end. What it held is never emptied.
 // DOS's error codes are not shown: its messages are the programs' own.
-std::unique_ptr<AppendFile> open_append(const std::string& path, OpenFailure* /*failure*/,
-                                        Creation creation) {
-  if (path == standard_output_name) {
-    // A handle of its own on standard output (AH=45h), so closing it leaves standard output.
-    dos::Registers r;
-    r.ax = 0x4500;
-    r.bx = 1;
-    if (dos::call(r)) return nullptr;
-    const bool device = Handle(r.ax, false).is_device();
-    return std::unique_ptr<AppendFile>(new (std::nothrow)
-                                           DosAppend(r.ax, device, std::string(), 0));
-  }
+std::unique_ptr<AppendFile> open_append_file(const std::string& path, OpenFailure* /*failure*/,
+                                             Creation creation) {
   const DosPath dos_path(path);
   std::uint16_t error = 0;
   auto handle = open_handle(dos_path, 1, &error);
@@ -396,6 +386,16 @@ std::unique_ptr<AppendFile> open_append(const std::string& path, OpenFailure* /*
   const bool device = Handle(*handle, false).is_device();
   return std::unique_ptr<AppendFile>(
       new (std::nothrow) DosAppend(*handle, device, true_name(path), dos::drive_of(path)));
+}
+
+// A handle of its own on standard output (AH=45h), so closing it leaves standard output.
+std::unique_ptr<AppendFile> open_standard_output(OpenFailure* /*failure*/) {
+  dos::Registers r;
+  r.ax = 0x4500;
+  r.bx = 1;
+  if (dos::call(r)) return nullptr;
+  const bool device = Handle(r.ax, false).is_device();
+  return std::unique_ptr<AppendFile>(new (std::nothrow) DosAppend(r.ax, device, std::string(), 0));
 }
 
 bool same_file(const InputFile& input, const AppendFile& output) {
@@ -457,30 +457,25 @@ std::size_t ConsoleSink::write(std::string_view data) {
   return size;
 }
 
-StandardStreams::StandardStreams() {
-  out_stream_ = {true, false};
-  err_stream_ = out_stream_;
-  one_file_ = true;
-}
+// The DOS console is ANSI and Shift-JIS: the screen is drawn with escape sequences and colours.
+// Standard error cannot be sent elsewhere, so every text, the messages included, goes to
+// standard output, as DOS programs write them; standard error carries them only when standard
+// output is the output file itself ("-").
+SystemStreams::SystemStreams() = default;
+SystemStreams::~SystemStreams() = default;
+SystemStreams::Kind SystemStreams::kind(bool /*error*/) const { return {true, false}; }
+bool SystemStreams::one_file() const { return true; }
+bool SystemStreams::messages_on_output() const { return true; }
+// Every text goes to DOS as it is written (ConsoleSink::write).
+void SystemStreams::hand_out_at_once(bool) {}
+void SystemStreams::buffer(bool) {}
+void SystemStreams::flush() {}
 
-StandardStreams::~StandardStreams() = default;
-
-// The DOS console is ANSI and Shift-JIS: the screen is drawn with escape sequences and colours,
-// and every text, the messages included, goes to standard output; when the output file is
-// standard output itself ("-"), to standard error, which DOS keeps on the console.
-ConsoleSetup StandardStreams::setup(const std::string& outfile) {
-  ConsoleSetup setup;
-  ConsoleSink* const sink = outfile == standard_output_name ? &err_ : &out_;
-  setup.texts = ConsoleStream{sink, true, true, false};
-  setup.errors = setup.texts;
-  setup.apart = false;
-  setup.exe_names = true;
-  return setup;
-}
-
-std::string StandardStreams::shown_path(const std::string& path) const { return path; }
-
-void StandardStreams::flush() {}
+bool console_shows_shift_jis() { return true; }
+// Only "-" names standard output here.
+bool names_standard_output(const std::string& /*path*/) { return false; }
+std::string shown_path(const std::string& path, bool /*utf8*/) { return path; }
+bool program_names_end_in_exe() { return true; }
 
 // "\" separates directories; "/" starts a switch.
 bool slash_separates_directories() { return false; }

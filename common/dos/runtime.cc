@@ -10,16 +10,18 @@
 
 #include "common/dos/dos.h"
 
+// The compiler calls these of its own accord (a copy, a 64-bit division) after link-time
+// optimization has chosen what to keep, so each is kept whether or not it is named (gnu::used).
 extern "C" {
 
 // Byte copies use the processor's string instructions (16-bit offsets in SI, DI and CX).
-void* memcpy(void* to, const void* from, std::size_t count) {
+[[gnu::used]] void* memcpy(void* to, const void* from, std::size_t count) {
   void* d = to;
   asm volatile("rep movsb" : "+D"(d), "+S"(from), "+c"(count) : : "memory");
   return to;
 }
 
-void* memmove(void* to, const void* from, std::size_t count) {
+[[gnu::used]] void* memmove(void* to, const void* from, std::size_t count) {
   if (to <= from || static_cast<const char*>(from) + count <= static_cast<char*>(to)) {
     return memcpy(to, from, count);
   }
@@ -29,13 +31,13 @@ void* memmove(void* to, const void* from, std::size_t count) {
   return to;
 }
 
-void* memset(void* to, int value, std::size_t count) {
+[[gnu::used]] void* memset(void* to, int value, std::size_t count) {
   void* d = to;
   asm volatile("rep stosb" : "+D"(d), "+c"(count) : "a"(value) : "memory");
   return to;
 }
 
-int memcmp(const void* a, const void* b, std::size_t count) {
+[[gnu::used]] int memcmp(const void* a, const void* b, std::size_t count) {
   const auto* p = static_cast<const unsigned char*>(a);
   const auto* q = static_cast<const unsigned char*>(b);
   for (std::size_t i = 0; i < count; ++i) {
@@ -44,7 +46,7 @@ int memcmp(const void* a, const void* b, std::size_t count) {
   return 0;
 }
 
-void* memchr(const void* s, int c, std::size_t count) {
+[[gnu::used]] void* memchr(const void* s, int c, std::size_t count) {
   const auto* p = static_cast<const unsigned char*>(s);
   for (std::size_t i = 0; i < count; ++i) {
     if (p[i] == static_cast<unsigned char>(c)) return const_cast<unsigned char*>(p + i);
@@ -52,7 +54,7 @@ void* memchr(const void* s, int c, std::size_t count) {
   return nullptr;
 }
 
-std::size_t strlen(const char* s) {
+[[gnu::used]] std::size_t strlen(const char* s) {
   std::size_t n = 0;
   while (s[n] != '\0') ++n;
   return n;
@@ -61,13 +63,13 @@ std::size_t strlen(const char* s) {
 // Global objects' destructors are not run: the program ends through DOS, which closes its
 // files, and none of them has more to do.
 void* __dso_handle = nullptr;
-int __cxa_atexit(void (*)(void*), void*, void*) { return 0; }
-void __cxa_pure_virtual() { dos::exit(255); }
-void abort() { dos::exit(255); }
+[[gnu::used]] int __cxa_atexit(void (*)(void*), void*, void*) { return 0; }
+[[gnu::used]] void __cxa_pure_virtual() { dos::exit(255); }
+[[gnu::used]] void abort() { dos::exit(255); }
 
 // Unsigned 64-bit division, a bit at a time; the programs divide 64-bit figures only to print
 // them or to compare sizes, never in a loop over the capture log.
-std::uint64_t __udivmoddi4(std::uint64_t n, std::uint64_t d, std::uint64_t* rem) {
+[[gnu::used]] std::uint64_t __udivmoddi4(std::uint64_t n, std::uint64_t d, std::uint64_t* rem) {
   std::uint64_t q = 0;
   std::uint64_t r = 0;
   for (int i = 63; i >= 0; --i) {
@@ -80,20 +82,22 @@ std::uint64_t __udivmoddi4(std::uint64_t n, std::uint64_t d, std::uint64_t* rem)
   if (rem != nullptr) *rem = r;
   return q;
 }
-std::uint64_t __udivdi3(std::uint64_t n, std::uint64_t d) { return __udivmoddi4(n, d, nullptr); }
-std::uint64_t __umoddi3(std::uint64_t n, std::uint64_t d) {
+[[gnu::used]] std::uint64_t __udivdi3(std::uint64_t n, std::uint64_t d) {
+  return __udivmoddi4(n, d, nullptr);
+}
+[[gnu::used]] std::uint64_t __umoddi3(std::uint64_t n, std::uint64_t d) {
   std::uint64_t r;
   __udivmoddi4(n, d, &r);
   return r;
 }
-std::int64_t __divdi3(std::int64_t n, std::int64_t d) {
+[[gnu::used]] std::int64_t __divdi3(std::int64_t n, std::int64_t d) {
   const bool negative = (n < 0) != (d < 0);
   const std::uint64_t q =
       __udivdi3(n < 0 ? 0 - static_cast<std::uint64_t>(n) : static_cast<std::uint64_t>(n),
                 d < 0 ? 0 - static_cast<std::uint64_t>(d) : static_cast<std::uint64_t>(d));
   return negative ? static_cast<std::int64_t>(0 - q) : static_cast<std::int64_t>(q);
 }
-std::int64_t __moddi3(std::int64_t n, std::int64_t d) {
+[[gnu::used]] std::int64_t __moddi3(std::int64_t n, std::int64_t d) {
   const std::uint64_t r =
       __umoddi3(n < 0 ? 0 - static_cast<std::uint64_t>(n) : static_cast<std::uint64_t>(n),
                 d < 0 ? 0 - static_cast<std::uint64_t>(d) : static_cast<std::uint64_t>(d));
@@ -102,15 +106,15 @@ std::int64_t __moddi3(std::int64_t n, std::int64_t d) {
 
 // The bit counts of a 64-bit word that the reader's bit maps ask for: a 386 counts 32 bits at a
 // time (BSF, BSR).
-int __ctzdi2(std::uint64_t x) {
+[[gnu::used]] int __ctzdi2(std::uint64_t x) {
   const auto low = static_cast<std::uint32_t>(x);
   return low != 0 ? __builtin_ctz(low) : 32 + __builtin_ctz(static_cast<std::uint32_t>(x >> 32));
 }
-int __clzdi2(std::uint64_t x) {
+[[gnu::used]] int __clzdi2(std::uint64_t x) {
   const auto high = static_cast<std::uint32_t>(x >> 32);
   return high != 0 ? __builtin_clz(high) : 32 + __builtin_clz(static_cast<std::uint32_t>(x));
 }
-int __popcountdi2(std::uint64_t x) {
+[[gnu::used]] int __popcountdi2(std::uint64_t x) {
   int n = 0;
   for (; x != 0; x &= x - 1) ++n;
   return n;

@@ -9,6 +9,7 @@
 #include "common/dos/command_tail.h"
 #include "common/dos/dos.h"
 
+// What the entry's assembly names is kept (gnu::used): link-time optimization sees no other use.
 extern "C" {
 // From the linker script.
 extern char __bss_start[];
@@ -17,10 +18,10 @@ using Constructor = void (*)();
 extern Constructor __init_array_start[];
 extern Constructor __init_array_end[];
 
-[[noreturn]] void dos_start(std::uint32_t psp);
+[[noreturn, gnu::used]] void dos_start(std::uint32_t psp);
 // Set by the entry before .bss is cleared, so kept in .data.
-std::uint16_t dos_psp_segment __attribute__((section(".data"))) = 0;
-std::uint16_t dos_data_segment __attribute__((section(".data"))) = 0;
+std::uint16_t dos_psp_segment [[gnu::used]] __attribute__((section(".data"))) = 0;
+std::uint16_t dos_data_segment [[gnu::used]] __attribute__((section(".data"))) = 0;
 }
 
 int main(int argc, char** argv);

@@ -1,9 +1,9 @@
 // How a capture log or reply file is read on a system that keeps to Shift-JIS input (DOS): as it
 // is, whatever the encoding asked for; a device, which cannot seek, through a RereadableSource.
+#include "common/text_input.h"
+
 #include <memory>
 #include <utility>
-
-#include "common/text_input.h"
 
 namespace common {
 

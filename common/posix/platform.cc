@@ -1,5 +1,6 @@
+#include "common/platform.h"
+
 #include <fcntl.h>
-#include <langinfo.h>
 #include <pthread.h>
 #include <sched.h>
 #include <sys/stat.h>
@@ -8,20 +9,15 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
-#include <clocale>
 #include <csignal>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <new>
 
-#include "common/command_line.h"
 #include "common/ending_signals.h"
-#include "common/guarded_append.h"
-#include "common/platform.h"
 #include "common/fast/read_ahead.h"
+#include "common/guarded_append.h"
 
 namespace common {
 
@@ -117,11 +113,11 @@ class PosixAppend final : public GuardedAppend {
     if (fd_ >= 0) ::close(fd_);
   }
 
-  bool create(std::string* why) override {
+  bool make(OpenFailure& failure) override {
     if (fd_ >= 0) return true;
     const int fd = ::open(path_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
     if (fd < 0) {
-      if (why != nullptr) *why = std::strerror(errno);
+      failure.why = std::strerror(errno);
       return false;
     }
     struct stat st;
@@ -277,9 +273,16 @@ class PosixScratch final : public ScratchFile {
   int fd_;
 };
 
-bool is_shift_jis(const char* codeset);
-bool locale_surely_not_shift_jis();
-bool names_standard_output(const std::string& path);
+// The output file open as `fd`; null, with the system's reason, when it is not (-1).
+std::unique_ptr<AppendFile> appending_to(int fd, OpenFailure* failure) {
+  if (fd < 0) {
+    if (failure != nullptr) failure->why = std::strerror(errno);
+    return nullptr;
+  }
+  struct stat st;
+  const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  return std::make_unique<PosixAppend>(fd, regular);
+}
 
 bool same_inode(int a, int b) {
   struct stat sa, sb;
@@ -294,7 +297,7 @@ std::vector<std::string> arguments(int argc, char** argv) {
 }
 
 // A POSIX system keeps no file from being opened by another program: a failure is never in_use.
-std::unique_ptr<InputFile> open_input(const std::string& path, OpenFailure* failure) {
+std::unique_ptr<InputFile> open_input_file(const std::string& path, OpenFailure* failure) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   struct stat st;
   const bool opened = fd >= 0 && ::fstat(fd, &st) == 0;
@@ -309,32 +312,25 @@ std::unique_ptr<InputFile> open_input(const std::string& path, OpenFailure* fail
                                       regular ? static_cast<std::uint64_t>(st.st_size) : 0);
 }
 
-// Standard output is opened afresh by its name in /dev/fd where the system allows it, as
-// /dev/stdout would be, so that a regular file is appended to at its end; else it is a copy of
-// its descriptor.
 // A missing file that is made later needs a directory that takes new files: one that exists
 // and that this user may write, on a file system that is not read-only.
-std::unique_ptr<AppendFile> open_append(const std::string& path, OpenFailure* failure,
-                                        Creation creation) {
-  int fd = -1;
-  if (path == standard_output_name) {
-    fd = ::open("/dev/fd/1", O_WRONLY | O_APPEND | O_CLOEXEC);
-    if (fd < 0) fd = ::fcntl(1, F_DUPFD_CLOEXEC, 0);
-  } else {
-    const int create = creation == Creation::at_open ? O_CREAT : 0;
-    fd = ::open(path.c_str(), O_WRONLY | O_APPEND | create | O_CLOEXEC, 0666);
-    if (fd < 0 && errno == ENOENT && creation == Creation::when_checked &&
-        ::access(directory_of(path).c_str(), W_OK | X_OK) == 0) {
-      return std::make_unique<PosixAppend>(path);
-    }
+std::unique_ptr<AppendFile> open_append_file(const std::string& path, OpenFailure* failure,
+                                             Creation creation) {
+  const int create = creation == Creation::at_open ? O_CREAT : 0;
+  const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | create | O_CLOEXEC, 0666);
+  if (fd < 0 && errno == ENOENT && creation == Creation::when_checked &&
+      ::access(directory_of(path).c_str(), W_OK | X_OK) == 0) {
+    return std::make_unique<PosixAppend>(path);
   }
-  if (fd < 0) {
-    if (failure != nullptr) failure->why = std::strerror(errno);
-    return nullptr;
-  }
-  struct stat st;
-  const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-  return std::make_unique<PosixAppend>(fd, regular);
+  return appending_to(fd, failure);
+}
+
+// Opened afresh by its name in /dev/fd where the system allows it, as /dev/stdout would be, so
+// that a regular file is appended to at its end; else a copy of its descriptor.
+std::unique_ptr<AppendFile> open_standard_output(OpenFailure* failure) {
+  int fd = ::open("/dev/fd/1", O_WRONLY | O_APPEND | O_CLOEXEC);
+  if (fd < 0) fd = ::fcntl(1, F_DUPFD_CLOEXEC, 0);
+  return appending_to(fd, failure);
 }
 
 bool same_file(const InputFile& input, const AppendFile& output) {
@@ -461,74 +457,6 @@ void handle_signals() {
 // A name is bytes here, taken as they are.
 std::optional<std::string> shift_jis_path(const std::string& path) { return path; }
 
-// Nothing is kept beside what stdio keeps.
-struct ConsoleSink::State {};
-ConsoleSink::ConsoleSink(bool error) : error_(error) {}
-ConsoleSink::~ConsoleSink() = default;
-
-// Most writes are one progress dot, which goes in as one byte: a call to fwrite for it cost a
-// few per cent of a conversion. Only the program's one thread writes the console, so the
-// streams are not locked for it. Buffering, and so what a terminal shows when, stays that of
-// stdio.
-std::size_t ConsoleSink::write(std::string_view data) {
-  FILE* const stream = error_ ? stderr : stdout;
-  if (error_) std::fflush(stdout);
-  if (data.size() == 1) {
-    putc_unlocked(data[0], stream);
-  } else {
-    std::fwrite(data.data(), 1, data.size(), stream);
-  }
-  return data.size();
-}
-
-// A terminal obeys escape sequences as it is, and both streams pass bytes unchanged.
-StandardStreams::StandardStreams() {
-  const char* term = std::getenv("TERM");
-  const bool dumb = term != nullptr && std::strcmp(term, "dumb") == 0;
-  const char* no_color = std::getenv("NO_COLOR");
-  colours_ = no_color == nullptr || *no_color == '\0';
-  bool utf8 = true;
-  if (!locale_surely_not_shift_jis()) {
-    std::setlocale(LC_CTYPE, "");
-    utf8 = !is_shift_jis(nl_langinfo(CODESET));
-  }
-  out_stream_ = {!dumb && ::isatty(1) == 1, utf8};
-  err_stream_ = {!dumb && ::isatty(2) == 1, utf8};
-  one_file_ = same_inode(1, 2);
-}
-
-StandardStreams::~StandardStreams() { flush(); }
-
-ConsoleSetup StandardStreams::setup(const std::string& outfile) {
-  const auto stream = [this](ConsoleSink& sink, const Stream& s) {
-    return ConsoleStream{&sink, s.terminal, s.terminal && colours_, s.utf8};
-  };
-  ConsoleSetup setup;
-  setup.errors = stream(err_, err_stream_);
-  if (!outfile.empty() && (outfile == standard_output_name || names_standard_output(outfile))) {
-    // Unbuffered, standard error would take one system call for every progress dot; with
-    // the texts it gets the buffering that standard output would have had.
-    std::setvbuf(stderr, nullptr, _IOFBF, BUFSIZ);
-    setup.texts = setup.errors;
-    texts_on_errors_ = true;
-  } else {
-    setup.texts = stream(out_, out_stream_);
-    setup.apart = !one_file_;
-  }
-  // On a terminal the banner and the converting line end without a line end, which a line
-  // buffer would hold back while the run reads or waits; the dots come in a few writes a second.
-  if (setup.texts.terminal)
-    std::setvbuf(setup.texts.sink == &err_ ? stderr : stdout, nullptr, _IONBF, 0);
-  return setup;
-}
-
-std::string StandardStreams::shown_path(const std::string& path) const { return path; }
-
-void StandardStreams::flush() {
-  std::fflush(stdout);
-  std::fflush(stderr);
-}
-
 std::uint64_t steady_milliseconds() {
   timespec now{};
   ::clock_gettime(CLOCK_MONOTONIC, &now);
@@ -577,63 +505,5 @@ bool program_has_several_cores() {
   cpu_set_t cores;
   return ::sched_getaffinity(0, sizeof cores, &cores) == 0 && CPU_COUNT(&cores) > 1;
 }
-
-namespace {
-
-// A codeset's name by its letters and digits alone, in capitals, up to a modifier ("@euro"):
-// "UTF-8", "utf8" and "Utf-8" are all "UTF8", "Shift_JIS" is "SHIFTJIS".
-std::string codeset_letters(const char* codeset) {
-  std::string letters;
-  for (const char* c = codeset; *c != '\0' && *c != '@'; ++c) {
-    if (std::isalnum(static_cast<unsigned char>(*c))) {
-      letters += static_cast<char>(std::toupper(static_cast<unsigned char>(*c)));
-    }
-  }
-  return letters;
-}
-
-// Codesets whose console shows Shift-JIS; any other shows UTF-8, the C locale's too.
-bool is_shift_jis(const char* codeset) {
-  if (codeset == nullptr) return false;
-  const std::string name = codeset_letters(codeset);
-  return name == "SHIFTJIS" || name == "SJIS" || name == "CP932" || name == "WINDOWS31J";
-}
-
-// Whether the locale that the environment names for characters is one whose codeset cannot be
-// Shift-JIS: the C locale, or a name whose codeset says UTF-8. Only for another name is the
-// locale loaded to ask its codeset, which costs a run about 100 us and a dozen pages, a tenth
-// of converting a capture log of 100 KiB. The name is the first of LC_ALL, LC_CTYPE and LANG
-// that is set and not empty, as setlocale takes it; with none, the C locale.
-bool locale_surely_not_shift_jis() {
-  const char* name = nullptr;
-  for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
-    name = std::getenv(variable);
-    if (name != nullptr && *name != '\0') break;
-    name = nullptr;
-  }
-  if (name == nullptr || std::strcmp(name, "C") == 0 || std::strcmp(name, "POSIX") == 0) {
-    return true;
-  }
-  const char* codeset = std::strchr(name, '.');
-  return codeset != nullptr && codeset_letters(codeset + 1) == "UTF8";
-}
-
-// True when `path` names standard output: the very file (a regular file, a pipe or a
-// terminal; not /dev/null or another device, which keeps nothing apart), or, where standard
-// output is a pipe or a terminal, the names /dev/stdout and /dev/fd/1 that stand for it.
-bool names_standard_output(const std::string& path) {
-  struct stat out;
-  if (::fstat(1, &out) != 0) return false;
-  const bool stream = S_ISFIFO(out.st_mode) || S_ISSOCK(out.st_mode) || ::isatty(1) == 1;
-  if (!stream && !S_ISREG(out.st_mode)) return false;
-  struct stat named;
-  if (::stat(path.c_str(), &named) == 0 && named.st_dev == out.st_dev &&
-      named.st_ino == out.st_ino) {
-    return true;
-  }
-  return stream && (path == "/dev/stdout" || path == "/dev/fd/1");
-}
-
-}  // namespace
 
 }  // namespace common

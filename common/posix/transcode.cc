@@ -1,9 +1,9 @@
 // UTF-8 to code page 932 through iconv.
+#include "common/transcode.h"
+
 #include <iconv.h>
 
 #include <cerrno>
-
-#include "common/transcode.h"
 
 namespace common {
 

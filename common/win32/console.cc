@@ -7,7 +7,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "common/command_line.h"
 #include "common/platform.h"
 #include "common/win32/win32.h"
 
@@ -25,43 +24,26 @@ bool is_console(HANDLE handle) {
   return handle != INVALID_HANDLE_VALUE && handle != nullptr && GetConsoleMode(handle, &mode);
 }
 
-// What one standard stream is. A console counts as a terminal once it obeys escape sequences;
-// its mode before is kept in `saved` to be given back. A console is given UTF-16, made from the
-// texts in UTF-8, so it shows them whatever its code page; a stream that is no console gets
-// the bytes of the system's ANSI code page.
-StandardStreams::Stream console_stream(HANDLE handle, bool dumb,
-                                       std::optional<std::uint32_t>& saved) {
+// Whether a standard stream is a console that obeys escape sequences once it is asked to; its
+// mode before is kept in `saved` to be given back.
+bool obeys_escapes(HANDLE handle, std::optional<std::uint32_t>& saved) {
   DWORD mode = 0;
-  if (handle == INVALID_HANDLE_VALUE || handle == nullptr || !GetConsoleMode(handle, &mode)) {
-    return {false, GetACP() != 932};
-  }
-  const bool terminal = !dumb && SetConsoleMode(handle, mode | ENABLE_PROCESSED_OUTPUT |
-                                                            ENABLE_VIRTUAL_TERMINAL_PROCESSING);
-  if (terminal) saved = mode;
-  return {terminal, true};
-}
-
-// True when `path` names the disk file that standard output is.
-bool names_standard_output(const std::string& path) {
-  const HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
-  if (out == INVALID_HANDLE_VALUE || out == nullptr || GetFileType(out) != FILE_TYPE_DISK) {
-    return false;
-  }
-  // No access asked for: another program's refusal to share the file does not apply.
-  const HANDLE named = CreateFileW(win32::file_name(path).c_str(), 0, win32::share_all, nullptr,
-                                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (named == INVALID_HANDLE_VALUE) return false;
-  const bool same = win32::same_file(out, named);
-  CloseHandle(named);
-  return same;
+  if (!is_console(handle) || !GetConsoleMode(handle, &mode)) return false;
+  const bool obeys =
+      SetConsoleMode(handle, mode | ENABLE_PROCESSED_OUTPUT | ENABLE_VIRTUAL_TERMINAL_PROCESSING);
+  if (obeys) saved = mode;
+  return obeys;
 }
 
 }  // namespace
 
-// The texts that wait to be handed to the system, whole, and where they go.
+// The texts that wait to be handed to the system, whole, and where they go; what the stream is,
+// and the console's mode before it was asked to obey escape sequences, given back at the end.
 struct ConsoleSink::State {
   HANDLE handle = nullptr;
   bool console = false;
+  bool terminal = false;
+  std::optional<std::uint32_t> saved_mode;
   std::string waiting;
   // The other standard stream, whose waiting texts go out before any of this one's.
   State* other = nullptr;
@@ -134,55 +116,66 @@ std::optional<std::string> shift_jis_path(const std::string& path) {
 
 // A console is asked to obey escape sequences; one that refuses is written to as a stream that
 // is no terminal.
-StandardStreams::StandardStreams() {
-  const char* term = std::getenv("TERM");
-  const bool dumb = term != nullptr && std::strcmp(term, "dumb") == 0;
-  const char* no_color = std::getenv("NO_COLOR");
-  colours_ = no_color == nullptr || *no_color == '\0';
-  const HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
-  const HANDLE err = GetStdHandle(STD_ERROR_HANDLE);
-  out_stream_ = console_stream(out, dumb, saved_out_mode_);
-  err_stream_ = console_stream(err, dumb, saved_err_mode_);
-  out_.state_->console = is_console(out);
-  err_.state_->console = is_console(err);
+SystemStreams::SystemStreams() {
+  for (ConsoleSink* sink : {&out_, &err_}) {
+    ConsoleSink::State& state = *sink->state_;
+    state.console = is_console(state.handle);
+    state.terminal = obeys_escapes(state.handle, state.saved_mode);
+  }
   out_.state_->other = err_.state_.get();
   err_.state_->other = out_.state_.get();
-  one_file_ = is_console(out) && is_console(err);
 }
 
 // Standard error's mode was read after standard output's was changed, which may have been the
 // same console's: it is given back first, so the console ends as it was.
-StandardStreams::~StandardStreams() {
+SystemStreams::~SystemStreams() {
   flush();
-  if (saved_err_mode_) SetConsoleMode(GetStdHandle(STD_ERROR_HANDLE), *saved_err_mode_);
-  if (saved_out_mode_) SetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), *saved_out_mode_);
-}
-
-ConsoleSetup StandardStreams::setup(const std::string& outfile) {
-  const auto stream = [this](ConsoleSink& sink, const Stream& s) {
-    return ConsoleStream{&sink, s.terminal, s.terminal && colours_, s.utf8};
-  };
-  ConsoleSetup setup;
-  setup.exe_names = true;
-  setup.errors = stream(err_, err_stream_);
-  if (!outfile.empty() && (outfile == standard_output_name || names_standard_output(outfile))) {
-    setup.texts = setup.errors;
-    texts_on_errors_ = true;
-  } else {
-    setup.texts = stream(out_, out_stream_);
-    setup.apart = !one_file_;
+  for (ConsoleSink* sink : {&err_, &out_}) {
+    const ConsoleSink::State& state = *sink->state_;
+    if (state.saved_mode) SetConsoleMode(state.handle, *state.saved_mode);
   }
-  return setup;
 }
 
-std::string StandardStreams::shown_path(const std::string& path) const {
-  if ((texts_on_errors_ ? err_stream_ : out_stream_).utf8) return path;
-  return win32::to_shift_jis_shown(win32::to_wide(path));
+// A console shows any text, as it is given UTF-16; a stream that is no console gets the bytes
+// of the system's ANSI code page.
+SystemStreams::Kind SystemStreams::kind(bool error) const {
+  const ConsoleSink::State& state = *(error ? err_ : out_).state_;
+  return {state.terminal, state.console};
 }
 
-void StandardStreams::flush() {
+bool SystemStreams::one_file() const { return out_.state_->console && err_.state_->console; }
+bool SystemStreams::messages_on_output() const { return false; }
+// The sinks hand their texts out as they see fit (ConsoleSink::write).
+void SystemStreams::hand_out_at_once(bool) {}
+void SystemStreams::buffer(bool) {}
+
+void SystemStreams::flush() {
   out_.state_->hand_out();
   err_.state_->hand_out();
 }
+
+bool console_shows_shift_jis() { return GetACP() == 932; }
+
+// True when `path` names the disk file that standard output is.
+bool names_standard_output(const std::string& path) {
+  const HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
+  if (out == INVALID_HANDLE_VALUE || out == nullptr || GetFileType(out) != FILE_TYPE_DISK) {
+    return false;
+  }
+  // No access asked for: another program's refusal to share the file does not apply.
+  const HANDLE named = CreateFileW(win32::file_name(path).c_str(), 0, win32::share_all, nullptr,
+                                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (named == INVALID_HANDLE_VALUE) return false;
+  const bool same = win32::same_file(out, named);
+  CloseHandle(named);
+  return same;
+}
+
+std::string shown_path(const std::string& path, bool utf8) {
+  if (utf8) return path;
+  return win32::to_shift_jis_shown(win32::to_wide(path));
+}
+
+bool program_names_end_in_exe() { return true; }
 
 }  // namespace common

@@ -1,12 +1,12 @@
+#include "common/platform.h"
+
 #include <windows.h>
 
 #include <atomic>
 #include <string>
 
-#include "common/command_line.h"
 #include "common/ending_signals.h"
 #include "common/guarded_append.h"
-#include "common/platform.h"
 #include "common/win32/win32.h"
 
 namespace common {
@@ -76,12 +76,12 @@ class Win32Append final : public GuardedAppend {
         directory_(std::move(directory)),
         path_(std::move(path)) {}
 
-  bool create(std::string* why) override {
+  bool make(OpenFailure& failure) override {
     if (handle_ != INVALID_HANDLE_VALUE) return true;
     DWORD error = 0;
     const HANDLE handle = win32::open_shared(path_, GENERIC_WRITE, OPEN_ALWAYS, error);
     if (handle == INVALID_HANDLE_VALUE) {
-      if (why != nullptr) *why = win32::open_failure(error).why;
+      failure = win32::open_failure(error);
       return false;
     }
     handle_ = handle;
@@ -274,7 +274,7 @@ void Win32Append::leave_write() {
 }
 
 // Paths are UTF-8, as arguments() makes them, and go to the wide-character file functions.
-std::unique_ptr<InputFile> open_input(const std::string& path, OpenFailure* failure) {
+std::unique_ptr<InputFile> open_input_file(const std::string& path, OpenFailure* failure) {
   // Without FILE_FLAG_BACKUP_SEMANTICS a directory cannot be opened, as wanted.
   DWORD error = 0;
   const HANDLE handle = win32::open_shared(path, GENERIC_READ, OPEN_EXISTING, error);
@@ -287,18 +287,8 @@ std::unique_ptr<InputFile> open_input(const std::string& path, OpenFailure* fail
 
 // Opened for writing, not only appending, so that a part-written item can be cut off again.
 // A missing file that is made later needs its directory: "path not found" refuses it at once.
-std::unique_ptr<AppendFile> open_append(const std::string& path, OpenFailure* failure,
-                                        Creation creation) {
-  if (path == standard_output_name) {
-    HANDLE copy = INVALID_HANDLE_VALUE;
-    const HANDLE process = GetCurrentProcess();
-    if (!DuplicateHandle(process, GetStdHandle(STD_OUTPUT_HANDLE), process, &copy, 0, FALSE,
-                         DUPLICATE_SAME_ACCESS)) {
-      if (failure != nullptr) failure->why = win32::system_reason(GetLastError());
-      return nullptr;
-    }
-    return std::make_unique<Win32Append>(copy, std::string());
-  }
+std::unique_ptr<AppendFile> open_append_file(const std::string& path, OpenFailure* failure,
+                                             Creation creation) {
   const DWORD disposition = creation == Creation::at_open ? OPEN_ALWAYS : OPEN_EXISTING;
   DWORD error = 0;
   const HANDLE handle = win32::open_shared(path, GENERIC_WRITE, disposition, error);
@@ -310,6 +300,18 @@ std::unique_ptr<AppendFile> open_append(const std::string& path, OpenFailure* fa
     return nullptr;
   }
   return std::make_unique<Win32Append>(handle, directory_of(path));
+}
+
+// A handle of its own on standard output, so that closing it leaves standard output open.
+std::unique_ptr<AppendFile> open_standard_output(OpenFailure* failure) {
+  HANDLE copy = INVALID_HANDLE_VALUE;
+  const HANDLE process = GetCurrentProcess();
+  if (!DuplicateHandle(process, GetStdHandle(STD_OUTPUT_HANDLE), process, &copy, 0, FALSE,
+                       DUPLICATE_SAME_ACCESS)) {
+    if (failure != nullptr) failure->why = win32::system_reason(GetLastError());
+    return nullptr;
+  }
+  return std::make_unique<Win32Append>(copy, std::string());
 }
 
 // One file is one volume serial number and one file index, whatever path or link named it.

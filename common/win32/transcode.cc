@@ -1,9 +1,9 @@
 // UTF-8 to code page 932 through MultiByteToWideChar and WideCharToMultiByte.
+#include "common/transcode.h"
+
 #include <windows.h>
 
 #include <string>
-
-#include "common/transcode.h"
 
 namespace common {
 

@@ -6,10 +6,6 @@ namespace common::win32 {
 
 namespace {
 
-// How often, and how far apart, an open that another program refused is tried again.
-constexpr int in_use_retries = 20;
-constexpr DWORD in_use_pause_ms = 100;
-
 // The first `size` characters of a string: the conversion functions count in int.
 int length_of(std::size_t size) { return size < INT_MAX ? static_cast<int>(size) : INT_MAX; }
 
@@ -100,21 +96,14 @@ std::string system_reason(DWORD error) {
 }
 
 HANDLE open_shared(const std::string& path, DWORD access, DWORD disposition, DWORD& error) {
-  const std::wstring name = file_name(path);
-  for (int retries = 0;; ++retries) {
-    const HANDLE handle = CreateFileW(name.c_str(), access, share_all, nullptr, disposition,
-                                      FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (handle != INVALID_HANDLE_VALUE) return handle;
-    error = GetLastError();
-    if (error != ERROR_SHARING_VIOLATION || retries == in_use_retries) {
-      return INVALID_HANDLE_VALUE;
-    }
-    Sleep(in_use_pause_ms);
-  }
+  const HANDLE handle = CreateFileW(file_name(path).c_str(), access, share_all, nullptr,
+                                    disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) error = GetLastError();
+  return handle;
 }
 
 OpenFailure open_failure(DWORD error) {
-  if (error == ERROR_SHARING_VIOLATION) return {"The file is in use by another program.", true};
+  if (error == ERROR_SHARING_VIOLATION) return {std::string(), true};
   return {system_reason(error), false};
 }
 

@@ -1,6 +1,6 @@
 // What the Windows files of the platform layer share: the program's paths and texts are UTF-8,
 // and the system's wide-character functions take UTF-16; files are opened shared with every
-// other program, and one that another program keeps to itself is waited for a little.
+// other program.
 #pragma once
 
 #include <windows.h>
@@ -33,14 +33,13 @@ std::wstring file_name(const std::string& path);
 // The system's words for an error code, in UTF-8, without the line end it puts after them.
 std::string system_reason(DWORD error);
 
-// CreateFileW of `path` with every sharing allowed. When another program holds the file open
-// and shares it with no one, the open is tried again for about two seconds, in case that
-// program lets go (a virus scanner, an indexer, a backup). On failure `error` is the system's
-// error code (ERROR_SHARING_VIOLATION when that program held on to it).
+// CreateFileW of `path` with every sharing allowed, one try. On failure `error` is the system's
+// error code (ERROR_SHARING_VIOLATION when another program holds the file open and shares it
+// with no one).
 HANDLE open_shared(const std::string& path, DWORD access, DWORD disposition, DWORD& error);
 
-// What a failed open_shared() tells the user: the system's words, or that another program has
-// the file to itself.
+// What a failed open_shared() says: the system's words, or that another program has the file
+// to itself (which common/files.h tries again).
 OpenFailure open_failure(DWORD error);
 
 // True when the two handles are one file: one volume serial number and one file index.

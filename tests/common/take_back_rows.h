@@ -11,7 +11,7 @@
 #include <iterator>
 #include <string>
 
-#include "common/platform.h"
+#include "common/files.h"
 
 namespace take_back {
 

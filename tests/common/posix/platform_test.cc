@@ -10,6 +10,7 @@
 #include <string>
 #include <thread>
 
+#include "common/files.h"
 #include "common/platform.h"
 #include "common/fast/read_ahead.h"
 #include "common/text_reader.h"

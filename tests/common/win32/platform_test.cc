@@ -10,7 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "common/files.h"
 #include "common/platform.h"
+#include "common/standard_streams.h"
 #include "tests/common/take_back_rows.h"
 
 namespace {
