@@ -370,9 +370,10 @@ real_text_goals() {
   fi
 }
 
+# Line by line, a mail of one line is about as much work as reading and writing it allows.
 tiny_mail_goals() {
-  goal "$1" "morlex" "$(ratio_of morlex)" 0.60
-  goal "$1" "morlex on one core" "$(one_core_ratio morlex)" 0.60
+  goal "$1" "morlex" "$(ratio_of morlex)" 0.75
+  goal "$1" "morlex on one core" "$(one_core_ratio morlex)" 0.75
 }
 
 # quentar's goals on the reply file of a requested size: at 1 MiB, and from 16 MiB those of the
@@ -425,7 +426,10 @@ time_capture_log() {
   done
   run_rows
   print_table "$bytes"
-  morlex_rss_by_size+=("$name:${row_rss[5]}")
+  local row
+  for row in "${!row_names[@]}"; do
+    [ "${row_names[$row]}" = morlex ] && morlex_rss_by_size+=("$name:${row_rss[$row]}")
+  done
   [ $# = 0 ] || "$@" "$name"
   clear_rows
 }
