@@ -1,16 +1,45 @@
-// What both programs' command lines share.
+// The command line of both programs: switches first, then the two paths.
+//
+// A leading argument that begins with "-" is a switch, and so is one that begins with "/" where
+// "/" starts switches (Windows, MS-DOS; elsewhere only "/" and one letter, so that an absolute
+// path can name the input). A switch whose letters are all the program's (in either case, in
+// any order, as often as they like: -cv, -vc, -vC) gives each of them; any other counts by its
+// first letter alone, as -cx counts as -c; a switch whose first letter is none of the
+// program's, or that has none ("-", "--help" after a switch), gives the usage text. Then come
+// the input path and the output path. The input is never "-"; the output "-" is standard
+// output, and any other output that has the form of a switch ("-v", "-cx", "/c" where "/"
+// starts switches) gives the usage text too: it was meant as a switch, and never becomes a
+// file's name. "--help" or "--version" as the first argument asks for that.
 #pragma once
 
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace common {
 
-// True for a path argument that is exactly morlex's switch as it is typed: "-c" or "-C", and
-// "/c" or "/C" where a slash starts a switch (Windows). It was meant as a switch, and is
-// refused rather than made the name of a file.
-inline bool is_misplaced_switch(std::string_view arg, bool slash_starts_switches) {
-  return arg.size() == 2 && (arg[1] == 'c' || arg[1] == 'C') &&
-         (arg[0] == '-' || (arg[0] == '/' && slash_starts_switches));
-}
+// What one program's command line may hold.
+struct CommandLineRules {
+  // The program's switch letters, in lower case ("cv" for morlex).
+  std::string_view letters;
+  // Where "/" starts a switch.
+  bool slash_starts_switches = false;
+  // Arguments after the two paths are passed over; else they give the usage text.
+  bool more_arguments_passed_over = false;
+};
+
+struct CommandLine {
+  enum class Action { usage, help, version, run };
+  Action action = Action::usage;
+  // The switch letters given, in lower case, each once, in the order of `letters`.
+  std::string switches;
+  std::string infile;
+  std::string outfile;
+
+  bool has(char letter) const { return switches.find(letter) != std::string::npos; }
+};
+
+// Reads `args`, the program's name first.
+CommandLine parse_command_line(const std::vector<std::string>& args, const CommandLineRules& rules);
 
 }  // namespace common

@@ -20,17 +20,8 @@ namespace morlex {
 
 namespace {
 
-struct CommandLine {
-  enum class Action { usage, help, version, convert };
-  Action action = Action::usage;
-  bool with_headlines = true;
-  std::string infile;
-  std::string outfile;
-};
-
-common::RunEnd open_and_convert(const CommandLine& command, const common::StandardStreams& streams,
-                                Console& console);
-bool take_report_switch(std::vector<std::string>& args);
+common::RunEnd open_and_convert(const common::CommandLine& command,
+                                const common::StandardStreams& streams, Console& console);
 common::RunEnd convert(const std::string& infile, common::ByteSource& capture_log,
                        common::AppendFile& pcvan_log, bool with_headlines, Console& console,
                        LineAllocator& allocator, bool input_may_stall = false);
@@ -49,47 +40,11 @@ class TenthOfASecond final : public Pace {
   std::uint64_t last_ = common::steady_milliseconds();
 };
 
-// A first argument that begins with "-" is a switch. One that begins with "/" is a switch too,
-// unless "/" also separates directories: there only "/" and one more byte is a switch, so an
-// absolute path can name the capture log.
-bool is_switch(const std::string& arg) {
-  if (arg.empty()) return false;
-  if (arg[0] == '-') return true;
-  return arg[0] == '/' && (!common::slash_separates_directories() || arg.size() == 2);
-}
-
-CommandLine parse(const std::vector<std::string>& args) {
-  CommandLine command;
-  if (args.size() < 2) return command;
-  if (args[1] == "--help" || args[1] == "--version") {
-    command.action = args[1] == "--help" ? CommandLine::Action::help : CommandLine::Action::version;
-    return command;
-  }
-  std::size_t first_path = 1;
-  if (is_switch(args[1])) {
-    // Only the second character counts: -cx is -c, a lone "-" is refused.
-    if (args[1].size() < 2 || (args[1][1] != 'c' && args[1][1] != 'C')) return command;
-    command.with_headlines = false;
-    first_path = 2;
-  }
-  const bool slash_starts_switches = !common::slash_separates_directories();
-  // A lone "-" for the capture log is refused as the switch it looks like, also after -c.
-  if (args.size() < first_path + 2 || args[first_path] == "-" ||
-      common::is_misplaced_switch(args[first_path], slash_starts_switches) ||
-      common::is_misplaced_switch(args[first_path + 1], slash_starts_switches)) {
-    return command;
-  }
-  command.action = CommandLine::Action::convert;
-  command.infile = args[first_path];
-  command.outfile = args[first_path + 1];
-  return command;
-}
-
 // A PC-VAN log that is missing is made only once the checks have passed, so a refused run
 // leaves no new file behind. A file that another program keeps to itself is named as such, the
 // PC-VAN log too: the command line was right, and the usage text would say it was not.
-common::RunEnd open_and_convert(const CommandLine& command, const common::StandardStreams& streams,
-                                Console& console) {
+common::RunEnd open_and_convert(const common::CommandLine& command,
+                                const common::StandardStreams& streams, Console& console) {
   // The paths as the console shows them, in its own encoding.
   const std::string shown_in = streams.shown_path(command.infile);
   const std::string shown_out = streams.shown_path(command.outfile);
@@ -126,8 +81,8 @@ common::RunEnd open_and_convert(const CommandLine& command, const common::Standa
   common::TextInput input(*capture_log, capture_log->can_seek(), *encoding,
                           common::open_cp932_encoder, open_scratch);
   console.watch_input(input);
-  common::RunEnd end = convert(shown_in, input.source(), *pcvan_log, command.with_headlines,
-                               console, default_line_allocator(), !capture_log->can_seek());
+  common::RunEnd end = convert(shown_in, input.source(), *pcvan_log, !command.has('c'), console,
+                               default_line_allocator(), !capture_log->can_seek());
   if (end.kind == common::RunEnd::Kind::fatal && end.fatal.index == cannot_read &&
       !scratch_failure.why.empty()) {
     end.fatal.path = scratch_failure.directory;
@@ -182,57 +137,28 @@ int end_run(Console& console, const common::RunEnd& end) {
   return fatal_status(end.fatal.index);
 }
 
-// -v (or /v where "/" starts switches), before the paths, asks for the report of what was left
-// out: given apart ("-v -c", "-c -v") it is taken off the command line, and combined with -c
-// ("-cv", "-vc") it leaves "-c". Answers whether it was there.
-bool take_report_switch(std::vector<std::string>& args) {
-  bool report = false;
-  for (std::size_t i = 1; i < args.size() && i <= 2; ++i) {
-    const std::string& arg = args[i];
-    if (!is_switch(arg) || arg.size() < 2 || arg.substr(0, 2) == "--") break;
-    bool only_c_and_v = true;
-    bool has_v = false;
-    bool has_c = false;
-    for (std::size_t k = 1; k < arg.size(); ++k) {
-      const char c = arg[k];
-      has_v = has_v || c == 'v' || c == 'V';
-      has_c = has_c || c == 'c' || c == 'C';
-      only_c_and_v = only_c_and_v && (c == 'v' || c == 'V' || c == 'c' || c == 'C');
-    }
-    if (!has_v || !only_c_and_v || arg.size() > 3) continue;
-    report = true;
-    if (has_c) {
-      args[i] = std::string(1, arg[0]) + 'c';
-    } else {
-      args.erase(args.begin() + static_cast<std::ptrdiff_t>(i));
-    }
-    break;
-  }
-  return report;
-}
-
 }  // namespace
 
 // The command line is read before anything is shown: the PC-VAN log decides where the
 // console texts go, and --help and --version show no screen.
 int run(const std::vector<std::string>& args, common::StandardStreams& streams) {
-  std::vector<std::string> rest = args;
-  const bool report = take_report_switch(rest);
-  const CommandLine command = parse(rest);
+  // -c leaves the new-message lists out; -v reports what was left out.
+  const common::CommandLine command =
+      common::parse_command_line(args, {"cv", !common::slash_separates_directories(), true});
   Console console(streams.setup(command.outfile));
-  if (report) console.report_left_out();
-  if (command.action == CommandLine::Action::help) {
+  if (command.has('v')) console.report_left_out();
+  if (command.action == common::CommandLine::Action::help) {
     console.show_help();
     return 0;
   }
-  if (command.action == CommandLine::Action::version) {
+  if (command.action == common::CommandLine::Action::version) {
     console.show_version();
     return 0;
   }
   console.show_screen();
   const common::OutOfMemoryEnd last_resort(
       [](void* shown) { static_cast<Console*>(shown)->show_fatal(out_of_memory); }, &console);
-  if (command.action == CommandLine::Action::usage) {
+  if (command.action == common::CommandLine::Action::usage) {
     return end_run(console, common::RunEnd::usage());
   }
   return end_run(console, open_and_convert(command, streams, console));

@@ -26,36 +26,27 @@ namespace {
 common::RunEnd convert(const std::string& infile, const std::string& outfile, Console& console);
 common::RunEnd read_settings(BoardTable& boards);
 
-// -v (or /v) before the two paths asks for the report of what the reply checks refused; it is
-// taken off the command line. Answers whether it was there.
-bool take_report_switch(std::vector<std::string>& args) {
-  if (args.size() != 4 || (args[1] != "-v" && args[1] != "/v")) return false;
-  args.erase(args.begin() + 1);
-  return true;
-}
-
 }  // namespace
 
 // The command line is read before anything is shown: the output file decides where the
 // console texts go.
-int run(const std::vector<std::string>& all_args, common::StandardStreams& streams) {
-  std::vector<std::string> args = all_args;
-  const bool report = take_report_switch(args);
-  const bool help = args.size() >= 2 && args[1] == "--help";
-  const bool version = args.size() >= 2 && args[1] == "--version";
-  const bool slash_starts_switches = !common::slash_separates_directories();
-  // A lone "-" for the reply file is refused, as by morlex: standard input is /dev/stdin.
-  const bool usable = !help && !version && args.size() == 3 && args[1] != "-" &&
-                      !common::is_misplaced_switch(args[1], slash_starts_switches) &&
-                      !common::is_misplaced_switch(args[2], slash_starts_switches);
-  Console console(streams.setup(usable ? args[2] : ""));
-  if (help) console.show_help();
-  if (version) console.show_version();
-  if (help || version) return 0;
+int run(const std::vector<std::string>& args, common::StandardStreams& streams) {
+  // -v reports the line of the reply file that was refused.
+  const common::CommandLine command =
+      common::parse_command_line(args, {"v", !common::slash_separates_directories(), false});
+  Console console(streams.setup(command.outfile));
+  if (command.action == common::CommandLine::Action::help) console.show_help();
+  if (command.action == common::CommandLine::Action::version) console.show_version();
+  if (command.action == common::CommandLine::Action::help ||
+      command.action == common::CommandLine::Action::version) {
+    return 0;
+  }
   const common::OutOfMemoryEnd last_resort(
       [](void* shown) { static_cast<Console*>(shown)->show_fatal(common::Fatal{out_of_memory}); },
       &console);
-  const common::RunEnd end = usable ? convert(args[1], args[2], console) : common::RunEnd::usage();
+  const common::RunEnd end = command.action == common::CommandLine::Action::run
+                                 ? convert(command.infile, command.outfile, console)
+                                 : common::RunEnd::usage();
   switch (end.kind) {
     case common::RunEnd::Kind::done:
       return 0;
@@ -66,7 +57,7 @@ int run(const std::vector<std::string>& all_args, common::StandardStreams& strea
     case common::RunEnd::Kind::fatal:
       break;
   }
-  if (report) console.report_refusal(args[1], end.fatal);
+  if (command.has('v')) console.report_refusal(command.infile, end.fatal);
   console.show_fatal(end.fatal);
   return fatal_status(end.fatal.index);
 }

@@ -1,0 +1,63 @@
+#include "common/command_line.h"
+
+namespace common {
+
+namespace {
+
+char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool is_letter_of(char c, std::string_view letters) {
+  return letters.find(lower(c)) != std::string_view::npos;
+}
+
+// Whether `arg` has the form of a switch: leading, where `leading`, for the "/" and one letter
+// that a switch is where "/" also separates directories.
+bool has_switch_form(std::string_view arg, const CommandLineRules& rules, bool leading) {
+  if (arg.empty()) return false;
+  if (arg[0] == '-') return true;
+  return arg[0] == '/' && (rules.slash_starts_switches || (leading && arg.size() == 2));
+}
+
+// The letters that switch `arg` gives, added to `given`; false when it gives the usage text.
+bool take_switch(std::string_view arg, const CommandLineRules& rules, std::string& given) {
+  const std::string_view letters = arg.substr(1);
+  if (letters.empty() || !is_letter_of(letters[0], rules.letters)) return false;
+  bool all = true;
+  for (const char c : letters) all = all && is_letter_of(c, rules.letters);
+  for (const char c : all ? letters : letters.substr(0, 1)) {
+    if (given.find(lower(c)) == std::string::npos) given += lower(c);
+  }
+  return true;
+}
+
+}  // namespace
+
+CommandLine parse_command_line(const std::vector<std::string>& args,
+                               const CommandLineRules& rules) {
+  CommandLine command;
+  if (args.size() >= 2 && (args[1] == "--help" || args[1] == "--version")) {
+    command.action = args[1] == "--help" ? CommandLine::Action::help : CommandLine::Action::version;
+    return command;
+  }
+  std::size_t next = 1;
+  std::string given;
+  for (; next < args.size() && has_switch_form(args[next], rules, true); ++next) {
+    if (!take_switch(args[next], rules, given)) return command;
+  }
+  const std::size_t paths = args.size() - next;
+  if (paths < 2 || (paths > 2 && !rules.more_arguments_passed_over)) return command;
+  // The input cannot be "-" or a switch: the switches would have taken it. Standard output
+  // is "-" alone.
+  const std::string& infile = args[next];
+  const std::string& outfile = args[next + 1];
+  if (outfile != "-" && has_switch_form(outfile, rules, false)) return command;
+  command.action = CommandLine::Action::run;
+  for (const char c : rules.letters) {
+    if (given.find(c) != std::string::npos) command.switches += c;
+  }
+  command.infile = infile;
+  command.outfile = outfile;
+  return command;
+}
+
+}  // namespace common
