@@ -10,9 +10,9 @@
 #include <string_view>
 
 #include "common/line.h"
+#include "common/memory_model.h"
 #include "common/sjis.h"
 #include "common/text_writer.h"
-#include "common/memory_model.h"
 
 namespace morlex {
 

@@ -9,8 +9,8 @@
 
 #include "common/byte_io.h"
 #include "common/fatal.h"
-#include "common/text_writer.h"
 #include "common/memory_model.h"
+#include "common/text_writer.h"
 
 namespace quentar {
 

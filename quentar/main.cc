@@ -1,8 +1,8 @@
 #include <string>
 #include <vector>
 
-#include "common/out_of_memory.h"
 #include "common/files.h"
+#include "common/out_of_memory.h"
 #include "common/platform.h"
 #include "common/standard_streams.h"
 #include "quentar/driver.h"

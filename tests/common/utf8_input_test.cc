@@ -1,11 +1,11 @@
 // Reading a capture log or reply file saved in UTF-8 as its code page 932 form.
 #include "common/utf8_input.h"
-#include "common/text_input.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "common/text_input.h"
 #include "common/transcode.h"
 #include "tests/test_util.h"
 

@@ -1,3 +1,5 @@
+#include "common/platform.h"
+
 #include <gtest/gtest.h>
 #include <sched.h>
 #include <sys/stat.h>
@@ -10,9 +12,8 @@
 #include <string>
 #include <thread>
 
-#include "common/files.h"
-#include "common/platform.h"
 #include "common/fast/read_ahead.h"
+#include "common/files.h"
 #include "common/text_reader.h"
 #include "tests/common/take_back_rows.h"
 #include "tests/test_util.h"

@@ -1,4 +1,6 @@
 // The Windows side of the platform layer against a real temporary directory, run under Wine.
+#include "common/platform.h"
+
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -11,7 +13,6 @@
 #include <vector>
 
 #include "common/files.h"
-#include "common/platform.h"
 #include "common/standard_streams.h"
 #include "tests/common/take_back_rows.h"
 
