@@ -22,8 +22,7 @@ set(CMAKE_CXX_FLAGS_INIT
 set(CMAKE_EXE_LINKER_FLAGS_INIT
   "-nostdlib -static -Wl,--gc-sections -Wl,--build-id=none \
 -Wl,-T,${CMAKE_CURRENT_LIST_DIR}/../common/dos/exe.ld -flto")
-# Link-time optimization inlines across files and drops what no program calls: the code
-# segment then holds about a fifth less. The libraries' archives keep its objects through
-# gcc-ar.
+# Link-time optimization inlines across files and drops what no program calls, which leaves
+# the code segment room to spare. The libraries' archives keep its objects through gcc-ar.
 set(CMAKE_AR gcc-ar)
 set(CMAKE_RANLIB gcc-ranlib)

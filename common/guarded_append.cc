@@ -74,9 +74,9 @@ bool GuardedAppend::lock_saying_when_long() {
 }
 
 // A large write first has its room set aside in one call: the file system then finds the
-// blocks for the whole write at once instead of page by page as the bytes come, which on ext4
-// took about a fifth less of the system's time for the PC-VAN log's groups of 256 KiB. For
-// writes below about 128 KiB the extra call cost as much as it saved. The room is set aside
+// blocks for the whole write at once instead of page by page as the bytes come. A small write
+// would pay for the extra call more than it saves, so only writes of 128 KiB or more (the
+// PC-VAN log's groups) ask for it. The room is set aside
 // where this run's bytes go, at the end of what it wrote so far, and the write fills it
 // whole, so none is left over past the end of the file; a write that fails part way is taken
 // back, which gives the rest back with it.

@@ -15,7 +15,7 @@ namespace common {
 
 // What a program reads its capture log or reply file through. A file that can seek is looked
 // at first, up to the first byte that is not ASCII and the detection window after it, and
-// read from its start again: Shift-JIS (and ASCII) is read straight from the file as before,
+// read from its start again: Shift-JIS (and ASCII) is read straight from the file,
 // UTF-8 through a Cp932Source. A pipe is read through a Cp932Source that decides as it goes.
 // Either way a Cp932Source has a RereadableSource over it, since its bytes are not the file's
 // and cannot be sought: the reader's offsets count its code page 932 bytes. Named as cp932, or

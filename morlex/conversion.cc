@@ -9,8 +9,8 @@ namespace {
 
 // The PC-VAN log is handed out in groups of whole items of about this size. Each write to a
 // file costs the system more than its bytes (it changes the file's times, which a journalling
-// file system writes down): groups of 256 KiB took a third less of the system's time than groups
-// of 64 KiB, for 192 KiB more memory. On DOS the groups are a few KiB (memory_model.h).
+// file system writes down), so a few large writes cost less than many small ones. On DOS the
+// groups are a few KiB (memory_model.h).
 constexpr std::size_t write_group_bytes = common::memory_model::write_group_bytes;
 
 }  // namespace

@@ -125,8 +125,8 @@ COMMON_AVX2 bool map_words_avx2(const char* bytes, std::size_t words, const Anch
 
 // The GNU C library asked the processor what it has when the program started, and tells which
 // of its instructions the system lets a program use. The compiler's own way asks the processor
-// again, a dozen questions at the start of every run, which in a virtual machine took about 50
-// us each run: a twentieth of converting a capture log of 100 KiB.
+// again, a dozen questions at the start of every run, each of which a virtual machine answers
+// slowly: too slowly for a program that converts a small capture log in a millisecond.
 #if COMMON_CPU_FEATURES_OF_THE_C_LIBRARY
 bool machine_has_avx2() { return CPU_FEATURE_ACTIVE(AVX2); }
 #else

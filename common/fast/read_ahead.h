@@ -93,8 +93,8 @@ class ReadAhead {
     bool failed = false;
     bool mapped = false;
   };
-  // Six blocks, which with their maps take about 0.5 MiB: eight were no faster, and took a fifth
-  // of a MiB more.
+  // Six blocks, which with their maps take about 0.5 MiB: enough for the thread to stay ahead
+  // (bench/README.md has the figures).
   static constexpr std::size_t ring_blocks = 6;
   // The thread's sleep when the ring is full: at first, and at least and at most. The longest
   // is about the time a slow reader (100 MB/s) takes to use half the ring: a reader that stopped

@@ -32,8 +32,8 @@ struct ConsoleSink::State {};
 ConsoleSink::ConsoleSink(bool error) : error_(error) {}
 ConsoleSink::~ConsoleSink() = default;
 
-// Most writes are one progress dot, which goes in as one byte: a call to fwrite for it cost a
-// few per cent of a conversion. Only the program's one thread writes the console, so the
+// Most writes are one progress dot, which goes in as one byte rather than through a call of
+// fwrite, which costs many times more. Only the program's one thread writes the console, so the
 // streams are not locked for it. Buffering, and so what a terminal shows when, stays that of
 // stdio.
 std::size_t ConsoleSink::write(std::string_view data) {

@@ -125,7 +125,7 @@ TEST(Cp932Source, DecidesAtTheFirstByteThatIsNotAscii) {
   }
 }
 
-// A file that can seek and is no UTF-8 is read straight, as before; one that is UTF-8 is read
+// A file that can seek and is no UTF-8 is read straight; one that is UTF-8 is read
 // from its start again, converted. The file's bytes are seen whole either way.
 TEST(TextInput, SeekableFileIsReadStraightUnlessItIsUtf8) {
   const std::string sjis = "Message #0101\r\n\x8e\x47\x92\x6b\r\n";
