@@ -26,26 +26,29 @@ struct BusyOpen {
   }
 };
 
-TEST(OpenWhileInUse, FileThatAnotherProgramLetsGoIsOpened) {
-  pauses = 0;
-  BusyOpen open{3};
-  common::OpenFailure failure;
-  EXPECT_TRUE(common::open_while_in_use(std::ref(open), failure, count_pause));
-  EXPECT_EQ(open.tries, 4);
-  EXPECT_EQ(pauses, 3);
-  EXPECT_FALSE(failure.in_use);
-}
-
-// Twenty more tries, a tenth of a second apart, then the run says why it gave up.
-TEST(OpenWhileInUse, GivesUpAfterTwoSecondsAndSaysTheFileIsInUse) {
-  pauses = 0;
-  BusyOpen open{1000};
-  common::OpenFailure failure;
-  EXPECT_FALSE(common::open_while_in_use(std::ref(open), failure, count_pause));
-  EXPECT_EQ(open.tries, 21);
-  EXPECT_EQ(pauses, 20);
-  EXPECT_TRUE(failure.in_use);
-  EXPECT_EQ(common::reason_of(failure), "The file is in use by another program.");
+// A file that another program lets go is opened; one it keeps is tried twenty more times, a
+// tenth of a second apart, and the run then says why it gave up.
+TEST(OpenWhileInUse, TriesAgainForTwoSecondsThenSaysTheFileIsInUse) {
+  struct Row {
+    int busy_tries;
+    bool opened;
+    int tries;
+  };
+  for (const Row row :
+       {Row{3, true, 4}, Row{20, true, 21}, Row{21, false, 21}, Row{1000, false, 21}}) {
+    SCOPED_TRACE(row.busy_tries);
+    pauses = 0;
+    BusyOpen open{row.busy_tries};
+    common::OpenFailure failure;
+    EXPECT_EQ(common::open_while_in_use(std::ref(open), failure, count_pause) != nullptr,
+              row.opened);
+    EXPECT_EQ(open.tries, row.tries);
+    EXPECT_EQ(pauses, row.tries - 1);
+    EXPECT_EQ(failure.in_use, !row.opened);
+    if (!row.opened) {
+      EXPECT_EQ(common::reason_of(failure), "The file is in use by another program.");
+    }
+  }
 }
 
 TEST(OpenWhileInUse, OtherFailuresAreNotTriedAgain) {
