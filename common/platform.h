@@ -15,8 +15,9 @@
 // - ConsoleSink, SystemStreams, console_codeset, names_standard_output, shown_path and
 //   program_names_end_in_exe;
 // - steady_milliseconds, sleep_milliseconds, slash_separates_directories;
-// - where the capture log is read ahead on a second thread, the ThreadStarter of
-//   fast/read_ahead.h; elsewhere nothing of it;
+// - where the capture log is read ahead on a second thread, start_thread and
+//   program_has_several_cores of fast/read_ahead.h (and its sources, fast/read_ahead.cc);
+//   elsewhere nothing of it;
 // - a CMakeLists.txt that adds its sources, names its memory model and defines
 //   system_program(), and an extras.cmake (see common/posix).
 #pragma once
