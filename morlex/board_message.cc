@@ -1,4 +1,5 @@
 // Board messages: one board item of the PC-VAN log for each message the host showed.
+#include <algorithm>
 #include <string>
 #include <string_view>
 
@@ -22,7 +23,7 @@ class BoardMessage {
   // For the report of what was left out: "board message #0105".
   std::string name() const { return "board message " + printable(item_number_.view()); }
   static std::string_view why_dropped(const common::Line&) { return "its reading ended with EDIT"; }
-  void write_header(common::TextWriter& writer, const ItemBody& body) const;
+  bool write_to(ItemSink& items, common::TextWriter& writer, ItemBody& body) const;
 
  private:
   void parse_message_line(std::string_view line);
@@ -35,6 +36,11 @@ class BoardMessage {
   Field<9> post_date_;
   Field<9> post_time_;
   TitleLine title_line_;
+  // What the PC-VAN header cuts, whole, for the items that show it (mail messages).
+  Field<common::max_line_bytes> whole_number_;
+  Field<common::max_line_bytes> whole_sender_name_;
+  Field<common::max_line_bytes> subject_;
+  Field<9> whole_time_;
 };
 
 }  // namespace
@@ -64,6 +70,7 @@ BodyStep BoardMessage::step(const common::Line& line) {
       return BodyStep::read_on;
     case BoardLine::subject:
       build_title_line(line.view(), sender_name_.view(), title_line_);
+      subject_.assign(subject_text(line.view()));
       return BodyStep::read_on;
     case BoardLine::message_end:
       return BodyStep::write_item;
@@ -82,11 +89,17 @@ BodyStep BoardMessage::step(const common::Line& line) {
   return BodyStep::store;
 }
 
-void BoardMessage::write_header(common::TextWriter& writer, const ItemBody& body) const {
+bool BoardMessage::write_to(ItemSink& items, common::TextWriter& writer, ItemBody& body) const {
   const int line_count = body.complete_lines() - (body.paged() ? 5 : 2);
-  write_board_header(
-      writer, {item_number_.view(), board_label_.view(), sender_id_.view(), post_date_.view(),
-               post_time_.view(), line_count, title_line_.view()});
+  return items.board_message(
+      writer,
+      {{item_number_.view(), board_label_.view(), sender_id_.view(), post_date_.view(),
+        post_time_.view(), line_count, title_line_.view()},
+       whole_number_.view(),
+       whole_sender_name_.view(),
+       subject_.view(),
+       whole_time_.view()},
+      body);
 }
 
 // "Message #0101 from: ABC01234 name": the number is the "#" and the non-space bytes among the
@@ -103,6 +116,15 @@ void BoardMessage::parse_message_line(std::string_view line) {
     if (c != ' ') number[length++] = c;
   }
   item_number_.assign(std::string_view(number.data(), length));
+  // The whole number: "#" and, after any blanks, the bytes up to the next blank.
+  std::size_t digits = hash + 1;
+  while (digits < text.size() && text[digits] == ' ') ++digits;
+  const std::size_t number_end = std::min(text.find(' ', digits), text.size());
+  std::array<char, common::max_line_bytes> whole;
+  whole[0] = '#';
+  const std::string_view rest = text.substr(digits, number_end - digits);
+  std::copy(rest.begin(), rest.end(), whole.begin() + 1);
+  whole_number_.assign(std::string_view(whole.data(), 1 + rest.size()));
 
   const std::size_t after_number = hash + number.size();
   if (after_number >= text.size()) return;
@@ -113,6 +135,7 @@ void BoardMessage::parse_message_line(std::string_view line) {
   sender_id_.assign(text.substr(id, space - id));
   if (space == std::string_view::npos) return;
   sender_name_.assign(text.substr(space + 1));
+  whole_sender_name_.assign(text.substr(space + 1));
 }
 
 // "Time: 90/12/20 21:05:30 Board: name": the date and, from the time on, the time to a space
@@ -121,12 +144,14 @@ void BoardMessage::parse_message_line(std::string_view line) {
 void BoardMessage::parse_time_line(std::string_view line) {
   board_label_.clear();
   post_time_.clear();
+  whole_time_.clear();
   const TimeLine fields = split_time_line(line);
   post_date_.assign(fields.date);
   const std::string_view rest = fields.from_time;
   if (rest.empty()) return;
   const std::size_t time_end = rest.find(' ');
   const std::string_view time = common::sjis::cut(rest.substr(0, time_end), 9);
+  whole_time_.assign(time);
   // Hours and minutes: 9:05 of 9:05:30, 21:05 of 21:05:30.
   post_time_.assign(common::sjis::cut(time, time.size() > 4 && time[4] == ':' ? 4 : 5));
   if (time_end == std::string_view::npos) return;

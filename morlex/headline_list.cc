@@ -57,8 +57,11 @@ void Conversion::convert_headline_list() {
       push_back(line_buf_);
       return;
     }
-    headers.write(writer_, common::without_newline(line));
-    finish_item();
+    if (items_.headline(writer_, headers, common::without_newline(line))) {
+      finish_item();
+    } else {
+      ++left_out_count_;
+    }
     if (stopped()) return;
   }
   if (reporting() && !stopped()) {

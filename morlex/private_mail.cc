@@ -26,7 +26,7 @@ class PrivateMail {
     return is_edit_line(line.view()) ? "its reading ended with EDIT"sv
                                      : "its subject names a binary file"sv;
   }
-  void write_header(common::TextWriter& writer, const ItemBody& body) const;
+  bool write_to(ItemSink& items, common::TextWriter& writer, ItemBody& body) const;
 
  private:
   void parse_private_line(std::string_view line);
@@ -39,6 +39,8 @@ class PrivateMail {
   Field<9> post_date_;
   Field<9> post_time_;
   TitleLine title_line_;
+  // The whole subject, for the items that show it (mail messages).
+  Field<common::max_line_bytes> subject_;
 };
 
 }  // namespace
@@ -64,6 +66,7 @@ BodyStep PrivateMail::step(const common::Line& line) {
       return BodyStep::drop;
     case MailLine::subject:
       build_title_line(line.view(), sender_name_.view(), title_line_);
+      subject_.assign(subject_text(line.view()));
       return BodyStep::read_on;
     case MailLine::delete_prompt:
       return BodyStep::write_item;
@@ -80,10 +83,13 @@ BodyStep PrivateMail::step(const common::Line& line) {
   return BodyStep::store;
 }
 
-void PrivateMail::write_header(common::TextWriter& writer, const ItemBody&) const {
-  write_mail_header(
-      writer, {"#00000001"sv, sender_id_.view(), sender_name_.view(), receiver_id_.view(),
-               receiver_name_.view(), post_date_.view(), post_time_.view(), title_line_.view()});
+bool PrivateMail::write_to(ItemSink& items, common::TextWriter& writer, ItemBody& body) const {
+  return items.private_mail(
+      writer,
+      {{"#00000001"sv, sender_id_.view(), sender_name_.view(), receiver_id_.view(),
+        receiver_name_.view(), post_date_.view(), post_time_.view(), title_line_.view()},
+       subject_.view()},
+      body);
 }
 
 // "Private mail from: ABC01234 name to: DEF05678 name": the sender's ID starts two bytes after

@@ -7,6 +7,7 @@
 #include <new>
 #include <utility>
 
+#include "morlex/item_sink.h"
 #include "morlex/messages.h"
 #include "morlex/texts.h"
 
@@ -209,9 +210,36 @@ void put(HeaderText& writer, const std::array<std::string_view, N>& fields) {
 bool is_printable_or_kana(unsigned char b);
 bool can_end_double(unsigned char b);
 
+// The PC-VAN log: the header layouts below and the body as stored.
+class PcvanItems final : public ItemSink {
+ public:
+  bool board_message(common::TextWriter& writer, const BoardMessageFields& fields,
+                     ItemBody& body) override {
+    write_board_header(writer, fields.header);
+    body.write_item_body(writer);
+    return true;
+  }
+  bool private_mail(common::TextWriter& writer, const PrivateMailFields& fields,
+                    ItemBody& body) override {
+    write_mail_header(writer, fields.header);
+    body.write_item_body(writer);
+    return true;
+  }
+  bool headline(common::TextWriter& writer, const HeadlineHeaders& headers,
+                std::string_view title_line) override {
+    headers.write(writer, title_line);
+    return true;
+  }
+};
+
 }  // namespace
 
 void copy_field_bytes(char* to, const char* from, std::size_t n) { copy_bytes(to, from, n); }
+
+ItemSink& pcvan_items() {
+  static PcvanItems items;
+  return items;
+}
 
 LineAllocator& default_line_allocator() {
   static FreeStoreAllocator allocator;
@@ -285,12 +313,16 @@ void ItemBody::write_item_body(common::TextWriter& writer) {
   clear();
 }
 
+std::string_view subject_text(std::string_view subject_line) {
+  const std::string_view rest =
+      subject_line.size() > subject_start ? subject_line.substr(subject_start) : std::string_view();
+  return common::without_newline(rest);
+}
+
 void build_title_line(std::string_view subject_line, std::string_view name, TitleLine& title) {
   std::array<char, title_bytes> bytes;
   bytes.fill(' ');
-  const std::string_view rest =
-      subject_line.size() > subject_start ? subject_line.substr(subject_start) : std::string_view();
-  const std::string_view subject = common::without_newline(rest);
+  const std::string_view subject = subject_text(subject_line);
   copy_field_bytes(bytes.data(), subject.data(), std::min(subject.size(), title_bytes));
 
   // Walk the subject by characters to byte 39. A double-byte character that begins there

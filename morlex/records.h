@@ -155,6 +155,10 @@ using TitleLine = Field<79>;
 // new-message list.
 using BoardLabel = Field<65>;
 
+// The subject of a Subj: line: its text from byte 6 (after "Subj:" and the byte after it) to
+// its newline.
+std::string_view subject_text(std::string_view subject_line);
+
 // Builds the title line from a Subj: line and the sender's name: the subject in bytes 0 to 38
 // (byte 39 too when it ends a character that begins at byte 38), padded with spaces, four
 // spaces, and from byte 44 the name, at most 35 bytes of it.

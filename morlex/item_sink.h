@@ -1,0 +1,49 @@
+// Where the conversion's items go: a kind of output that writes each board message, private mail
+// and new-message headline the sections have read, in its own form, to the output's writer. The
+// PC-VAN log is one kind (pcvan_items()); the mailboxes of morlex/mailbox.h are another.
+#pragma once
+
+#include <string_view>
+
+#include "common/text_writer.h"
+#include "morlex/records.h"
+
+namespace morlex {
+
+// A board message as read: the fields of its PC-VAN header, and the fields that header cuts,
+// whole.
+struct BoardMessageFields {
+  BoardHeader header;
+  std::string_view number;       // the message number whole: "#12345", blanks after "#" left out
+  std::string_view sender_name;  // the rest of the Message line after the sender's ID
+  std::string_view subject;      // the text of the Subj: line
+  std::string_view time;         // the time of the Time: line, its seconds included
+};
+
+// A private mail as read: the fields of its PC-VAN header and the text of its Subj: line.
+struct PrivateMailFields {
+  MailHeader header;
+  std::string_view subject;
+};
+
+class ItemSink {
+ public:
+  virtual ~ItemSink() = default;
+  // Each writes one item to `writer` and answers true, or answers false when the item is left
+  // out (it is already in the output: -u) and writes nothing. The body is emptied either way.
+  virtual bool board_message(common::TextWriter& writer, const BoardMessageFields& fields,
+                             ItemBody& body) = 0;
+  virtual bool private_mail(common::TextWriter& writer, const PrivateMailFields& fields,
+                            ItemBody& body) = 0;
+  // A headline of a board's new-message list, with the headers made for that list.
+  virtual bool headline(common::TextWriter& writer, const HeadlineHeaders& headers,
+                        std::string_view title_line) = 0;
+  // False when headlines are no items of this output: the new-message lists are then left out
+  // and named by -v.
+  virtual bool takes_headlines() const { return true; }
+};
+
+// The PC-VAN log's items, every one written.
+ItemSink& pcvan_items();
+
+}  // namespace morlex
