@@ -126,13 +126,19 @@ void Console::progress_dots(std::size_t count) {
   if (count != 0) setup_.texts.sink->write(std::string(count, '.'));
 }
 
-void Console::show_closing(std::int64_t converted_count) {
+void Console::show_closing(std::int64_t converted_count, std::optional<std::int64_t> left_out) {
   std::string s = "Ok\n";
   add_control(s, setup_.texts, bell);
   s += "\n    ";
   s += std::to_string(converted_count);
   s += texts_.converted;
   s += '\n';
+  if (left_out) {
+    s += "    ";
+    s += std::to_string(*left_out);
+    s += texts_.left_out;
+    s += '\n';
+  }
   if (input_ != nullptr) {
     s += common::replaced_lines(
         setup_.texts.utf8 ? common::utf8_replaced : common::shift_jis_replaced,

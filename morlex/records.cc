@@ -442,6 +442,23 @@ void HeadlineHeaders::write(common::TextWriter& log, std::string_view title_line
   log.add_written(top_size_ + put_board_rest(to + top_size_, title_line));
 }
 
+std::size_t put_board_header(char* to, const BoardHeader& header) {
+  std::array<char, 12> digits;
+  const std::size_t top = put_board_top(to, board_top_fields(header, digits));
+  return top + put_board_rest(to + top, header.title_line);
+}
+
+std::size_t put_mail_header(char* to, const MailHeader& header) {
+  HeaderText writer(to);
+  put<mail_header>(writer, mail_header_fields(header));
+  return writer.size();
+}
+
+std::size_t HeadlineHeaders::put(char* to, std::string_view title_line) const {
+  std::memcpy(to, top_.data(), top_size_);
+  return top_size_ + put_board_rest(to + top_size_, title_line);
+}
+
 void write_mail_header(common::TextWriter& log, const MailHeader& header) {
   const auto fields = mail_header_fields(header);
   HeaderText writer(
