@@ -27,6 +27,7 @@ class BoardMessage {
 
  private:
   void parse_message_line(std::string_view line);
+  void parse_whole_number(std::string_view text, std::size_t hash);
   void parse_time_line(std::string_view line);
 
   BoardLabel& board_label_;
@@ -70,7 +71,7 @@ BodyStep BoardMessage::step(const common::Line& line) {
       return BodyStep::read_on;
     case BoardLine::subject:
       build_title_line(line.view(), sender_name_.view(), title_line_);
-      subject_.assign(subject_text(line.view()));
+      if constexpr (keeps_whole_fields) subject_.assign(subject_text(line.view()));
       return BodyStep::read_on;
     case BoardLine::message_end:
       return BodyStep::write_item;
@@ -116,15 +117,7 @@ void BoardMessage::parse_message_line(std::string_view line) {
     if (c != ' ') number[length++] = c;
   }
   item_number_.assign(std::string_view(number.data(), length));
-  // The whole number: "#" and, after any blanks, the bytes up to the next blank.
-  std::size_t digits = hash + 1;
-  while (digits < text.size() && text[digits] == ' ') ++digits;
-  const std::size_t number_end = std::min(text.find(' ', digits), text.size());
-  std::array<char, common::max_line_bytes> whole;
-  whole[0] = '#';
-  const std::string_view rest = text.substr(digits, number_end - digits);
-  std::copy(rest.begin(), rest.end(), whole.begin() + 1);
-  whole_number_.assign(std::string_view(whole.data(), 1 + rest.size()));
+  if constexpr (keeps_whole_fields) parse_whole_number(text, hash);
 
   const std::size_t after_number = hash + number.size();
   if (after_number >= text.size()) return;
@@ -135,7 +128,20 @@ void BoardMessage::parse_message_line(std::string_view line) {
   sender_id_.assign(text.substr(id, space - id));
   if (space == std::string_view::npos) return;
   sender_name_.assign(text.substr(space + 1));
-  whole_sender_name_.assign(text.substr(space + 1));
+  if constexpr (keeps_whole_fields) whole_sender_name_.assign(text.substr(space + 1));
+}
+
+// The whole number: "#" and, after any blanks, the bytes up to the next blank.
+void BoardMessage::parse_whole_number(std::string_view text, std::size_t hash) {
+  std::size_t digits = hash + 1;
+  while (digits < text.size() && text[digits] == ' ') ++digits;
+  const std::size_t number_end = std::min(text.find(' ', digits), text.size());
+  std::array<char, common::max_line_bytes> whole;
+  whole[0] = '#';
+  const std::string_view rest =
+      common::sjis::cut(text.substr(digits, number_end - digits), whole.size() - 1);
+  std::copy(rest.begin(), rest.end(), whole.begin() + 1);
+  whole_number_.assign(std::string_view(whole.data(), 1 + rest.size()));
 }
 
 // "Time: 90/12/20 21:05:30 Board: name": the date and, from the time on, the time to a space
@@ -151,7 +157,7 @@ void BoardMessage::parse_time_line(std::string_view line) {
   if (rest.empty()) return;
   const std::size_t time_end = rest.find(' ');
   const std::string_view time = common::sjis::cut(rest.substr(0, time_end), 9);
-  whole_time_.assign(time);
+  if constexpr (keeps_whole_fields) whole_time_.assign(time);
   // Hours and minutes: 9:05 of 9:05:30, 21:05 of 21:05:30.
   post_time_.assign(common::sjis::cut(time, time.size() > 4 && time[4] == ':' ? 4 : 5));
   if (time_end == std::string_view::npos) return;

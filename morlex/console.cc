@@ -4,6 +4,7 @@
 
 #include "common/printable_name.h"
 #include "common/screen_codes.h"
+#include "common/system_facts.h"
 
 namespace morlex {
 
@@ -133,11 +134,13 @@ void Console::show_closing(std::int64_t converted_count, std::optional<std::int6
   s += std::to_string(converted_count);
   s += texts_.converted;
   s += '\n';
-  if (left_out) {
-    s += "    ";
-    s += std::to_string(*left_out);
-    s += texts_.left_out;
-    s += '\n';
+  if constexpr (common::system_facts::has_mailboxes) {
+    if (left_out) {
+      s += "    ";
+      s += std::to_string(*left_out);
+      s += texts_.left_out;
+      s += '\n';
+    }
   }
   if (input_ != nullptr) {
     s += common::replaced_lines(

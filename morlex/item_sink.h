@@ -5,10 +5,16 @@
 
 #include <string_view>
 
+#include "common/system_facts.h"
 #include "common/text_writer.h"
 #include "morlex/records.h"
 
 namespace morlex {
+
+// The sections keep what the PC-VAN header cuts, whole, only where the system has mailboxes,
+// whose messages show it; elsewhere those fields stay empty, and the program holds no code for
+// them.
+inline constexpr bool keeps_whole_fields = common::system_facts::has_mailboxes;
 
 // A board message as read: the fields of its PC-VAN header, and the fields that header cuts,
 // whole.

@@ -66,7 +66,7 @@ BodyStep PrivateMail::step(const common::Line& line) {
       return BodyStep::drop;
     case MailLine::subject:
       build_title_line(line.view(), sender_name_.view(), title_line_);
-      subject_.assign(subject_text(line.view()));
+      if constexpr (keeps_whole_fields) subject_.assign(subject_text(line.view()));
       return BodyStep::read_on;
     case MailLine::delete_prompt:
       return BodyStep::write_item;
