@@ -24,11 +24,12 @@ struct Shared {
 class AppendRun final : public MailRun {
  public:
   AppendRun(std::unique_ptr<common::AppendFile> file, Shared shared, bool mail,
-            std::int64_t run_time)
+            std::int64_t run_time, std::string first)
       : file_(std::move(file)), shared_(std::move(shared)) {
     SeenItems* const seen = shared_.unique ? &shared_.seen : nullptr;
     if (mail) {
       mail_.emplace(*shared_.utf8, true, run_time, seen);
+      mail_->put_first(std::move(first));
     } else {
       unseen_.emplace(shared_.seen);
     }
@@ -127,19 +128,33 @@ common::RunEnd open_mail_run(const common::CommandLine& command, const std::stri
   }
   if (!file) return common::RunEnd::usage(shown_out, common::reason_of(failure));
   if (common::same_file(capture_log, *file)) return common::RunEnd::usage();
+  std::string first;
   if (out != common::standard_output_name) {
     bool not_mbox = false;
     const bool read = read_existing(out, [&](common::InputFile& existing) {
+      const auto read_up_to = [&](char* to, std::size_t count) {
+        std::size_t n = 0;
+        while (n < count) {
+          const std::size_t got = existing.read(to + n, count - n);
+          if (got == 0) break;
+          n += got;
+        }
+        return n;
+      };
       char start[5];
-      std::size_t n = 0;
-      while (n < sizeof start) {
-        const std::size_t got = existing.read(start + n, sizeof start - n);
-        if (got == 0) break;
-        n += got;
-      }
+      const std::size_t n = read_up_to(start, sizeof start);
       if (existing.failed()) return false;
       not_mbox = mail && n != 0 && std::string_view(start, n) != "From ";
-      if (not_mbox || !shared.unique) return true;
+      if (not_mbox) return true;
+      const std::uint64_t size = existing.size().value_or(0);
+      if (mail && size != 0) {
+        char end[2] = {0, 0};
+        existing.seek(size >= 2 ? size - 2 : 0);
+        const std::size_t got = read_up_to(end, size >= 2 ? 2 : 1);
+        const std::string_view last(end, got);
+        first = last.ends_with("\n\n") ? "" : last.ends_with('\n') ? "\n" : "\n\n";
+      }
+      if (!shared.unique) return !existing.failed();
       existing.seek(0);
       return mail ? read_mbox_ids(existing, shared.seen) : read_pcvan_items(existing, shared.seen);
     });
@@ -151,7 +166,8 @@ common::RunEnd open_mail_run(const common::CommandLine& command, const std::stri
   }
   if (!file->create(&failure)) return common::RunEnd::usage(shown_out, common::reason_of(failure));
   (void)console;
-  run = std::make_unique<AppendRun>(std::move(file), std::move(shared), mail, run_time);
+  run = std::make_unique<AppendRun>(std::move(file), std::move(shared), mail, run_time,
+                                    std::move(first));
   return {};
 }
 

@@ -109,6 +109,7 @@ bool MailItems::start(const ItemKey& key, std::string_view date, std::string_vie
   date_.clear();
   if (host_time) mail::append_date(*host_time, date_);
   message_.clear();
+  message_.swap(first_);
   const std::string sender = mail::address(sender_id);
   if (mbox_) {
     message_ += "From ";

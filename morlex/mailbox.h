@@ -33,6 +33,9 @@ class MailItems final : public ItemSink {
     return false;
   }
   bool takes_headlines() const override { return false; }
+  // Bytes that go before the first message written: the line ends that an mbox whose last
+  // message lacks its empty line needs first.
+  void put_first(std::string bytes) { first_ = std::move(bytes); }
 
  private:
   // The text in UTF-8, in text_.
@@ -48,6 +51,7 @@ class MailItems final : public ItemSink {
   bool mbox_;
   std::int64_t run_time_;
   SeenItems* seen_;
+  std::string first_;
   std::string message_;
   std::string text_;
   std::string date_;
