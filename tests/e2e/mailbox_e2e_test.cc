@@ -353,14 +353,14 @@ TEST(MorlexMail, SwitchForms) {
   }
 }
 
-// mutt's screen, on a pseudo-terminal of 80 columns, as one text: the escape sequences left out
-// and, since curses moves over blanks instead of writing them, the blanks too.
+// mutt's screen, on a pseudo-terminal of 80 columns, as one text: the escape sequences and the
+// other control bytes left out and, since curses moves over blanks instead of writing them, the
+// blanks too.
 std::string screen_text(std::string_view screen) {
   std::string text =
       std::regex_replace(std::string(screen), std::regex("\x1b\\[[0-9;?]*[A-Za-z]"), "");
   text = std::regex_replace(text, std::regex("\x1b[()][0-9A-Za-z]|\x1b[=>78]"), "");
-  text.erase(std::remove_if(text.begin(), text.end(),
-                            [](char c) { return c == ' ' || c == '\r' || c == '\n'; }),
+  text.erase(std::remove_if(text.begin(), text.end(), [](char c) { return c >= 0 && c <= ' '; }),
              text.end());
   return text;
 }
@@ -383,6 +383,7 @@ std::string run_mutt(const test::TempDir& dir, const std::string& box, const std
                        "set pipe_decode=yes\n"
                        "set pipe_split=yes\n"
                        "set move=no\n"
+                       "set quit=yes\n"
                        "set beep=no\n"
                        "set record=\"\"\n"
                        "ignore *\n"
@@ -403,8 +404,10 @@ std::string run_mutt(const test::TempDir& dir, const std::string& box, const std
                                       dir.path(), options);
   ::close(slave);
   std::string shown;
-  // Read until mutt ends and the terminal closes, for at most a minute.
+  // Read until mutt ends and the terminal closes, for at most a minute; one that still runs
+  // then is waiting for something, and is ended.
   test::read_until(master, shown, "\x01never shown\x01", 60);
+  ::kill(pid, SIGKILL);
   ::close(master);
   const test::Ending ending = test::wait_program(pid);
   EXPECT_EQ(ending.status, 0) << test::hex(shown.substr(0, 2000));
