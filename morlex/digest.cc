@@ -45,9 +45,8 @@ void Sha256::add(std::string_view bytes) {
 }
 
 void Sha256::add_field(std::string_view field) {
-  const char length[2] = {static_cast<char>((field.size() >> 8) & 0xff),
-                          static_cast<char>(field.size() & 0xff)};
-  add(std::string_view(length, 2));
+  const char length = static_cast<char>(field.size() & 0xff);
+  add(std::string_view(&length, 1));
   add(field);
 }
 
@@ -55,10 +54,8 @@ void Sha256::add_field(std::string_view field) {
 // in bits in those 8 bytes, big-endian.
 Sha256::Digest Sha256::finish() {
   const std::uint64_t bits = total_ * 8;
-  const char one = static_cast<char>(0x80);
-  add(std::string_view(&one, 1));
-  const char zero = 0;
-  while (in_block_ != 56) add(std::string_view(&zero, 1));
+  constexpr char padding[64] = {static_cast<char>(0x80)};
+  add(std::string_view(padding, in_block_ < 56 ? 56 - in_block_ : 120 - in_block_));
   char length[8];
   for (int i = 0; i < 8; ++i) length[i] = static_cast<char>((bits >> (56 - 8 * i)) & 0xff);
   add(std::string_view(length, 8));

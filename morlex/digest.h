@@ -15,8 +15,9 @@ class Sha256 {
 
   Sha256();
   void add(std::string_view bytes);
-  // Adds `field` after its length in two bytes, so that fields added one after the other
-  // never read as other fields (a field of more than 65535 bytes counts its length modulo that).
+  // Adds `field` after its length in one byte, so that fields added one after the other never
+  // read as other fields (each field of an item's identity is cut from one line of at most 80
+  // bytes; a longer one counts its length modulo 256).
   void add_field(std::string_view field);
   // The digest of what was added; the object is spent.
   Digest finish();

@@ -157,11 +157,13 @@ void append_date(const HostTime& t, std::string& out) {
   const std::int64_t days = days_from_epoch(t.year, t.month, t.day);
   out += weekdays[((days % 7) + 7) % 7];
   out += ", ";
-  out += std::to_string(t.day);
+  if (t.day >= 10) out += static_cast<char>('0' + t.day / 10);
+  out += static_cast<char>('0' + t.day % 10);
   out += ' ';
   out += months[t.month - 1];
   out += ' ';
-  out += std::to_string(t.year);
+  append_two(t.year / 100, out);
+  append_two(t.year % 100, out);
   out += ' ';
   append_two(t.hour, out);
   out += ':';
@@ -179,8 +181,8 @@ void append_asctime(std::int64_t utc, std::string& out) {
   out += ' ';
   out += months[t.month - 1];
   out += ' ';
-  if (t.day < 10) out += ' ';
-  out += std::to_string(t.day);
+  out += t.day < 10 ? ' ' : static_cast<char>('0' + t.day / 10);
+  out += static_cast<char>('0' + t.day % 10);
   out += ' ';
   append_two(t.hour, out);
   out += ':';
@@ -225,7 +227,7 @@ ItemKey board_message_key(std::string_view board, std::string_view number,
                           std::string_view sender_id, std::string_view date,
                           std::string_view time) {
   Sha256 sha;
-  sha.add_field("board message");
+  sha.add_field("b");
   for (const std::string_view field : {board, number, sender_id, date, time}) sha.add_field(field);
   return item_key(sha.finish());
 }
@@ -233,7 +235,7 @@ ItemKey board_message_key(std::string_view board, std::string_view number,
 ItemKey private_mail_key(std::string_view sender_id, std::string_view receiver_id,
                          std::string_view date, std::string_view time, std::string_view subject) {
   Sha256 sha;
-  sha.add_field("private mail");
+  sha.add_field("m");
   for (const std::string_view field : {sender_id, receiver_id, date, time, subject}) {
     sha.add_field(field);
   }

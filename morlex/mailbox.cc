@@ -11,6 +11,8 @@ namespace {
 
 // The longest line a message may have, less its line end (RFC 5322, section 2.1.1).
 constexpr std::size_t max_line_octets = 998;
+// The longest line in code page 932 that cannot pass it in UTF-8, with a ">" before it.
+constexpr std::size_t fast_line_bytes = (max_line_octets - 1) / Utf8Text::max_growth;
 
 // The body of a message as it goes to the writer: the stored lines of the item, in file form,
 // each in UTF-8 with an LF. A line that begins with "From " after any number of ">" gets one ">"
@@ -20,23 +22,27 @@ class MailBody {
  public:
   MailBody(const Utf8Text& utf8, common::TextWriter& writer) : utf8_(utf8), writer_(writer) {}
 
-  // The lines come in pieces; a line split between two is joined first.
+  // The lines come in blocks, each line in file form (ending in CR LF; a CR stands nowhere
+  // else), the last maybe only the start of one that the next block goes on with, which is
+  // joined first. A line of up to fast_line_bytes goes straight into the writer's room.
   void write_file_form(std::string_view bytes) {
+    if (!pending_.empty() && !end_pending(bytes)) return;
     while (!bytes.empty()) {
-      const auto* lf = static_cast<const char*>(std::memchr(bytes.data(), '\n', bytes.size()));
-      if (lf == nullptr) {
-        pending_.append(bytes);
-        return;
+      const std::size_t window = std::min(bytes.size(), fast_line_bytes);
+      char* const to = writer_.room_for(window * Utf8Text::max_growth + 3);
+      std::size_t n = needs_quote(bytes) ? 1 : 0;
+      if (n != 0) to[0] = '>';
+      const Utf8Text::Put put = utf8_.put_to_cr(bytes.substr(0, window), to + n);
+      if (put.taken < bytes.size() && bytes[put.taken] == '\r') {
+        n += put.put;
+        to[n++] = '\n';
+        writer_.add_written(n);
+        const bool lf = put.taken + 1 < bytes.size() && bytes[put.taken + 1] == '\n';
+        bytes.remove_prefix(put.taken + (lf ? 2 : 1));
+        continue;
       }
-      const std::size_t length = static_cast<std::size_t>(lf - bytes.data());
-      if (pending_.empty()) {
-        line(without_cr(bytes.substr(0, length)));
-      } else {
-        pending_.append(bytes.substr(0, length));
-        line(without_cr(pending_));
-        pending_.clear();
-      }
-      bytes.remove_prefix(length + 1);
+      // The block ends inside the line, or the line is longer than the window.
+      if (!end_pending(bytes)) return;
     }
   }
   // A last line without a newline (the capture log ended inside it) gets one.
@@ -46,6 +52,21 @@ class MailBody {
   }
 
  private:
+  // Adds to the line held the bytes up to the next LF and converts it; false, with all of
+  // `bytes` held, when there is none.
+  bool end_pending(std::string_view& bytes) {
+    const auto* lf = static_cast<const char*>(std::memchr(bytes.data(), '\n', bytes.size()));
+    if (lf == nullptr) {
+      pending_.append(bytes);
+      return false;
+    }
+    const std::size_t length = static_cast<std::size_t>(lf - bytes.data());
+    pending_.append(bytes.substr(0, length));
+    line(without_cr(pending_));
+    pending_.clear();
+    bytes.remove_prefix(length + 1);
+    return true;
+  }
   static std::string_view without_cr(std::string_view line) {
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     return line;
@@ -118,7 +139,10 @@ bool MailItems::start(const ItemKey& key, std::string_view date, std::string_vie
     mail::append_asctime(host_time ? mail::utc_seconds(*host_time) : run_time_, message_);
     message_ += '\n';
   }
-  mail::Headers(message_).mailbox("From", utf8(sender_name), sender);
+  const std::string& from = from_.line(sender_id, sender_name, [&](std::string& line) {
+    mail::Headers(line).mailbox("From", utf8(sender_name), sender);
+  });
+  message_ += from;
   return true;
 }
 
@@ -127,10 +151,11 @@ void MailItems::finish(common::TextWriter& writer, std::string_view subject, Ite
   if (!subject.empty()) headers.text("Subject", utf8(subject));
   if (!date_.empty()) headers.plain("Date", date_);
   headers.plain("Message-ID", id_);
-  headers.plain("MIME-Version", "1.0");
-  headers.plain("Content-Type", "text/plain; charset=UTF-8");
-  headers.plain("Content-Transfer-Encoding", "8bit");
-  message_ += '\n';
+  message_ +=
+      "MIME-Version: 1.0\n"
+      "Content-Type: text/plain; charset=UTF-8\n"
+      "Content-Transfer-Encoding: 8bit\n"
+      "\n";
   writer.write_file_form(message_);
   MailBody mail_body(utf8_, writer);
   body.hand_out(mail_body);
@@ -150,7 +175,9 @@ bool MailItems::board_message(common::TextWriter& writer, const BoardMessageFiel
     return false;
   }
   if (!header.board_label.empty()) {
-    mail::Headers(message_).group("To", utf8(header.board_label));
+    message_ += to_.line(header.board_label, {}, [&](std::string& line) {
+      mail::Headers(line).group("To", utf8(header.board_label));
+    });
   }
   finish(writer, fields.subject, body);
   return true;
@@ -166,8 +193,10 @@ bool MailItems::private_mail(common::TextWriter& writer, const PrivateMailFields
     return false;
   }
   if (!header.receiver_id.empty()) {
-    mail::Headers(message_).mailbox("To", utf8(header.receiver_name),
-                                    mail::address(header.receiver_id));
+    message_ += to_.line(header.receiver_id, header.receiver_name, [&](std::string& line) {
+      mail::Headers(line).mailbox("To", utf8(header.receiver_name),
+                                  mail::address(header.receiver_id));
+    });
   }
   finish(writer, fields.subject, body);
   return true;

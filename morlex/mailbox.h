@@ -47,6 +47,27 @@ class MailItems final : public ItemSink {
   // Adds the fields after To: and the empty line, and writes the message with `body`.
   void finish(common::TextWriter& writer, std::string_view subject, ItemBody& body);
 
+  // The last From: or To: field made, which the next message often has again (the same board,
+  // the same sender), and what it was made of.
+  class LastField {
+   public:
+    template <typename Make>
+    const std::string& line(std::string_view a, std::string_view b, Make make) {
+      if (!made_ || a != a_ || b != b_) {
+        a_ = a;
+        b_ = b;
+        line_.clear();
+        make(line_);
+        made_ = true;
+      }
+      return line_;
+    }
+
+   private:
+    bool made_ = false;
+    std::string a_, b_, line_;
+  };
+
   const Utf8Text& utf8_;
   bool mbox_;
   std::int64_t run_time_;
@@ -56,6 +77,8 @@ class MailItems final : public ItemSink {
   std::string text_;
   std::string date_;
   std::string id_;
+  LastField from_;
+  LastField to_;
 };
 
 // The PC-VAN log's items as pcvan_items() writes them, less those whose header lines `seen`

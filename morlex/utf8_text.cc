@@ -11,7 +11,6 @@ namespace {
 
 // U+FFFD REPLACEMENT CHARACTER.
 constexpr std::string_view replacement = "\xef\xbf\xbd";
-constexpr unsigned char no_lead = 0xff;
 
 }  // namespace
 
@@ -28,7 +27,8 @@ Utf8Text::Utf8Text(common::Cp932Decoder& decoder) {
   Entry none{};
   std::memcpy(none.bytes, replacement.data(), replacement.size());
   none.length = static_cast<unsigned char>(replacement.size());
-  unsigned leads = 0;
+  // Row 0 is the row of the bytes that are no lead byte.
+  unsigned leads = 1;
   for (unsigned b = 0; b < 256; ++b) {
     const char c = static_cast<char>(b);
     const bool character =
@@ -36,11 +36,11 @@ Utf8Text::Utf8Text(common::Cp932Decoder& decoder) {
     single_[b] = character ? entry_of(std::string_view(&c, 1)) : none;
     lead_index_[b] = common::sjis::is_lead_byte(static_cast<unsigned char>(b))
                          ? static_cast<unsigned char>(leads++)
-                         : no_lead;
+                         : 0;
   }
-  double_.reset(new Entry[leads * 256]);
+  double_.reset(new Entry[leads * 256]());
   for (unsigned b = 0; b < 256; ++b) {
-    if (lead_index_[b] == no_lead) continue;
+    if (lead_index_[b] == 0) continue;
     for (unsigned t = 0; t < 256; ++t) {
       if (!common::sjis::is_trail_byte(static_cast<unsigned char>(t))) continue;
       const char pair[2] = {static_cast<char>(b), static_cast<char>(t)};
@@ -49,42 +49,70 @@ Utf8Text::Utf8Text(common::Cp932Decoder& decoder) {
   }
 }
 
-// ASCII, most of many a line, is copied eight bytes at a time while none of them has its high
-// bit set.
-std::size_t Utf8Text::put(std::string_view text, char* to) const {
-  const auto* in = reinterpret_cast<const unsigned char*>(text.data());
-  const unsigned char* const end = in + text.size();
-  char* out = to;
+namespace {
+
+// The bytes of `text` from `in` on to its first CR or its end, converted at `out` by `entries`:
+// ASCII is copied eight bytes at a time while none of them has its high bit set or is a CR. A
+// pair is looked up in its lead byte's row, where a second byte that is no trail byte has an
+// entry of no bytes, as has every entry of the row that bytes which are no lead byte point to;
+// then the byte goes alone.
+template <bool StopAtCr, typename Entry>
+const unsigned char* convert(const unsigned char* in, const unsigned char* end, char*& out,
+                             const Entry* single, const unsigned char* lead_index,
+                             const Entry* pairs) {
+  constexpr std::uint64_t high_bits = 0x8080808080808080u;
+  constexpr std::uint64_t ones = 0x0101010101010101u;
+  constexpr std::uint64_t crs = 0x0d0d0d0d0d0d0d0du;
   while (in != end) {
-    if (end - in >= 8) {
-      std::uint64_t word;
-      std::memcpy(&word, in, 8);
-      if ((word & 0x8080808080808080u) == 0) {
+    const unsigned char b = *in;
+    if (b < 0x80) {
+      while (end - in >= 8) {
+        std::uint64_t word;
+        std::memcpy(&word, in, 8);
+        const std::uint64_t cr = StopAtCr ? ((word ^ crs) - ones) & ~(word ^ crs) & high_bits : 0;
+        if (((word & high_bits) | cr) != 0) break;
         std::memcpy(out, in, 8);
         in += 8;
         out += 8;
+      }
+      while (in != end && *in < 0x80) {
+        if (StopAtCr && *in == '\r') return in;
+        *out++ = static_cast<char>(*in++);
+      }
+      continue;
+    }
+    if (end - in >= 2) {
+      const Entry& pair = pairs[lead_index[b] * 256u + in[1]];
+      if (pair.length != 0) {
+        std::memcpy(out, &pair, 4);
+        out += pair.length;
+        in += 2;
         continue;
       }
     }
-    const unsigned char b = *in;
-    if (b < 0x80) {
-      *out++ = static_cast<char>(b);
-      ++in;
-      continue;
-    }
-    const unsigned char lead = lead_index_[b];
-    const Entry* entry;
-    if (lead != no_lead && end - in >= 2 && common::sjis::is_trail_byte(in[1])) {
-      entry = &double_[lead * 256u + in[1]];
-      in += 2;
-    } else {
-      entry = &single_[b];
-      in += 1;
-    }
-    std::memcpy(out, entry, 4);
-    out += entry->length;
+    const Entry& alone = single[b];
+    std::memcpy(out, &alone, 4);
+    out += alone.length;
+    ++in;
   }
+  return in;
+}
+
+}  // namespace
+
+std::size_t Utf8Text::put(std::string_view text, char* to) const {
+  const auto* in = reinterpret_cast<const unsigned char*>(text.data());
+  char* out = to;
+  convert<false>(in, in + text.size(), out, single_.data(), lead_index_.data(), double_.get());
   return static_cast<std::size_t>(out - to);
+}
+
+Utf8Text::Put Utf8Text::put_to_cr(std::string_view text, char* to) const {
+  const auto* in = reinterpret_cast<const unsigned char*>(text.data());
+  char* out = to;
+  const unsigned char* const stop =
+      convert<true>(in, in + text.size(), out, single_.data(), lead_index_.data(), double_.get());
+  return {static_cast<std::size_t>(stop - in), static_cast<std::size_t>(out - to)};
 }
 
 void Utf8Text::append(std::string_view text, std::string& out) const {

@@ -29,6 +29,13 @@ class Utf8Text {
   // becomes U+FFFD, as do the bytes from 0x80 up that are neither a half-width katakana nor the
   // start of a double-byte character.
   std::size_t put(std::string_view text, char* to) const;
+  // As put(), up to the first CR of `text` (not put) or its end: how many bytes of `text` it
+  // took and how many it put.
+  struct Put {
+    std::size_t taken;
+    std::size_t put;
+  };
+  Put put_to_cr(std::string_view text, char* to) const;
   // Appends the UTF-8 form of `text` to `out`.
   void append(std::string_view text, std::string& out) const;
 
@@ -41,8 +48,8 @@ class Utf8Text {
   static_assert(sizeof(Entry) == 4);
 
   std::array<Entry, 256> single_{};
-  // For each lead byte (its index in lead_index_), the entries of all 256 second bytes; those
-  // that are no trail byte are never looked at.
+  // For each lead byte (its row in lead_index_), the entries of all 256 second bytes; those that
+  // are no trail byte have no bytes, as has all of row 0, the row of every other byte.
   std::array<unsigned char, 256> lead_index_{};
   std::unique_ptr<Entry[]> double_;
 };
