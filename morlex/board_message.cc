@@ -15,8 +15,9 @@ namespace {
 // one message to the next, and what its body loop asks of it.
 class BoardMessage {
  public:
-  // `message_line` is the Message line that starts it.
-  BoardMessage(std::string_view message_line, BoardLabel& board_label);
+  // `message_line` is the Message line that starts it. With `whole`, it keeps the fields that
+  // the PC-VAN header cuts, whole.
+  BoardMessage(std::string_view message_line, BoardLabel& board_label, bool whole);
 
   static bool is_plain_text(std::string_view text) { return is_plain_board_text(text); }
   BodyStep step(const common::Line& line);
@@ -31,6 +32,7 @@ class BoardMessage {
   void parse_time_line(std::string_view line);
 
   BoardLabel& board_label_;
+  bool whole_;
   Field<5> item_number_;
   Field<9> sender_id_;
   Field<16> sender_name_;
@@ -50,14 +52,14 @@ class BoardMessage {
 // its item, or drops it at an EDIT line. Answers examine_line_buf when the message ended at the
 // next board message's Message line, which stays in line_buf_.
 Conversion::ScanStep Conversion::convert_board_message() {
-  BoardMessage message(line_buf_.view(), board_label_);
+  BoardMessage message(line_buf_.view(), board_label_, whole_fields_);
   return convert_body(message);
 }
 
 namespace {
 
-BoardMessage::BoardMessage(std::string_view message_line, BoardLabel& board_label)
-    : board_label_(board_label) {
+BoardMessage::BoardMessage(std::string_view message_line, BoardLabel& board_label, bool whole)
+    : board_label_(board_label), whole_(whole) {
   parse_message_line(message_line);
 }
 
@@ -71,7 +73,7 @@ BodyStep BoardMessage::step(const common::Line& line) {
       return BodyStep::read_on;
     case BoardLine::subject:
       build_title_line(line.view(), sender_name_.view(), title_line_);
-      if constexpr (keeps_whole_fields) subject_.assign(subject_text(line.view()));
+      if (keeps_whole_fields && whole_) subject_.assign(subject_text(line.view()));
       return BodyStep::read_on;
     case BoardLine::message_end:
       return BodyStep::write_item;
@@ -117,7 +119,7 @@ void BoardMessage::parse_message_line(std::string_view line) {
     if (c != ' ') number[length++] = c;
   }
   item_number_.assign(std::string_view(number.data(), length));
-  if constexpr (keeps_whole_fields) parse_whole_number(text, hash);
+  if (keeps_whole_fields && whole_) parse_whole_number(text, hash);
 
   const std::size_t after_number = hash + number.size();
   if (after_number >= text.size()) return;
@@ -128,7 +130,7 @@ void BoardMessage::parse_message_line(std::string_view line) {
   sender_id_.assign(text.substr(id, space - id));
   if (space == std::string_view::npos) return;
   sender_name_.assign(text.substr(space + 1));
-  if constexpr (keeps_whole_fields) whole_sender_name_.assign(text.substr(space + 1));
+  if (keeps_whole_fields && whole_) whole_sender_name_.assign(text.substr(space + 1));
 }
 
 // The whole number: "#" and, after any blanks, the bytes up to the next blank.
@@ -157,7 +159,7 @@ void BoardMessage::parse_time_line(std::string_view line) {
   if (rest.empty()) return;
   const std::size_t time_end = rest.find(' ');
   const std::string_view time = common::sjis::cut(rest.substr(0, time_end), 9);
-  if constexpr (keeps_whole_fields) whole_time_.assign(time);
+  if (keeps_whole_fields && whole_) whole_time_.assign(time);
   // Hours and minutes: 9:05 of 9:05:30, 21:05 of 21:05:30.
   post_time_.assign(common::sjis::cut(time, time.size() > 4 && time[4] == ':' ? 4 : 5));
   if (time_end == std::string_view::npos) return;

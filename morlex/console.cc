@@ -17,8 +17,12 @@ constexpr auto usage = "    usage: morlex [-c|-C] infile outfile\n"sv;
 constexpr auto exe_usage = "    usage: MORLEX.EXE [-c|C] [infile] [outfile]\n"sv;
 constexpr auto version = "morlex " PACKAGE_VERSION "\n"sv;
 // What --help adds after the usage line.
+constexpr auto help_switches = "    -c, -C    leave the new-message lists out (/c and /C too)\n"sv;
+// Where the system has mailboxes.
+constexpr auto help_mail_switches =
+    "    -m        write mail messages instead, to an mbox or a Maildir (/m too)\n"
+    "    -u        leave out the items that outfile already holds (/u too)\n"sv;
 constexpr auto help =
-    "    -c, -C    leave the new-message lists out (/c and /C too)\n"
     "    -v        name each item left out, with its line, on standard error (/v too)\n"
     "    infile    the capture log to convert\n"
     "    outfile   the PC-VAN log the items are appended to; - for standard output\n"
@@ -69,6 +73,8 @@ void Console::show_usage() {
 
 void Console::show_help() {
   std::string s(setup_.exe_names ? exe_usage : usage);
+  s += help_switches;
+  if constexpr (common::system_facts::has_mailboxes) s += help_mail_switches;
   s += help;
   setup_.texts.sink->write(s);
 }

@@ -25,6 +25,7 @@ Conversion::Conversion(common::ByteSource& capture_log, common::ByteSink& sink, 
       items_(output.items),
       with_headlines_(with_headlines && output.items.takes_headlines()),
       headlines_left_out_by_(with_headlines ? "-m" : "-c"),
+      whole_fields_(keeps_whole_fields && output.items.shows_whole_fields()),
       body_(allocator) {}
 
 // The scan loop offers every line to the three section steps in turn. A line that a board

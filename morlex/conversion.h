@@ -257,6 +257,8 @@ class Conversion {
   // the switch that says so (-c, or -m, whose mailboxes take no headlines).
   bool with_headlines_;
   std::string_view headlines_left_out_by_;
+  // The sections keep the fields that the PC-VAN header cuts, whole, for the item sink.
+  bool whole_fields_;
   common::Line line_buf_;
   ItemBody body_;
   // The board named by the last Time: line of a board message; a board message without a

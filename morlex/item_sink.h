@@ -11,9 +11,9 @@
 
 namespace morlex {
 
-// The sections keep what the PC-VAN header cuts, whole, only where the system has mailboxes,
-// whose messages show it; elsewhere those fields stay empty, and the program holds no code for
-// them.
+// The sections keep what the PC-VAN header cuts, whole, only for an item sink that shows it and
+// where the system has mailboxes, whose messages do; elsewhere those fields stay empty, and the
+// program holds no code for them.
 inline constexpr bool keeps_whole_fields = common::system_facts::has_mailboxes;
 
 // A board message as read: the fields of its PC-VAN header, and the fields that header cuts,
@@ -47,6 +47,9 @@ class ItemSink {
   // False when headlines are no items of this output: the new-message lists are then left out
   // and named by -v.
   virtual bool takes_headlines() const { return true; }
+  // True when the items show the fields whole (keeps_whole_fields), which the sections then
+  // keep; the PC-VAN log shows them as its header cuts them.
+  virtual bool shows_whole_fields() const { return false; }
 };
 
 // The PC-VAN log's items, every one written.

@@ -33,6 +33,7 @@ class MailItems final : public ItemSink {
     return false;
   }
   bool takes_headlines() const override { return false; }
+  bool shows_whole_fields() const override { return true; }
   // Bytes that go before the first message written: the line ends that an mbox whose last
   // message lacks its empty line needs first.
   void put_first(std::string bytes) { first_ = std::move(bytes); }

@@ -15,8 +15,11 @@ using namespace std::string_view_literals;
 // The mail being read: its fields, and what its body loop asks of it.
 class PrivateMail {
  public:
-  // `private_line` is the Private line that starts it.
-  explicit PrivateMail(std::string_view private_line) { parse_private_line(private_line); }
+  // `private_line` is the Private line that starts it. With `whole`, it keeps the whole
+  // subject.
+  PrivateMail(std::string_view private_line, bool whole) : whole_(whole) {
+    parse_private_line(private_line);
+  }
 
   static bool is_plain_text(std::string_view text) { return is_plain_mail_text(text); }
   BodyStep step(const common::Line& line);
@@ -32,6 +35,7 @@ class PrivateMail {
   void parse_private_line(std::string_view line);
   void parse_time_line(std::string_view line);
 
+  bool whole_;
   Field<9> sender_id_;
   Field<79> sender_name_;
   Field<9> receiver_id_;
@@ -48,7 +52,7 @@ class PrivateMail {
 // Called with line_buf_ holding the Private line. Gathers the mail up to the delete prompt and
 // writes its item, or drops it at a "Binary" subject or an EDIT line.
 Conversion::ScanStep Conversion::convert_private_mail() {
-  PrivateMail mail(line_buf_.view());
+  PrivateMail mail(line_buf_.view(), whole_fields_);
   return convert_body(mail);
 }
 
@@ -66,7 +70,7 @@ BodyStep PrivateMail::step(const common::Line& line) {
       return BodyStep::drop;
     case MailLine::subject:
       build_title_line(line.view(), sender_name_.view(), title_line_);
-      if constexpr (keeps_whole_fields) subject_.assign(subject_text(line.view()));
+      if (keeps_whole_fields && whole_) subject_.assign(subject_text(line.view()));
       return BodyStep::read_on;
     case MailLine::delete_prompt:
       return BodyStep::write_item;
