@@ -37,7 +37,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/cp932_texts.h"
+#include "morlex/texts.h"
 #include "tests/dos/dosbox.h"
 #include "tests/test_util.h"
 
@@ -47,6 +47,15 @@ using Files = std::vector<std::pair<std::string, std::string>>;
 
 // The screens, as the programs draw them.
 const std::string crlf = "\r\n";
+
+// morlex's host screens and marks, in code page 932.
+const std::string read_prompt(morlex::texts::read_prompt.cp932);
+const std::string delete_prompt(morlex::texts::delete_prompt.cp932);
+const std::string down_triangle(morlex::texts::down_triangle.cp932);
+const std::string new_message_heading(morlex::texts::new_message_heading.cp932);
+const std::string full_width_space(morlex::texts::full_width_space.cp932);
+const std::string title_mark(morlex::texts::title_mark.cp932);
+const std::string sender_mark(morlex::texts::sender_mark.cp932);
 
 // Row 1 after a cleared screen: 15 blanks on cyan, the title with 6 blanks either side on
 // yellow, 16 blanks on cyan (80 columns), then the cursor to row 3.
@@ -65,12 +74,13 @@ std::string fatal(const std::string& message) {
 
 // The converting line in yellow, which the dots follow.
 std::string converting(const std::string& infile) {
-  return std::string(test::esc_yellow) + "    " + infile + test::converting_sjis;
+  return std::string(test::esc_yellow) + "    " + infile +
+         std::string(morlex::texts::converting.cp932);
 }
 
 std::string converted(int count) {
-  return "Ok" + crlf + "\a" + crlf + "    " + std::to_string(count) + test::converted_sjis +
-         std::string(test::esc_reset) + crlf;
+  return "Ok" + crlf + "\a" + crlf + "    " + std::to_string(count) +
+         std::string(morlex::texts::converted.cp932) + std::string(test::esc_reset) + crlf;
 }
 
 std::string morlex_success(const std::string& infile, int count) {
@@ -102,7 +112,7 @@ std::string board_message(const std::string& number, int lines) {
   std::string text = "Message #" + number + " from: ABC01234 Taro" + crlf +
                      "Time: 90/12/20 21:05:30 Board: Chat" + crlf + "Subj: Long story" + crlf;
   for (int i = 1; i <= lines; ++i) text += "story line " + std::to_string(i) + crlf;
-  return text + "0012: " + test::read_prompt + " +" + crlf;
+  return text + "0012: " + read_prompt + " +" + crlf;
 }
 
 // A private mail of `lines` text lines and the delete prompt after it.
@@ -110,17 +120,17 @@ std::string private_mail(int lines) {
   std::string text = "Private mail from: DEF05678 Hanako to: ABC01234 Taro" + crlf +
                      "Time: 90/12/21 13:20:05" + crlf + "Subj: Long mail" + crlf;
   for (int i = 1; i <= lines; ++i) text += "mail line " + std::to_string(i) + crlf;
-  return text + test::delete_prompt + " (Y/N) N" + crlf;
+  return text + delete_prompt + " (Y/N) N" + crlf;
 }
 
 // A board prompt, a new-message list of `count` headlines, and the read prompt that ends it
 // (a board prompt that would open another list would be taken as the end of this one).
 std::string headline_list(int count) {
-  std::string text = "0012: #0012  Chat " + test::down_triangle + " new" + crlf + "  " +
-                     test::new_messages + " (" + std::to_string(count) + ")" + crlf;
+  std::string text = "0012: #0012  Chat " + down_triangle + " new" + crlf + "  " +
+                     new_message_heading + " (" + std::to_string(count) + ")" + crlf;
   for (int i = 0; i < count; ++i)
     text += "  " + std::to_string(1000 + i % 9000) + " ABC01234  Weekend meeting" + crlf;
-  return text + crlf + "0012: " + test::read_prompt + " 0" + crlf;
+  return text + crlf + "0012: " + read_prompt + " 0" + crlf;
 }
 
 // What the Linux build appends to `output` when it runs with `args` in a directory that holds
@@ -143,8 +153,7 @@ std::string linux_morlex(const std::vector<std::string>& args, const Files& file
 // "発信者：" line.
 int item_count(const std::string& log) {
   int count = 0;
-  for (const std::string& after :
-       {crlf + test::title_mark + " (", crlf + crlf + test::sender_mark}) {
+  for (const std::string& after : {crlf + title_mark + " (", crlf + crlf + sender_mark}) {
     for (std::size_t at = log.find(after); at != std::string::npos; at = log.find(after, at + 1)) {
       const std::size_t line = at == 0 ? std::string::npos : log.rfind(crlf, at - 1);
       if (log[line == std::string::npos ? 0 : line + 2] == '#') ++count;
@@ -212,7 +221,7 @@ void check_group(const std::string& group) {
 // morlex
 
 const std::string earlier_item =
-    "#0001/9999" + test::full_width_space + "Chat" + crlf + "an item of an earlier run" + crlf;
+    "#0001/9999" + full_width_space + "Chat" + crlf + "an item of an earlier run" + crlf;
 
 Cases morlex_conversions() {
   const std::string capture = source_file(examples + "/capture.log");

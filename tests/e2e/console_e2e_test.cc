@@ -38,13 +38,14 @@ const std::string capture_log =
     "Time: 90/12/20 21:05:30 Board: Chat\r\n"
     "Subj: Hi\r\n"
     "hello\r\n";
-const std::string item_sjis = "#0001/9999" + test::full_width_space + "Chat\r\n" +
-                              test::title_mark + " (AB01    )  90/12/20  21:05  ( -1)\r\nHi" +
-                              std::string(42, ' ') + "Ann\r\n" + test::content_mark +
-                              "\r\nhello\r\n";
-const std::string item_utf8 =
-    "#0001/9999　Chat\r\n★タイトル (AB01    )  90/12/20  21:05  ( -1)\r\nHi" +
-    std::string(42, ' ') + "Ann\r\n★内容\r\nhello\r\n";
+std::string item(bool utf8) {
+  return "#0001/9999" + test::console_text(morlex::texts::full_width_space, utf8) + "Chat\r\n" +
+         test::console_text(morlex::texts::title_mark, utf8) +
+         " (AB01    )  90/12/20  21:05  ( -1)\r\nHi" + std::string(42, ' ') + "Ann\r\n" +
+         test::console_text(morlex::texts::content_mark, utf8) + "\r\nhello\r\n";
+}
+const std::string item_sjis = item(false);
+const std::string item_utf8 = item(true);
 
 // A directory with the capture log m.log, a settings file and a new post POST1.TXT.
 struct Files {
@@ -72,8 +73,9 @@ std::string terminal_screen(bool colours) {
 // A run of morlex on m.log that converts its one item, on a terminal.
 std::string terminal_success(bool colours) {
   return terminal_screen(colours) + (colours ? std::string(esc_yellow) : "") +
-         test::converting("m.log") + ".Ok\n\a\n    1" + test::converted_utf8 +
-         (colours ? std::string(esc_reset) : "") + "\n";
+         test::converting("m.log") + ".Ok\n\a\n    1" +
+         test::console_text(morlex::texts::converted) + (colours ? std::string(esc_reset) : "") +
+         "\n";
 }
 
 std::string terminal_fatal(const std::string& message, bool colours = true) {

@@ -240,9 +240,9 @@ TEST(MorlexConversion, ItemCutOffByTheEndOfTheLogStillEndsItsLine) {
   EXPECT_BYTES(item + item, test::read_file(dir.file("out.log")));
 }
 
-using test::document_mark;
-using test::receiver_mark;
-using test::sender_mark;
+const std::string sender_mark(morlex::texts::sender_mark.cp932);
+const std::string receiver_mark(morlex::texts::receiver_mark.cp932);
+const std::string document_mark(morlex::texts::document_mark.cp932);
 
 // tests/fixtures/session.log: a member reads the new-message list of one board, two of its
 // messages (the second interrupted by a telegram), finds no news on a second board but reads

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "tests/cp932_texts.h"
+#include "morlex/texts.h"
 #include "tests/test_util.h"
 
 namespace test {
@@ -28,21 +28,26 @@ inline std::string usage() {
 // A fatal message, on standard error.
 inline std::string fatal(const std::string& message) { return "    " + message + "\n"; }
 
-// " を PC-VAN 形式に変換中" and " 件を変換しました" in UTF-8; in code page 932 they are
-// converting_sjis and converted_sjis.
-inline const std::string converting_utf8 = " を PC-VAN 形式に変換中";
-inline const std::string converted_utf8 = " 件を変換しました";
+// A console text of morlex in UTF-8, or in code page 932.
+inline std::string console_text(const common::JapaneseText& text, bool utf8 = true) {
+  return std::string(utf8 ? text.utf8 : text.cp932);
+}
+
+// morlex's marks of the PC-VAN log, in code page 932.
+inline const std::string full_width_space(morlex::texts::full_width_space.cp932);
+inline const std::string title_mark(morlex::texts::title_mark.cp932);
+inline const std::string content_mark(morlex::texts::content_mark.cp932);
 
 // The converting line for the capture log `infile`, which its dots follow.
 inline std::string converting(const std::string& infile, bool utf8 = true) {
-  return "    " + infile + (utf8 ? converting_utf8 : converting_sjis);
+  return "    " + infile + console_text(morlex::texts::converting, utf8);
 }
 
 // Standard output of a run that converted `count` items of `infile`.
 inline std::string success(const std::string& infile, const std::string& dots, int count,
                            bool utf8 = true) {
   return screen() + converting(infile, utf8) + dots + "Ok\n\n    " + std::to_string(count) +
-         (utf8 ? converted_utf8 : converted_sjis) + "\n";
+         console_text(morlex::texts::converted, utf8) + "\n";
 }
 
 // k as four digits with leading zeros, for k from 0 to 9999.

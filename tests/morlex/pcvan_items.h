@@ -12,12 +12,19 @@
 #include "morlex/conversion.h"
 #include "morlex/records.h"
 #include "morlex/texts.h"
-#include "tests/cp932_texts.h"
 #include "tests/fakes.h"
 
 namespace test {
 
 inline const std::string rule(60, '=');
+
+// morlex's marks of the PC-VAN log, in code page 932.
+inline const std::string full_width_space(morlex::texts::full_width_space.cp932);
+inline const std::string title_mark(morlex::texts::title_mark.cp932);
+inline const std::string content_mark(morlex::texts::content_mark.cp932);
+inline const std::string sender_mark(morlex::texts::sender_mark.cp932);
+inline const std::string receiver_mark(morlex::texts::receiver_mark.cp932);
+inline const std::string document_mark(morlex::texts::document_mark.cp932);
 
 inline std::string spaces(std::size_t n) { return std::string(n, ' '); }
 

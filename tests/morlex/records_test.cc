@@ -12,7 +12,7 @@
 
 #include "common/fatal.h"
 #include "morlex/messages.h"
-#include "tests/cp932_texts.h"
+#include "morlex/texts.h"
 #include "tests/fakes.h"
 #include "tests/test_util.h"
 
@@ -20,14 +20,16 @@ namespace {
 
 using namespace std::string_literals;
 
-using test::a_hiragana;
-using test::content_mark;
-using test::full_width_space;
-using test::kana_a;
-using test::mo;
-using test::small_a;
-using test::ta;
-using test::title_mark;
+// Characters by the kind of their second byte, for the cuts and boundaries of fields.
+const std::string a_hiragana = "\x82\xa0";  // あ, second byte 0xA0
+const std::string ta = "\x83\x5e";          // タ, second byte in 0x40-0x7E
+const std::string small_a = "\x82\x9f";     // ぁ, second byte in 0x81-0x9F
+const std::string mo = "\x82\xe0";          // も, second byte in 0xE0-0xFC
+const std::string kana_a = "\xb1";          // ｱ, half-width katakana
+
+const std::string full_width_space(morlex::texts::full_width_space.cp932);
+const std::string title_mark(morlex::texts::title_mark.cp932);
+const std::string content_mark(morlex::texts::content_mark.cp932);
 
 std::string repeat(const std::string& s, int n) {
   std::string out;
@@ -178,9 +180,10 @@ TEST(BoardHeader, HeadlineItemsOfOneList) {
 TEST(MailHeader, LayoutWithEmptyLines) {
   const morlex::MailHeader header{"#00000001", "SYSOP",    "Sys op", "ABCDEFGHI",
                                   "Hanako",    "90/12/20", "9:41",   "Hello"};
-  EXPECT_BYTES("#00000001         90/12/20    9:41\r\n\r\n" + test::sender_mark +
-                   "SYSOP     Sys op\r\n" + test::receiver_mark + "ABCDEFGHI  Hanako\r\n\r\n" +
-                   test::document_mark + "Hello\r\n\r\n",
+  EXPECT_BYTES("#00000001         90/12/20    9:41\r\n\r\n" +
+                   std::string(morlex::texts::sender_mark.cp932) + "SYSOP     Sys op\r\n" +
+                   std::string(morlex::texts::receiver_mark.cp932) + "ABCDEFGHI  Hanako\r\n\r\n" +
+                   std::string(morlex::texts::document_mark.cp932) + "Hello\r\n\r\n",
                written([&](auto& w) { morlex::write_mail_header(w, header); }));
 }
 
