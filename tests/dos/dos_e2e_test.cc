@@ -39,6 +39,7 @@
 
 #include "morlex/texts.h"
 #include "tests/dos/dosbox.h"
+#include "tests/pcvan_log.h"
 #include "tests/test_util.h"
 
 namespace {
@@ -48,14 +49,11 @@ using Files = std::vector<std::pair<std::string, std::string>>;
 // The screens, as the programs draw them.
 const std::string crlf = "\r\n";
 
-// morlex's host screens and marks, in code page 932.
+// morlex's host screens, in code page 932.
 const std::string read_prompt(morlex::texts::read_prompt.cp932);
 const std::string delete_prompt(morlex::texts::delete_prompt.cp932);
 const std::string down_triangle(morlex::texts::down_triangle.cp932);
 const std::string new_message_heading(morlex::texts::new_message_heading.cp932);
-const std::string full_width_space(morlex::texts::full_width_space.cp932);
-const std::string title_mark(morlex::texts::title_mark.cp932);
-const std::string sender_mark(morlex::texts::sender_mark.cp932);
 
 // Row 1 after a cleared screen: 15 blanks on cyan, the title with 6 blanks either side on
 // yellow, 16 blanks on cyan (80 columns), then the cursor to row 3.
@@ -153,7 +151,8 @@ std::string linux_morlex(const std::vector<std::string>& args, const Files& file
 // "発信者：" line.
 int item_count(const std::string& log) {
   int count = 0;
-  for (const std::string& after : {crlf + title_mark + " (", crlf + crlf + sender_mark}) {
+  for (const std::string& after :
+       {crlf + test::title_mark + " (", crlf + crlf + test::sender_mark}) {
     for (std::size_t at = log.find(after); at != std::string::npos; at = log.find(after, at + 1)) {
       const std::size_t line = at == 0 ? std::string::npos : log.rfind(crlf, at - 1);
       if (log[line == std::string::npos ? 0 : line + 2] == '#') ++count;
@@ -220,8 +219,8 @@ void check_group(const std::string& group) {
 // ---------------------------------------------------------------------------------------------
 // morlex
 
-const std::string earlier_item =
-    "#0001/9999" + full_width_space + "Chat" + crlf + "an item of an earlier run" + crlf;
+const std::string earlier_item = test::board_item("#0001", "Chat", "ABC01234", "90/12/20", "21:05",
+                                                  "  0", "an item of an earlier run", "");
 
 Cases morlex_conversions() {
   const std::string capture = source_file(examples + "/capture.log");

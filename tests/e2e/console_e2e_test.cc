@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "tests/e2e/morlex_output.h"
+#include "tests/pcvan_log.h"
 #include "tests/test_util.h"
 
 namespace {
@@ -38,14 +39,10 @@ const std::string capture_log =
     "Time: 90/12/20 21:05:30 Board: Chat\r\n"
     "Subj: Hi\r\n"
     "hello\r\n";
-std::string item(bool utf8) {
-  return "#0001/9999" + test::console_text(morlex::texts::full_width_space, utf8) + "Chat\r\n" +
-         test::console_text(morlex::texts::title_mark, utf8) +
-         " (AB01    )  90/12/20  21:05  ( -1)\r\nHi" + std::string(42, ' ') + "Ann\r\n" +
-         test::console_text(morlex::texts::content_mark, utf8) + "\r\nhello\r\n";
-}
-const std::string item_sjis = item(false);
-const std::string item_utf8 = item(true);
+const std::string item_sjis =
+    test::board_item("#0001", "Chat", "AB01    ", "90/12/20", "21:05", " -1",
+                     "Hi" + std::string(42, ' ') + "Ann", "hello\r\n");
+const std::string item_utf8 = test::iconv_convert("UTF-8", "CP932", item_sjis).value();
 
 // A directory with the capture log m.log, a settings file and a new post POST1.TXT.
 struct Files {

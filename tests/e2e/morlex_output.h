@@ -4,6 +4,7 @@
 #include <string>
 
 #include "morlex/texts.h"
+#include "tests/pcvan_log.h"
 #include "tests/test_util.h"
 
 namespace test {
@@ -33,11 +34,6 @@ inline std::string console_text(const common::JapaneseText& text, bool utf8 = tr
   return std::string(utf8 ? text.utf8 : text.cp932);
 }
 
-// morlex's marks of the PC-VAN log, in code page 932.
-inline const std::string full_width_space(morlex::texts::full_width_space.cp932);
-inline const std::string title_mark(morlex::texts::title_mark.cp932);
-inline const std::string content_mark(morlex::texts::content_mark.cp932);
-
 // The converting line for the capture log `infile`, which its dots follow.
 inline std::string converting(const std::string& infile, bool utf8 = true) {
   return "    " + infile + console_text(morlex::texts::converting, utf8);
@@ -63,9 +59,7 @@ inline std::string untimed_board_item(const std::string& number, const std::stri
                                       const std::string& count, const std::string& body) {
   std::string id = sender_id;
   if (id.size() < 8) id.append(8 - id.size(), ' ');
-  return number + "/9999" + full_width_space + "\r\n" + title_mark + " (" + id + ")  " +
-         std::string(8, ' ') + "  " + std::string(5, ' ') + "  (" + count + ")\r\n\r\n" +
-         content_mark + "\r\n" + body;
+  return board_item(number, "", id, std::string(8, ' '), std::string(5, ' '), count, "", body);
 }
 
 }  // namespace test
