@@ -12,7 +12,7 @@ namespace {
 using namespace std::string_view_literals;
 
 constexpr auto title = "ZEMRA to PC-VAN  ver.1.80 by Talvenor"sv;
-constexpr auto usage = "    usage: morlex [-c|-C] infile outfile\n"sv;
+constexpr auto usage = "    usage: morlex [-c|-C] [-v] infile outfile\n"sv;
 constexpr auto exe_usage = "    usage: MORLEX.EXE [-c|C] [infile] [outfile]\n"sv;
 constexpr auto version = "morlex " PACKAGE_VERSION "\n"sv;
 // What --help adds after the usage line.

@@ -13,7 +13,7 @@ namespace {
 using namespace std::string_view_literals;
 
 constexpr auto banner = " <<< Zarnotek QUENTAR ver.0.10 by Talvenor >>>\n"sv;
-constexpr auto usage = "\n      usage: quentar infile outfile\n"sv;
+constexpr auto usage = "\n      usage: quentar [-v] infile outfile\n"sv;
 constexpr auto exe_usage = "\n      usage: QUENTAR.EXE [infile] [outfile]\n"sv;
 constexpr auto version = "quentar " PACKAGE_VERSION " (Zarnotek QUENTAR ver.0.10)\n"sv;
 // What --help adds after the usage line.

@@ -80,9 +80,9 @@ std::string terminal_fatal(const std::string& message, bool colours = true) {
                  : "\a    " + message + "\n";
 }
 
-const std::string morlex_usage = "    usage: morlex [-c|-C] infile outfile\n";
+const std::string morlex_usage = "    usage: morlex [-c|-C] [-v] infile outfile\n";
 const std::string banner = " <<< Zarnotek QUENTAR ver.0.10 by Talvenor >>>\n";
-const std::string quentar_usage = "\n      usage: quentar infile outfile\n";
+const std::string quentar_usage = "\n      usage: quentar [-v] infile outfile\n";
 const std::string quentar_converting = "\n" + banner + "\n\tNow Converting...";
 
 // --help: the usage line, a line for each switch and argument, the exit statuses and the
