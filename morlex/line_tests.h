@@ -118,13 +118,13 @@ inline constexpr LineRule<BoardLine> board_rules[] = {
     {subject_start_text, Stands::at_start, BoardLine::subject},
     {menu_return_text, Stands::anywhere, BoardLine::message_end, 0},  // "/ "
     {board_prompt_form, Stands::board_prompt, BoardLine::message_end},
-    {texts::read_prompt, Stands::anywhere, BoardLine::message_end, 3},  // 読
+    {texts::read_prompt.cp932, Stands::anywhere, BoardLine::message_end, 3},  // 読
     // Found by the pager line's "[RET]:", which it begins with (paged_mark).
     {pager_prompt_text, Stands::anywhere, BoardLine::message_end},
     {channel_prompt_start, Stands::channel_prompt, BoardLine::message_end},
     {edit_start_text, Stands::at_start, BoardLine::edit},
     {message_start_text, Stands::at_start, BoardLine::next_message},
-    {texts::telegram_done, Stands::anywhere, BoardLine::telegram_done, 3},  // 読
+    {texts::telegram_done.cp932, Stands::anywhere, BoardLine::telegram_done, 3},  // 読
     {rule_text, Stands::rule, BoardLine::rule},
 };
 
@@ -134,9 +134,9 @@ inline constexpr LineRule<MailLine> mail_rules[] = {
     {time_start_text, Stands::at_start, MailLine::time},
     {subject_start_text, Stands::at_start, MailLine::binary_subject, 0, binary_text},
     {subject_start_text, Stands::at_start, MailLine::subject},
-    {texts::delete_prompt, Stands::anywhere, MailLine::delete_prompt, 1},  // 除
+    {texts::delete_prompt.cp932, Stands::anywhere, MailLine::delete_prompt, 1},  // 除
     {edit_start_text, Stands::at_start, MailLine::edit},
-    {texts::telegram_done, Stands::anywhere, MailLine::telegram_done, 3},  // 読
+    {texts::telegram_done.cp932, Stands::anywhere, MailLine::telegram_done, 3},  // 読
     {rule_text, Stands::rule, MailLine::rule},
 };
 

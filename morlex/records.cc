@@ -142,13 +142,13 @@ enum BoardField : std::size_t {
 // Each line of a table is one line of the header (the second line of the board header on two).
 // clang-format off
 constexpr Piece board_top[] = {
-    field(top_number), fixed("/9999"), fixed(texts::full_width_space), field(top_label), line_end,
-    fixed(texts::title_mark), fixed(" ("), left(top_sender, 8), fixed(")  "), right(top_date, 8),
+    field(top_number), fixed("/9999"), fixed(texts::full_width_space.cp932), field(top_label), line_end,
+    fixed(texts::title_mark.cp932), fixed(" ("), left(top_sender, 8), fixed(")  "), right(top_date, 8),
         fixed("  "), right(top_time, 5), fixed("  ("), right(top_count, 3), fixed(")"), line_end,
 };
 constexpr Piece board_rest[] = {
     field(0), line_end,
-    fixed(texts::content_mark), line_end,
+    fixed(texts::content_mark.cp932), line_end,
 };
 // clang-format on
 using BoardFields = std::array<std::string_view, board_fields>;
@@ -169,10 +169,10 @@ enum MailField : std::size_t {
 constexpr Piece mail_header[] = {
     field(mail_number), fixed("         "), field(mail_date), fixed("    "), field(mail_time), line_end,
     line_end,
-    fixed(texts::sender_mark), left(sender_id, 8), fixed("  "), field(sender_name), line_end,
-    fixed(texts::receiver_mark), left(receiver_id, 8), fixed("  "), field(receiver_name), line_end,
+    fixed(texts::sender_mark.cp932), left(sender_id, 8), fixed("  "), field(sender_name), line_end,
+    fixed(texts::receiver_mark.cp932), left(receiver_id, 8), fixed("  "), field(receiver_name), line_end,
     line_end,
-    fixed(texts::document_mark), field(mail_title), line_end,
+    fixed(texts::document_mark.cp932), field(mail_title), line_end,
     line_end,
 };
 // clang-format on

@@ -62,7 +62,7 @@ bool starts_with(std::string_view s, std::string_view prefix) {
 bool is_board_top(std::string_view line) {
   if (!starts_with(line, "#")) return false;
   for (std::size_t at = 1; at <= 5 && at < line.size(); ++at) {
-    if (line.substr(at, 5) == "/9999" && line.substr(at + 5, 2) == texts::full_width_space) {
+    if (line.substr(at, 5) == "/9999" && line.substr(at + 5, 2) == texts::full_width_space.cp932) {
       return true;
     }
   }
@@ -169,13 +169,13 @@ bool read_pcvan_items(common::ByteSource& log, SeenItems& seen) {
   while (lines.next(line)) {
     last[count % 7] = line;
     ++count;
-    if (count >= 4 && back(0) == std::string(texts::content_mark) + "\r\n" &&
-        starts_with(back(2), texts::title_mark) && is_board_top(back(3))) {
+    if (count >= 4 && back(0) == std::string(texts::content_mark.cp932) + "\r\n" &&
+        starts_with(back(2), texts::title_mark.cp932) && is_board_top(back(3))) {
       seen.insert(pcvan_item_key(back(3) + back(2) + back(1) + back(0)));
     }
-    if (count >= 7 && back(0) == "\r\n" && starts_with(back(1), texts::document_mark) &&
-        back(2) == "\r\n" && starts_with(back(3), texts::receiver_mark) &&
-        starts_with(back(4), texts::sender_mark) && back(5) == "\r\n" &&
+    if (count >= 7 && back(0) == "\r\n" && starts_with(back(1), texts::document_mark.cp932) &&
+        back(2) == "\r\n" && starts_with(back(3), texts::receiver_mark.cp932) &&
+        starts_with(back(4), texts::sender_mark.cp932) && back(5) == "\r\n" &&
         starts_with(back(6), "#")) {
       seen.insert(
           pcvan_item_key(back(6) + back(5) + back(4) + back(3) + back(2) + back(1) + back(0)));

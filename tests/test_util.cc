@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <iconv.h>
 #include <poll.h>
 #include <pty.h>
 #include <spawn.h>
@@ -25,6 +26,24 @@
 extern char** environ;
 
 namespace test {
+
+std::optional<std::string> iconv_convert(const char* to, const char* from, std::string_view bytes) {
+  const iconv_t cd = iconv_open(to, from);
+  if (cd == reinterpret_cast<iconv_t>(-1)) throw std::runtime_error("iconv cannot convert");
+  std::string in(bytes);
+  std::string out(4 * bytes.size() + 16, '\0');
+  char* in_at = in.data();
+  std::size_t in_left = in.size();
+  char* out_at = out.data();
+  std::size_t out_left = out.size();
+  const bool whole =
+      iconv(cd, &in_at, &in_left, &out_at, &out_left) != static_cast<std::size_t>(-1) &&
+      iconv(cd, nullptr, nullptr, &out_at, &out_left) != static_cast<std::size_t>(-1);
+  iconv_close(cd);
+  if (!whole || in_left != 0) return std::nullopt;
+  out.resize(out.size() - out_left);
+  return out;
+}
 
 std::string hex(std::string_view bytes) {
   static const char digits[] = "0123456789abcdef";

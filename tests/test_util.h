@@ -16,6 +16,10 @@ std::string hex(std::string_view bytes);
 // Compares two byte strings and shows both in hex when they differ.
 #define EXPECT_BYTES(expected, actual) EXPECT_EQ(::test::hex(expected), ::test::hex(actual))
 
+// `bytes` converted by the C library's iconv from the encoding `from` to `to` (as iconv names
+// them: "CP932", "UTF-8"), every byte of them; nothing when iconv refuses any.
+std::optional<std::string> iconv_convert(const char* to, const char* from, std::string_view bytes);
+
 // Console escape sequences, named as the tests read them.
 inline constexpr std::string_view esc_clear = "\x1b[2J";
 inline constexpr std::string_view esc_row1 = "\x1b[1;1H";

@@ -37,8 +37,9 @@
 #include <string>
 #include <vector>
 
-#include "tests/cp932_texts.h"
+#include "morlex/texts.h"
 #include "tests/dos/dosbox.h"
+#include "tests/pcvan_log.h"
 #include "tests/test_util.h"
 
 namespace {
@@ -47,6 +48,12 @@ using Files = std::vector<std::pair<std::string, std::string>>;
 
 // The screens, as the programs draw them.
 const std::string crlf = "\r\n";
+
+// morlex's host screens, in code page 932.
+const std::string read_prompt(morlex::texts::read_prompt.cp932);
+const std::string delete_prompt(morlex::texts::delete_prompt.cp932);
+const std::string down_triangle(morlex::texts::down_triangle.cp932);
+const std::string new_message_heading(morlex::texts::new_message_heading.cp932);
 
 // Row 1 after a cleared screen: 15 blanks on cyan, the title with 6 blanks either side on
 // yellow, 16 blanks on cyan (80 columns), then the cursor to row 3.
@@ -65,12 +72,13 @@ std::string fatal(const std::string& message) {
 
 // The converting line in yellow, which the dots follow.
 std::string converting(const std::string& infile) {
-  return std::string(test::esc_yellow) + "    " + infile + test::converting_sjis;
+  return std::string(test::esc_yellow) + "    " + infile +
+         std::string(morlex::texts::converting.cp932);
 }
 
 std::string converted(int count) {
-  return "Ok" + crlf + "\a" + crlf + "    " + std::to_string(count) + test::converted_sjis +
-         std::string(test::esc_reset) + crlf;
+  return "Ok" + crlf + "\a" + crlf + "    " + std::to_string(count) +
+         std::string(morlex::texts::converted.cp932) + std::string(test::esc_reset) + crlf;
 }
 
 std::string morlex_success(const std::string& infile, int count) {
@@ -102,7 +110,7 @@ std::string board_message(const std::string& number, int lines) {
   std::string text = "Message #" + number + " from: ABC01234 Taro" + crlf +
                      "Time: 90/12/20 21:05:30 Board: Chat" + crlf + "Subj: Long story" + crlf;
   for (int i = 1; i <= lines; ++i) text += "story line " + std::to_string(i) + crlf;
-  return text + "0012: " + test::read_prompt + " +" + crlf;
+  return text + "0012: " + read_prompt + " +" + crlf;
 }
 
 // A private mail of `lines` text lines and the delete prompt after it.
@@ -110,17 +118,17 @@ std::string private_mail(int lines) {
   std::string text = "Private mail from: DEF05678 Hanako to: ABC01234 Taro" + crlf +
                      "Time: 90/12/21 13:20:05" + crlf + "Subj: Long mail" + crlf;
   for (int i = 1; i <= lines; ++i) text += "mail line " + std::to_string(i) + crlf;
-  return text + test::delete_prompt + " (Y/N) N" + crlf;
+  return text + delete_prompt + " (Y/N) N" + crlf;
 }
 
 // A board prompt, a new-message list of `count` headlines, and the read prompt that ends it
 // (a board prompt that would open another list would be taken as the end of this one).
 std::string headline_list(int count) {
-  std::string text = "0012: #0012  Chat " + test::down_triangle + " new" + crlf + "  " +
-                     test::new_messages + " (" + std::to_string(count) + ")" + crlf;
+  std::string text = "0012: #0012  Chat " + down_triangle + " new" + crlf + "  " +
+                     new_message_heading + " (" + std::to_string(count) + ")" + crlf;
   for (int i = 0; i < count; ++i)
     text += "  " + std::to_string(1000 + i % 9000) + " ABC01234  Weekend meeting" + crlf;
-  return text + crlf + "0012: " + test::read_prompt + " 0" + crlf;
+  return text + crlf + "0012: " + read_prompt + " 0" + crlf;
 }
 
 // What the Linux build appends to `output` when it runs with `args` in a directory that holds
@@ -211,8 +219,8 @@ void check_group(const std::string& group) {
 // ---------------------------------------------------------------------------------------------
 // morlex
 
-const std::string earlier_item =
-    "#0001/9999" + test::full_width_space + "Chat" + crlf + "an item of an earlier run" + crlf;
+const std::string earlier_item = test::board_item("#0001", "Chat", "ABC01234", "90/12/20", "21:05",
+                                                  "  0", "an item of an earlier run", "");
 
 Cases morlex_conversions() {
   const std::string capture = source_file(examples + "/capture.log");

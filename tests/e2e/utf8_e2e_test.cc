@@ -2,13 +2,12 @@
 // left out (-v). The UTF-8 forms are made here from the Shift-JIS files with iconv.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <iconv.h>
 #include <unistd.h>
 
 #include <string>
 #include <vector>
 
-#include "tests/cp932_texts.h"
+#include "morlex/texts.h"
 #include "tests/e2e/morlex_output.h"
 #include "tests/test_util.h"
 
@@ -18,18 +17,18 @@ const std::string morlex = MORLEX_PATH;
 const std::string quentar = QUENTAR_PATH;
 
 std::string to_utf8(const std::string& cp932) {
-  const iconv_t cd = iconv_open("UTF-8", "CP932");
-  EXPECT_NE(cd, reinterpret_cast<iconv_t>(-1));
-  std::string out(cp932.size() * 3, '\0');
-  char* in = const_cast<char*>(cp932.data());
-  std::size_t in_left = cp932.size();
-  char* to = out.data();
-  std::size_t to_left = out.size();
-  EXPECT_NE(iconv(cd, &in, &in_left, &to, &to_left), static_cast<std::size_t>(-1));
-  iconv_close(cd);
-  out.resize(out.size() - to_left);
-  return out;
+  const auto utf8 = test::iconv_convert("UTF-8", "CP932", cp932);
+  EXPECT_TRUE(utf8);
+  return utf8.value_or("");
 }
+
+// morlex's host screens in code page 932.
+const std::string down_triangle(morlex::texts::down_triangle.cp932);
+const std::string new_message_heading(morlex::texts::new_message_heading.cp932);
+const std::string read_prompt(morlex::texts::read_prompt.cp932);
+const std::string telegram_notice(morlex::texts::telegram_notice.cp932);
+const std::string delete_prompt(morlex::texts::delete_prompt.cp932);
+const std::string none_notice(morlex::texts::none_notice.cp932);
 
 // What one run left: the output file's bytes after what it held, both streams, the status.
 struct MorlexRun {
@@ -76,14 +75,14 @@ const std::string rule(60, '=');
 // One capture log with a section of each kind that is left out or cut off, by line number.
 const std::string left_out_log = crlf({
     "ZEMRA-NET",                                             // 1
-    "0012: #0012  Chat " + test::down_triangle + " 1 new",   // 2
-    "  " + test::new_messages + " (1)",                      // 3
+    "0012: #0012  Chat " + down_triangle + " 1 new",         // 2
+    "  " + new_message_heading + " (1)",                     // 3
     "  0101 ABC01234  Weekend",                              // 4
-    "0012: " + test::read_prompt + " 101",                   // 5
+    "0012: " + read_prompt + " 101",                         // 5
     "Message #0101 from: ABC01234 Taro",                     // 6
     "Subj: Weekend",                                         // 7
     rule,                                                    // 8
-    test::telegram_notice + " GHI09012 Ichiro",              // 9
+    telegram_notice + " GHI09012 Ichiro",                    // 9
     "Running late.",                                         // 10
     rule,                                                    // 11
     "See you.",                                              // 12
@@ -94,7 +93,7 @@ const std::string left_out_log = crlf({
     "Private mail from: DEF05678 Hanako to: ABC01234 Taro",  // 17
     "Subj: Binary: map.lzh",                                 // 18
     "begin 644 map.lzh",                                     // 19
-    test::delete_prompt + " (Y/N) Y",                        // 20
+    delete_prompt + " (Y/N) Y",                              // 20
     "Private mail from: GHI09012 Ichiro to: ABC01234 Taro",  // 21
     "Subj: Draft",                                           // 22
     "EDIT",                                                  // 23
@@ -147,8 +146,8 @@ TEST(Utf8CaptureLog, ConvertsAsItsShiftJisForm) {
 TEST(Utf8CaptureLog, UnclosedTelegramFrameFromAPipe) {
   if (test::windows_programs()) GTEST_SKIP() << "no POSIX pipe for the Windows programs";
   std::vector<std::string> lines = {"Message #0001 from: A B", "Subj: S", rule,
-                                    test::telegram_notice + " C"};
-  for (int i = 0; i < 3000; ++i) lines.push_back(test::none + " line " + std::to_string(i));
+                                    telegram_notice + " C"};
+  for (int i = 0; i < 3000; ++i) lines.push_back(none_notice + " line " + std::to_string(i));
   const std::string sjis = crlf(lines);
   const MorlexRun expected = run_morlex(sjis, {});
   const MorlexRun from_pipe = run_morlex(to_utf8(sjis), {}, true);
@@ -239,7 +238,7 @@ TEST(LeftOutReport, CutOffListsAndFullItems) {
   std::vector<std::string> long_message = {"Message #0007 from: A B", "Subj: S"};
   for (int i = 0; i < 2001; ++i) long_message.push_back("text");
   const std::vector<std::pair<std::string, std::string>> cases = {
-      {crlf({"", "0013: #0013  Tech " + test::down_triangle, "  " + test::new_messages,
+      {crlf({"", "0013: #0013  Tech " + down_triangle, "  " + new_message_heading,
              "  0005 GHI09012  Modem"}),
        "in.log:2: new-message list of board 0013 cut off: the capture log ends inside it\n"},
       {crlf(long_message),

@@ -65,7 +65,7 @@ TEST(MailItems, BoardMessageAndPrivateMail) {
       "Time: 90/12/21 13:20:05\r\n"
       "Subj: Map\r\n"
       "Thanks.\r\n" +
-      std::string(morlex::texts::delete_prompt) + "\r\n";
+      std::string(morlex::texts::delete_prompt.cp932) + "\r\n";
   const Mailed mailed = mail(capture_log);
   EXPECT_EQ(mailed.count, 2);
   EXPECT_EQ(without_ids(mailed.mbox),
@@ -95,7 +95,7 @@ TEST(MailItems, BoardMessageAndPrivateMail) {
 // a Subj: line, no Subject:. A new-message list makes no message.
 TEST(MailItems, UndatedMessageAndNoHeadlines) {
   const std::string capture_log = "0012: #0012  Chat\r\n" +
-                                  std::string(morlex::texts::new_message_heading) +
+                                  std::string(morlex::texts::new_message_heading.cp932) +
                                   "\r\n"
                                   "  0101 Taro   Meeting\r\n"
                                   "0012: \r\n"
