@@ -94,15 +94,14 @@ BodyStep BoardMessage::step(const common::Line& line) {
 
 bool BoardMessage::write_to(ItemSink& items, common::TextWriter& writer, ItemBody& body) const {
   const int line_count = body.complete_lines() - (body.paged() ? 5 : 2);
-  return items.board_message(
-      writer,
-      {{item_number_.view(), board_label_.view(), sender_id_.view(), post_date_.view(),
-        post_time_.view(), line_count, title_line_.view()},
-       whole_number_.view(),
-       whole_sender_name_.view(),
-       subject_.view(),
-       whole_time_.view()},
-      body);
+  const BoardMessageFields fields{
+      {item_number_.view(), board_label_.view(), sender_id_.view(), post_date_.view(),
+       post_time_.view(), line_count, title_line_.view()},
+      whole_number_.view(),
+      whole_sender_name_.view(),
+      subject_.view(),
+      whole_time_.view()};
+  return write_through(items, [&](auto& sink) { return sink.board_message(writer, fields, body); });
 }
 
 // "Message #0101 from: ABC01234 name": the number is the "#" and the non-space bytes among the

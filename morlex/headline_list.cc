@@ -57,7 +57,9 @@ void Conversion::convert_headline_list() {
       push_back(line_buf_);
       return;
     }
-    if (items_.headline(writer_, headers, common::without_newline(line))) {
+    const std::string_view title_line = common::without_newline(line);
+    if (write_through(items_,
+                      [&](auto& sink) { return sink.headline(writer_, headers, title_line); })) {
       finish_item();
     } else {
       ++left_out_count_;

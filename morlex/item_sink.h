@@ -52,7 +52,40 @@ class ItemSink {
   virtual bool shows_whole_fields() const { return false; }
 };
 
-// The PC-VAN log's items, every one written.
-ItemSink& pcvan_items();
+// The PC-VAN log's items, every one written: the header layouts of records.h and the body as
+// stored.
+class PcvanItems final : public ItemSink {
+ public:
+  bool board_message(common::TextWriter& writer, const BoardMessageFields& fields,
+                     ItemBody& body) override {
+    write_board_header(writer, fields.header);
+    body.write_item_body(writer);
+    return true;
+  }
+  bool private_mail(common::TextWriter& writer, const PrivateMailFields& fields,
+                    ItemBody& body) override {
+    write_mail_header(writer, fields.header);
+    body.write_item_body(writer);
+    return true;
+  }
+  bool headline(common::TextWriter& writer, const HeadlineHeaders& headers,
+                std::string_view title_line) override {
+    headers.write(writer, title_line);
+    return true;
+  }
+};
+PcvanItems& pcvan_items();
+
+// Calls `write` with the item sink `items`; where the system has no mailboxes, and every item is
+// a PC-VAN log item, with pcvan_items(), whose calls the compiler makes without a look-up.
+template <typename Write>
+bool write_through(ItemSink& items, Write write) {
+  if constexpr (keeps_whole_fields) {
+    return write(items);
+  } else {
+    (void)items;
+    return write(pcvan_items());
+  }
+}
 
 }  // namespace morlex

@@ -88,12 +88,11 @@ BodyStep PrivateMail::step(const common::Line& line) {
 }
 
 bool PrivateMail::write_to(ItemSink& items, common::TextWriter& writer, ItemBody& body) const {
-  return items.private_mail(
-      writer,
-      {{"#00000001"sv, sender_id_.view(), sender_name_.view(), receiver_id_.view(),
-        receiver_name_.view(), post_date_.view(), post_time_.view(), title_line_.view()},
-       subject_.view()},
-      body);
+  const PrivateMailFields fields{
+      {"#00000001"sv, sender_id_.view(), sender_name_.view(), receiver_id_.view(),
+       receiver_name_.view(), post_date_.view(), post_time_.view(), title_line_.view()},
+      subject_.view()};
+  return write_through(items, [&](auto& sink) { return sink.private_mail(writer, fields, body); });
 }
 
 // "Private mail from: ABC01234 name to: DEF05678 name": the sender's ID starts two bytes after

@@ -210,33 +210,11 @@ void put(HeaderText& writer, const std::array<std::string_view, N>& fields) {
 bool is_printable_or_kana(unsigned char b);
 bool can_end_double(unsigned char b);
 
-// The PC-VAN log: the header layouts below and the body as stored.
-class PcvanItems final : public ItemSink {
- public:
-  bool board_message(common::TextWriter& writer, const BoardMessageFields& fields,
-                     ItemBody& body) override {
-    write_board_header(writer, fields.header);
-    body.write_item_body(writer);
-    return true;
-  }
-  bool private_mail(common::TextWriter& writer, const PrivateMailFields& fields,
-                    ItemBody& body) override {
-    write_mail_header(writer, fields.header);
-    body.write_item_body(writer);
-    return true;
-  }
-  bool headline(common::TextWriter& writer, const HeadlineHeaders& headers,
-                std::string_view title_line) override {
-    headers.write(writer, title_line);
-    return true;
-  }
-};
-
 }  // namespace
 
 void copy_field_bytes(char* to, const char* from, std::size_t n) { copy_bytes(to, from, n); }
 
-ItemSink& pcvan_items() {
+PcvanItems& pcvan_items() {
   static PcvanItems items;
   return items;
 }
