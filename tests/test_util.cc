@@ -66,6 +66,32 @@ std::string hex(std::string_view bytes) {
   return out;
 }
 
+::testing::AssertionResult same_bytes(const char* expected_expression,
+                                      const char* actual_expression, std::string_view expected,
+                                      std::string_view actual) {
+  if (expected == actual) return ::testing::AssertionSuccess();
+  std::size_t at = 0;
+  while (at < expected.size() && at < actual.size() && expected[at] == actual[at]) ++at;
+  // Up to 1 KiB is shown whole; beyond, four rows before the row of the first difference and
+  // twelve from it.
+  constexpr std::size_t whole = 1024;
+  const bool long_bytes = expected.size() > whole || actual.size() > whole;
+  const std::size_t from = long_bytes ? (at / 16 >= 4 ? (at / 16 - 4) * 16 : 0) : 0;
+  const std::size_t count = long_bytes ? 16 * 16 : std::string_view::npos;
+  const auto shown = [&](std::string_view bytes) {
+    return hex(from < bytes.size() ? bytes.substr(from, count) : std::string_view());
+  };
+  auto failure = ::testing::AssertionFailure();
+  failure << expected_expression << " and " << actual_expression << " differ from byte " << at
+          << " (" << expected.size() << " and " << actual.size() << " bytes)";
+  if (long_bytes) failure << "; from byte " << from;
+  failure << "\n"
+          << expected_expression << ":\n"
+          << shown(expected) << actual_expression << ":\n"
+          << shown(actual);
+  return failure;
+}
+
 TempDir::TempDir() {
   std::string pattern = (std::filesystem::temp_directory_path() / "mq-test-XXXXXX").string();
   if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
