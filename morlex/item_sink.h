@@ -74,18 +74,20 @@ class PcvanItems final : public ItemSink {
     return true;
   }
 };
-PcvanItems& pcvan_items();
+// The one PcvanItems, which holds nothing.
+inline constinit PcvanItems pcvan_items_object;
+inline PcvanItems& pcvan_items() { return pcvan_items_object; }
 
-// Calls `write` with the item sink `items`; where the system has no mailboxes, and every item is
-// a PC-VAN log item, with pcvan_items(), whose calls the compiler makes without a look-up.
+// Calls `write` with the item sink `items`. When that is pcvan_items(), as it always is where
+// the system has no mailboxes, the calls are made to it as a PcvanItems, which the compiler puts
+// in line without a look-up: a call through the sink for each item cost the log of tiny mails a
+// few hundredths of its time.
 template <typename Write>
 bool write_through(ItemSink& items, Write write) {
   if constexpr (keeps_whole_fields) {
-    return write(items);
-  } else {
-    (void)items;
-    return write(pcvan_items());
+    if (&items != &pcvan_items()) return write(items);
   }
+  return write(pcvan_items());
 }
 
 }  // namespace morlex

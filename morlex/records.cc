@@ -101,11 +101,6 @@ void copy_field_bytes(char* to, const char* from, std::size_t n) {
   header::copy_bytes(to, from, n);
 }
 
-PcvanItems& pcvan_items() {
-  static PcvanItems items;
-  return items;
-}
-
 LineAllocator& default_line_allocator() {
   static FreeStoreAllocator allocator;
   return allocator;
