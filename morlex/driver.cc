@@ -76,8 +76,7 @@ common::RunEnd open_and_convert(const common::CommandLine& command,
     if constexpr (!common::system_facts::has_mailboxes) {
       return common::RunEnd::of({no_mailboxes});
     } else {
-      const common::RunEnd opened =
-          open_mail_run(command, shown_out, *capture_log, console, mail_run);
+      const common::RunEnd opened = open_mail_run(command, shown_out, *capture_log, mail_run);
       if (!opened.done()) return opened;
     }
   }
@@ -86,7 +85,11 @@ common::RunEnd open_and_convert(const common::CommandLine& command,
     const common::RunEnd opened =
         open_pcvan_log(command.outfile, shown_out, *capture_log, pcvan_log);
     if (!opened.done()) return opened;
-    const auto show_waiting = [&] { console.show_waiting(shown_out); };
+  }
+  const auto show_waiting = [&] { console.show_waiting(shown_out); };
+  if (mail_run) {
+    mail_run->on_long_wait(show_waiting);
+  } else {
     pcvan_log->on_long_wait(show_waiting);
   }
   // A capture log from a pipe cannot seek: what a telegram frame's skip may read again is kept,

@@ -40,6 +40,7 @@ class AppendRun final : public MailRun {
     return {*unseen_, false};
   }
   bool close() override { return file_->close(); }
+  void on_long_wait(common::FunctionRef<void()> waiting) override { file_->on_long_wait(waiting); }
 
  private:
   std::unique_ptr<common::AppendFile> file_;
@@ -70,19 +71,19 @@ bool is_separator(char c) {
   return c == '/' || (!common::slash_separates_directories() && c == '\\');
 }
 
-// Reads what the file at `path` holds, when it is there, with `read`; false when a read failed.
+// Reads what the file at `path` holds, when it is there and can seek, with `read`; false when a
+// read failed.
 template <typename Read>
 bool read_existing(const std::string& path, Read read) {
   const auto file = common::open_input(path);
-  if (!file) return true;
+  if (!file || !file->can_seek()) return true;
   return read(*file);
 }
 
 }  // namespace
 
 common::RunEnd open_mail_run(const common::CommandLine& command, const std::string& shown_out,
-                             const common::InputFile& capture_log, Console& console,
-                             std::unique_ptr<MailRun>& run) {
+                             const common::InputFile& capture_log, std::unique_ptr<MailRun>& run) {
   const bool mail = command.has('m');
   Shared shared;
   shared.unique = command.has('u');
@@ -165,7 +166,6 @@ common::RunEnd open_mail_run(const common::CommandLine& command, const std::stri
     return common::RunEnd::of({disk_full});
   }
   if (!file->create(&failure)) return common::RunEnd::usage(shown_out, common::reason_of(failure));
-  (void)console;
   run = std::make_unique<AppendRun>(std::move(file), std::move(shared), mail, run_time,
                                     std::move(first));
   return {};
