@@ -1,5 +1,6 @@
 #include "morlex/mail_message.h"
 
+#include <algorithm>
 #include <array>
 
 namespace morlex::mail {
@@ -79,6 +80,19 @@ bool is_atext(char c) {
 bool is_printable_ascii(std::string_view text) {
   for (const char c : text) {
     if (c < ' ' || c > '~') return false;
+  }
+  return true;
+}
+
+// A text that may stand as it is in a field whose line starts with `taken` columns: printable
+// ASCII that no reader would take for an encoded word, with no word too long for a line of its
+// own (where an encoded word can be split, a word of ASCII cannot).
+bool stays_plain(std::string_view text, std::size_t taken) {
+  if (!is_printable_ascii(text) || text.find("=?") != std::string_view::npos) return false;
+  for (std::size_t at = 0; at <= text.size();) {
+    const std::size_t blank = std::min(text.find(' ', at), text.size());
+    if (std::max(taken, std::size_t{1}) + blank - at > line_limit) return false;
+    at = blank + 1;
   }
   return true;
 }
@@ -286,7 +300,7 @@ void Headers::encoded_words(std::string_view text) {
 // Atoms when the text is atoms with single blanks between them, a quoted string when it is
 // other printable ASCII, encoded words when it is anything else.
 void Headers::phrase(std::string_view text) {
-  if (!is_printable_ascii(text) || text.find("=?") != std::string_view::npos) {
+  if (!stays_plain(text, column_ + 1)) {
     encoded_words(text);
     return;
   }
@@ -307,6 +321,11 @@ void Headers::phrase(std::string_view text) {
     quoted += c;
   }
   quoted += '"';
+  // A quoted string is never folded: one too long for its line is encoded words instead.
+  if (column_ + 1 + quoted.size() > line_limit) {
+    encoded_words(text);
+    return;
+  }
   token(quoted);
 }
 
@@ -314,7 +333,7 @@ void Headers::phrase(std::string_view text) {
 // line would pass the limit, and unfolding gives the text back.
 void Headers::text(std::string_view name, std::string_view text) {
   start(name);
-  if (!is_printable_ascii(text) || text.find("=?") != std::string_view::npos) {
+  if (!stays_plain(text, column_ + 1)) {
     encoded_words(text);
   } else {
     for (std::size_t at = 0; at <= text.size();) {

@@ -10,7 +10,6 @@
 
 #include <csignal>
 #include <filesystem>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -132,6 +131,14 @@ void generate(const std::string& kind, const std::string& size, const std::strin
   ASSERT_EQ(test::run_program(capture_gen, {kind, size, file}, dir, options).status, 0);
 }
 
+// The count of the closing line "    N 件を変換しました".
+std::string count_of(const std::string& out) {
+  const std::size_t at = out.find("\n\n    ");
+  if (at == std::string::npos) return {};
+  const std::size_t digits = at + 6;
+  return out.substr(digits, out.find(' ', digits) - digits);
+}
+
 std::size_t files_in(const std::string& dir) {
   std::size_t n = 0;
   for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(dir)) ++n;
@@ -228,15 +235,12 @@ TEST(MorlexMail, GeneratedLogsOfEveryShapeParseWithoutDefect) {
       // The same count as the PC-VAN log's without the new-message lists.
       std::filesystem::remove(dir.file("pcvan.log"));
       const auto pcvan = test::run_program(morlex, {"-c", log, "pcvan.log"}, dir.path());
-      const std::regex count("\n    ([0-9]+) ");
-      std::smatch mailed_count, pcvan_count;
-      ASSERT_TRUE(std::regex_search(mailed.out, mailed_count, count));
-      ASSERT_TRUE(std::regex_search(pcvan.out, pcvan_count, count));
-      EXPECT_EQ(mailed_count[1], pcvan_count[1]);
+      const std::string count = count_of(mailed.out);
+      ASSERT_FALSE(count.empty()) << mailed.out;
+      EXPECT_EQ(count, count_of(pcvan.out));
       const auto read = read_with_python(dir.file(box), dir.path());
       EXPECT_EQ(read.status, 0) << read.err.substr(0, 2000);
-      EXPECT_EQ(std::count(read.out.begin(), read.out.end(), '\n') > 0,
-                std::stoi(mailed_count[1]) > 0);
+      EXPECT_EQ(std::count(read.out.begin(), read.out.end(), '\n') > 0, count != "0");
     }
   }
 }
@@ -357,11 +361,26 @@ TEST(MorlexMail, SwitchForms) {
 // other control bytes left out and, since curses moves over blanks instead of writing them, the
 // blanks too.
 std::string screen_text(std::string_view screen) {
-  std::string text =
-      std::regex_replace(std::string(screen), std::regex("\x1b\\[[0-9;?]*[A-Za-z]"), "");
-  text = std::regex_replace(text, std::regex("\x1b[()][0-9A-Za-z]|\x1b[=>78]"), "");
-  text.erase(std::remove_if(text.begin(), text.end(), [](char c) { return c >= 0 && c <= ' '; }),
-             text.end());
+  std::string text;
+  for (std::size_t i = 0; i < screen.size(); ++i) {
+    const char c = screen[i];
+    if (c == '\x1b' && i + 1 < screen.size()) {
+      const char next = screen[++i];
+      if (next == '[') {
+        // Parameters up to the final letter.
+        while (i + 1 < screen.size() && !((screen[i + 1] >= 'A' && screen[i + 1] <= 'Z') ||
+                                          (screen[i + 1] >= 'a' && screen[i + 1] <= 'z'))) {
+          ++i;
+        }
+        ++i;
+      } else if (next == '(' || next == ')') {
+        ++i;  // the character set named
+      }
+      continue;
+    }
+    if (c >= 0 && c <= ' ') continue;
+    text += c;
+  }
   return text;
 }
 

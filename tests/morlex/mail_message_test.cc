@@ -11,6 +11,12 @@ namespace {
 
 using morlex::mail::HostTime;
 
+std::string repeat(std::string_view text, int times) {
+  std::string s;
+  for (int i = 0; i < times; ++i) s += text;
+  return s;
+}
+
 // A Time: line's date and time, and the Date field they make; empty where there is no date.
 TEST(HostTime, DatesOfTheHostAndThoseThereAreNot) {
   struct Row {
@@ -166,6 +172,11 @@ TEST(Headers, FieldsInAsciiFoldedWithinTheLimit) {
       // "Subject: =?UTF-8?B?", the next for the other seven.
       {"long japanese subject", subject, twenty_a,
        "Subject: =?UTF-8?B?" + a13 + "?=\n =?UTF-8?B?" + a7 + "?=\n"},
+      // A word of ASCII too long for a line goes in encoded words, which can be split: 13
+      // groups "xxx" ("eHh4") on the first line, ten and one "x" ("eA==") on the next.
+      {"long ascii word", subject, std::string(70, 'x'),
+       "Subject: =?UTF-8?B?" + repeat("eHh4", 13) + "?=\n =?UTF-8?B?" + repeat("eHh4", 10) +
+           "eA==?=\n"},
       {"name of atoms", from, "Taro Yamada", "From: Taro Yamada <a@x.invalid>\n"},
       {"no name", from, "", "From: a@x.invalid\n"},
       {"name with a special", from, "T. Yamada", "From: \"T. Yamada\" <a@x.invalid>\n"},

@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <string>
 
 #include "common/transcode.h"
@@ -42,10 +41,21 @@ Mailed mail(std::string_view capture_log, morlex::SeenItems* seen = nullptr, boo
   return {out.bytes, conversion.converted_count(), conversion.left_out_count()};
 }
 
-// The message ids, each of the form "<32 hex digits@zemra.invalid>", replaced by "<ID>".
-std::string without_ids(const std::string& mbox) {
-  const std::regex id("^Message-ID: <[0-9a-f]{32}@zemra\\.invalid>$", std::regex::multiline);
-  return std::regex_replace(mbox, id, "Message-ID: <ID>");
+// The message ids, each of the form "<32 hex digits@zemra.invalid>", replaced by "<ID>"; one of
+// another form stays, and fails the comparison.
+std::string without_ids(std::string mbox) {
+  constexpr std::string_view field = "\nMessage-ID: <";
+  constexpr std::string_view domain = "@zemra.invalid>\n";
+  for (std::size_t at = mbox.find(field); at != std::string::npos; at = mbox.find(field, at + 1)) {
+    const std::size_t id = at + field.size();
+    const std::string_view hex = std::string_view(mbox).substr(id, 32);
+    if (hex.size() != 32 || hex.find_first_not_of("0123456789abcdef") != std::string_view::npos ||
+        std::string_view(mbox).substr(id + 32, domain.size()) != domain) {
+      continue;
+    }
+    mbox.replace(id, 32 + domain.size() - 1, "ID>");
+  }
+  return mbox;
 }
 
 const std::string mime =
