@@ -97,14 +97,16 @@ bool stays_plain(std::string_view text, std::size_t taken) {
   return true;
 }
 
+unsigned byte_at(std::string_view bytes, std::size_t i) {
+  return static_cast<unsigned char>(bytes[i]);
+}
+
 void append_base64(std::string_view bytes, std::string& out) {
   constexpr std::string_view digits =
       "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
   std::size_t i = 0;
   for (; i + 3 <= bytes.size(); i += 3) {
-    const unsigned v = static_cast<unsigned char>(bytes[i]) << 16 |
-                       static_cast<unsigned char>(bytes[i + 1]) << 8 |
-                       static_cast<unsigned char>(bytes[i + 2]);
+    const unsigned v = byte_at(bytes, i) << 16 | byte_at(bytes, i + 1) << 8 | byte_at(bytes, i + 2);
     out += digits[v >> 18];
     out += digits[(v >> 12) & 63];
     out += digits[(v >> 6) & 63];
@@ -112,8 +114,7 @@ void append_base64(std::string_view bytes, std::string& out) {
   }
   if (i < bytes.size()) {
     const bool two = i + 1 < bytes.size();
-    const unsigned v = static_cast<unsigned char>(bytes[i]) << 16 |
-                       (two ? static_cast<unsigned char>(bytes[i + 1]) << 8 : 0);
+    const unsigned v = byte_at(bytes, i) << 16 | (two ? byte_at(bytes, i + 1) << 8 : 0u);
     out += digits[v >> 18];
     out += digits[(v >> 12) & 63];
     out += two ? digits[(v >> 6) & 63] : '=';
@@ -132,7 +133,7 @@ std::size_t utf8_cut(std::string_view text, std::size_t bytes) {
 
 std::optional<HostTime> parse_host_time(std::string_view date, std::string_view time) {
   if (date.size() != 8 || date[2] != '/' || date[5] != '/') return std::nullopt;
-  for (const std::size_t at : {0, 1, 3, 4, 6, 7}) {
+  for (const std::size_t at : {0u, 1u, 3u, 4u, 6u, 7u}) {
     if (!is_digit(date[at])) return std::nullopt;
   }
   HostTime t;
@@ -278,9 +279,9 @@ void Headers::token(std::string_view token) {
 void Headers::encoded_words(std::string_view text) {
   std::string word;
   while (!text.empty()) {
-    const std::size_t room = line_limit - column_ - 1;
-    const std::size_t overhead = word_start.size() + word_end.size();
-    const std::size_t bytes = room > overhead ? (room - overhead) / 4 * 3 : 0;
+    // The blank before the word, and its start and end, come first.
+    const std::size_t used = column_ + 1 + word_start.size() + word_end.size();
+    const std::size_t bytes = used < line_limit ? (line_limit - used) / 4 * 3 : 0;
     const std::size_t take = utf8_cut(text, bytes);
     if (take == 0 && column_ != 0) {
       out_ += '\n';

@@ -185,6 +185,10 @@ TEST(Headers, FieldsInAsciiFoldedWithinTheLimit) {
       {"japanese name", from, "\xe5\xb1\xb1\xe7\x94\xb0",
        "From: =?UTF-8?B?5bGx55Sw?= <a@x.invalid>\n"},
       {"board of atoms", to_group, "Chat", "To: Chat :;\n"},
+      // "To:" and the first word fill the line to its 76th column with 15 characters; the
+      // sixteenth goes on the next line.
+      {"board that fills its first line", to_group, repeat("\xe3\x81\x82", 16),
+       "To: =?UTF-8?B?" + repeat("44GC", 15) + "?=\n =?UTF-8?B?44GC?= :;\n"},
       {"japanese board", to_group, "\xe9\x9b\x91\xe8\xab\x87", "To: =?UTF-8?B?6ZuR6KuH?= :;\n"},
   };
   for (const Row& row : rows) {
