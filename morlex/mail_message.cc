@@ -361,7 +361,11 @@ void Headers::group(std::string_view name, std::string_view display_name) {
   start(name);
   phrase(display_name);
   // The blank after the name is part of its last word; without it an encoded word would run
-  // into the ":".
+  // into the ":". Where the line has no room for them, they go on the next.
+  if (column_ + 3 > line_limit) {
+    out_ += '\n';
+    column_ = 0;
+  }
   out_ += " :;";
   column_ += 3;
   end();

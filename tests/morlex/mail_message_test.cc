@@ -189,6 +189,9 @@ TEST(Headers, FieldsInAsciiFoldedWithinTheLimit) {
       // sixteenth goes on the next line.
       {"board that fills its first line", to_group, repeat("\xe3\x81\x82", 16),
        "To: =?UTF-8?B?" + repeat("44GC", 15) + "?=\n =?UTF-8?B?44GC?= :;\n"},
+      // With 15 characters, the ":;" after the blank go on the next line.
+      {"board that fills its line", to_group, repeat("\xe3\x81\x82", 15),
+       "To: =?UTF-8?B?" + repeat("44GC", 15) + "?=\n :;\n"},
       {"japanese board", to_group, "\xe9\x9b\x91\xe8\xab\x87", "To: =?UTF-8?B?6ZuR6KuH?= :;\n"},
   };
   for (const Row& row : rows) {
