@@ -261,16 +261,18 @@ void Headers::start(std::string_view name) {
   out_ += name;
   out_ += ':';
   column_ = name.size() + 1;
+  at_name_ = true;
 }
 
 void Headers::token(std::string_view token) {
-  if (column_ + 1 + token.size() > line_limit && column_ != 0 && out_.back() != ':') {
+  if (column_ + 1 + token.size() > line_limit && column_ != 0 && !at_name_) {
     out_ += '\n';
     column_ = 0;
   }
   out_ += ' ';
   out_ += token;
   column_ += 1 + token.size();
+  at_name_ = false;
 }
 
 // Each word holds as many whole characters as fit the room left on its line, so no character is

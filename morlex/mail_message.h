@@ -80,6 +80,8 @@ class Headers {
 
   std::string& out_;
   std::size_t column_ = 0;
+  // Nothing follows the field's name yet: its first token never goes on a line of its own.
+  bool at_name_ = false;
 };
 
 }  // namespace morlex::mail

@@ -161,6 +161,9 @@ TEST(Headers, FieldsInAsciiFoldedWithinTheLimit) {
   const auto to_group = [](morlex::mail::Headers& h, std::string_view v) { h.group("To", v); };
   const Row rows[] = {
       {"ascii subject", subject, "Re: test", "Subject: Re: test\n"},
+      // A word that ends in ":" is folded after as any other.
+      {"word with a colon", subject, std::string(60, 'B') + "e: Weekend",
+       "Subject: " + std::string(60, 'B') + "e:\n Weekend\n"},
       // A text that would read as an encoded word is encoded itself: 3D 3F 78 3F 3D.
       {"subject like an encoded word", subject, "=?x?=", "Subject: =?UTF-8?B?PT94Pz0=?=\n"},
       {"japanese subject", subject, "\xe9\x9b\x91\xe8\xab\x87", "Subject: =?UTF-8?B?6ZuR6KuH?=\n"},
