@@ -296,6 +296,7 @@ void Headers::encoded_words(std::string_view text) {
     out_ += ' ';
     out_ += word;
     column_ += 1 + word.size();
+    at_name_ = false;
     text.remove_prefix(take == 0 ? 1 : take);
   }
 }

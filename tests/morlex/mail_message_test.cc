@@ -187,6 +187,10 @@ TEST(Headers, FieldsInAsciiFoldedWithinTheLimit) {
       {"name with two blanks", from, "A  B", "From: \"A  B\" <a@x.invalid>\n"},
       {"japanese name", from, "\xe5\xb1\xb1\xe7\x94\xb0",
        "From: =?UTF-8?B?5bGx55Sw?= <a@x.invalid>\n"},
+      // After a name in encoded words, the address goes on the next line when it would pass
+      // the limit: "From:" and the word of 12 characters take 66 columns, the address 14 more.
+      {"long japanese name", from, repeat("\xe3\x81\x82", 12),
+       "From: =?UTF-8?B?" + repeat("44GC", 12) + "?=\n <a@x.invalid>\n"},
       {"board of atoms", to_group, "Chat", "To: Chat :;\n"},
       // "To:" and the first word fill the line to its 76th column with 15 characters; the
       // sixteenth goes on the next line.
