@@ -2,6 +2,14 @@
 // mail: the date and time of the host, the header fields in ASCII with any other text in
 // RFC 2047 encoded words and their lines folded, the addresses, the Message-ID, and the "From "
 // line of an mbox (RFC 4155). Every text given here is UTF-8; every line ends in LF.
+//
+// They are made here, not by a MIME library: what a message of morlex needs is the B encoding of
+// UTF-8 in unstructured text and in names, folding at blanks and between encoded words, and one
+// fixed form of date, which a few hundred lines do and two independent readers (Python's email
+// package and mutt) check in the tests. A library (GMime, vmime) would bring GLib or a C++ MIME
+// framework into both programs' builds, and into the Windows programs, which link nothing but
+// the system's libraries; and the C library's calendar calls differ between systems (no timegm
+// on Windows, day and month names from the locale in strftime), so the calendar is here too.
 #pragma once
 
 #include <cstdint>
