@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 namespace morlex::mail {
 
@@ -67,9 +68,40 @@ CivilTime civil_from_seconds(std::int64_t seconds) {
   return t;
 }
 
-void append_two(int n, std::string& out) {
-  out += static_cast<char>('0' + n / 10);
-  out += static_cast<char>('0' + n % 10);
+// Two digits at `to`; answers the place after them.
+char* put_two(int n, char* to) {
+  to[0] = static_cast<char>('0' + n / 10);
+  to[1] = static_cast<char>('0' + n % 10);
+  return to + 2;
+}
+char* put_text(std::string_view text, char* to) {
+  std::memcpy(to, text.data(), text.size());
+  return to + text.size();
+}
+// "HH:MM", and ":SS" with `seconds`.
+char* put_time_of_day(int hour, int minute, int second, bool seconds, char* to) {
+  to = put_two(hour, to);
+  *to++ = ':';
+  to = put_two(minute, to);
+  if (seconds) {
+    *to++ = ':';
+    to = put_two(second, to);
+  }
+  return to;
+}
+// The decimal digits of `n`, with a "-" before them when it is negative.
+char* put_number(std::int64_t n, char* to) {
+  char digits[20];
+  std::size_t count = 0;
+  // The last digit first, from a value that stays negative so the least value has one too.
+  std::int64_t rest = n < 0 ? n : -n;
+  do {
+    digits[count++] = static_cast<char>('0' - rest % 10);
+    rest /= 10;
+  } while (rest != 0);
+  if (n < 0) *to++ = '-';
+  while (count != 0) *to++ = digits[--count];
+  return to;
 }
 
 // atext of RFC 5322: letters, digits and these.
@@ -101,24 +133,28 @@ unsigned byte_at(std::string_view bytes, std::size_t i) {
   return static_cast<unsigned char>(bytes[i]);
 }
 
-void append_base64(std::string_view bytes, std::string& out) {
+std::size_t base64_size(std::size_t bytes) { return (bytes + 2) / 3 * 4; }
+
+// The base64 digits of `bytes` at `to`, base64_size() of them.
+void put_base64(std::string_view bytes, char* to) {
   constexpr std::string_view digits =
       "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
   std::size_t i = 0;
   for (; i + 3 <= bytes.size(); i += 3) {
     const unsigned v = byte_at(bytes, i) << 16 | byte_at(bytes, i + 1) << 8 | byte_at(bytes, i + 2);
-    out += digits[v >> 18];
-    out += digits[(v >> 12) & 63];
-    out += digits[(v >> 6) & 63];
-    out += digits[v & 63];
+    to[0] = digits[v >> 18];
+    to[1] = digits[(v >> 12) & 63];
+    to[2] = digits[(v >> 6) & 63];
+    to[3] = digits[v & 63];
+    to += 4;
   }
   if (i < bytes.size()) {
     const bool two = i + 1 < bytes.size();
     const unsigned v = byte_at(bytes, i) << 16 | (two ? byte_at(bytes, i + 1) << 8 : 0u);
-    out += digits[v >> 18];
-    out += digits[(v >> 12) & 63];
-    out += two ? digits[(v >> 6) & 63] : '=';
-    out += '=';
+    to[0] = digits[v >> 18];
+    to[1] = digits[(v >> 12) & 63];
+    to[2] = two ? digits[(v >> 6) & 63] : '=';
+    to[3] = '=';
   }
 }
 
@@ -168,73 +204,91 @@ std::int64_t utc_seconds(const HostTime& t) {
          t.second - host_offset_seconds;
 }
 
+// Each is made in a buffer of its own and appended in one piece.
 void append_date(const HostTime& t, std::string& out) {
+  char text[32];
+  char* to = text;
   const std::int64_t days = days_from_epoch(t.year, t.month, t.day);
-  out += weekdays[((days % 7) + 7) % 7];
-  out += ", ";
-  if (t.day >= 10) out += static_cast<char>('0' + t.day / 10);
-  out += static_cast<char>('0' + t.day % 10);
-  out += ' ';
-  out += months[t.month - 1];
-  out += ' ';
-  append_two(t.year / 100, out);
-  append_two(t.year % 100, out);
-  out += ' ';
-  append_two(t.hour, out);
-  out += ':';
-  append_two(t.minute, out);
-  if (t.has_seconds) {
-    out += ':';
-    append_two(t.second, out);
-  }
-  out += " +0900";
+  to = put_text(weekdays[((days % 7) + 7) % 7], to);
+  to = put_text(", ", to);
+  if (t.day >= 10) *to++ = static_cast<char>('0' + t.day / 10);
+  *to++ = static_cast<char>('0' + t.day % 10);
+  *to++ = ' ';
+  to = put_text(months[t.month - 1], to);
+  *to++ = ' ';
+  to = put_two(t.year / 100, to);
+  to = put_two(t.year % 100, to);
+  *to++ = ' ';
+  to = put_time_of_day(t.hour, t.minute, t.second, t.has_seconds, to);
+  to = put_text(" +0900", to);
+  out.append(text, static_cast<std::size_t>(to - text));
 }
 
 void append_asctime(std::int64_t utc, std::string& out) {
+  char text[48];
+  char* to = text;
   const CivilTime t = civil_from_seconds(utc);
-  out += weekdays[t.weekday];
-  out += ' ';
-  out += months[t.month - 1];
-  out += ' ';
-  out += t.day < 10 ? ' ' : static_cast<char>('0' + t.day / 10);
-  out += static_cast<char>('0' + t.day % 10);
-  out += ' ';
-  append_two(t.hour, out);
-  out += ':';
-  append_two(t.minute, out);
-  out += ':';
-  append_two(t.second, out);
-  out += ' ';
-  out += std::to_string(t.year);
+  to = put_text(weekdays[t.weekday], to);
+  *to++ = ' ';
+  to = put_text(months[t.month - 1], to);
+  *to++ = ' ';
+  *to++ = t.day < 10 ? ' ' : static_cast<char>('0' + t.day / 10);
+  *to++ = static_cast<char>('0' + t.day % 10);
+  *to++ = ' ';
+  to = put_time_of_day(t.hour, t.minute, t.second, true, to);
+  *to++ = ' ';
+  to = put_number(t.year, to);
+  out.append(text, static_cast<std::size_t>(to - text));
+}
+
+// The ID's bytes take at most three bytes each, after the room made for them once.
+void append_address(std::string_view id, std::string& out) {
+  constexpr std::string_view unknown = "unknown";
+  std::size_t at = out.size();
+  out.resize(at + std::max(unknown.size(), 3 * id.size()) + 1 + domain.size());
+  char* const start = out.data();
+  char* to = start + at;
+  if (id.empty()) to = put_text(unknown, to);
+  for (const char c : id) {
+    if (is_atext(c) && c != '=') {
+      *to++ = c;
+    } else {
+      constexpr std::string_view hex = "0123456789ABCDEF";
+      to[0] = '=';
+      to[1] = hex[static_cast<unsigned char>(c) >> 4];
+      to[2] = hex[static_cast<unsigned char>(c) & 15];
+      to += 3;
+    }
+  }
+  *to++ = '@';
+  to = put_text(domain, to);
+  at = static_cast<std::size_t>(to - start);
+  out.resize(at);
 }
 
 std::string address(std::string_view id) {
   std::string out;
-  if (id.empty()) out = "unknown";
-  for (const char c : id) {
-    if (is_atext(c) && c != '=') {
-      out += c;
-    } else {
-      constexpr std::string_view hex = "0123456789ABCDEF";
-      out += '=';
-      out += hex[static_cast<unsigned char>(c) >> 4];
-      out += hex[static_cast<unsigned char>(c) & 15];
-    }
-  }
-  out += '@';
-  out += domain;
+  append_address(id, out);
   return out;
 }
 
-std::string message_id(const ItemKey& key) {
+void append_message_id(const ItemKey& key, std::string& out) {
   constexpr std::string_view hex = "0123456789abcdef";
-  std::string id = "<";
+  char text[32 + domain.size() + 3];
+  char* to = text;
+  *to++ = '<';
   for (const std::uint64_t half : {key.high, key.low}) {
-    for (int shift = 60; shift >= 0; shift -= 4) id += hex[(half >> shift) & 15];
+    for (int shift = 60; shift >= 0; shift -= 4) *to++ = hex[(half >> shift) & 15];
   }
-  id += '@';
-  id += domain;
-  id += '>';
+  *to++ = '@';
+  to = put_text(domain, to);
+  *to++ = '>';
+  out.append(text, static_cast<std::size_t>(to - text));
+}
+
+std::string message_id(const ItemKey& key) {
+  std::string id;
+  append_message_id(key, id);
   return id;
 }
 
@@ -264,14 +318,17 @@ void Headers::start(std::string_view name) {
   at_name_ = true;
 }
 
-void Headers::token(std::string_view token) {
-  if (column_ + 1 + token.size() > line_limit && column_ != 0 && !at_name_) {
+void Headers::token(std::string_view token, std::string_view before, std::string_view after) {
+  const std::size_t size = before.size() + token.size() + after.size();
+  if (column_ + 1 + size > line_limit && column_ != 0 && !at_name_) {
     out_ += '\n';
     column_ = 0;
   }
   out_ += ' ';
+  out_ += before;
   out_ += token;
-  column_ += 1 + token.size();
+  out_ += after;
+  column_ += 1 + size;
   at_name_ = false;
 }
 
@@ -279,7 +336,6 @@ void Headers::token(std::string_view token) {
 // split between two words (RFC 2047, section 5); a line with no room for one more character
 // ends first. The blanks between the words are not part of the text.
 void Headers::encoded_words(std::string_view text) {
-  std::string word;
   while (!text.empty()) {
     // The blank before the word, and its start and end, come first.
     const std::size_t used = column_ + 1 + word_start.size() + word_end.size();
@@ -290,12 +346,16 @@ void Headers::encoded_words(std::string_view text) {
       column_ = 0;
       continue;
     }
-    word = word_start;
-    append_base64(text.substr(0, take == 0 ? 1 : take), word);
-    word += word_end;
-    out_ += ' ';
-    out_ += word;
-    column_ += 1 + word.size();
+    const std::string_view piece = text.substr(0, take == 0 ? 1 : take);
+    const std::size_t word_size = word_start.size() + base64_size(piece.size()) + word_end.size();
+    const std::size_t at = out_.size();
+    out_.resize(at + 1 + word_size);
+    char* to = out_.data() + at;
+    *to++ = ' ';
+    to = put_text(word_start, to);
+    put_base64(piece, to);
+    put_text(word_end, to + base64_size(piece.size()));
+    column_ += 1 + word_size;
     at_name_ = false;
     text.remove_prefix(take == 0 ? 1 : take);
   }
@@ -352,11 +412,12 @@ void Headers::text(std::string_view name, std::string_view text) {
 void Headers::mailbox(std::string_view name, std::string_view display_name,
                       std::string_view address) {
   start(name);
-  if (!display_name.empty()) phrase(display_name);
-  std::string angle = "<";
-  angle += address;
-  angle += '>';
-  token(display_name.empty() ? std::string_view(angle).substr(1, address.size()) : angle);
+  if (display_name.empty()) {
+    token(address);
+  } else {
+    phrase(display_name);
+    token(address, "<", ">");
+  }
   end();
 }
 

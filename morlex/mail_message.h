@@ -51,9 +51,12 @@ void append_asctime(std::int64_t utc, std::string& out);
 // stand in an atom, else each byte that may not (and "=") as "=" and two hex digits; "unknown"
 // for an empty ID.
 std::string address(std::string_view id);
+// The same appended to `out`.
+void append_address(std::string_view id, std::string& out);
 
 // The Message-ID of an item whose identity is `key`: "<32 hex digits@zemra.invalid>".
 std::string message_id(const ItemKey& key);
+void append_message_id(const ItemKey& key, std::string& out);
 // The identity of a board message (board, number, sender, date and time) and of a private
 // mail (sender, receiver, date, time and subject), from the fields as the capture log has them.
 ItemKey board_message_key(std::string_view board, std::string_view number,
@@ -81,8 +84,9 @@ class Headers {
  private:
   void start(std::string_view name);
   void end() { out_ += '\n'; }
-  // Puts a blank and `token` on the line, or on a new line when it would pass the limit.
-  void token(std::string_view token);
+  // Puts a blank and `token` on the line, or on a new line when it would pass the limit; with
+  // `before` and `after` around it, as one token.
+  void token(std::string_view token, std::string_view before = {}, std::string_view after = {});
   void encoded_words(std::string_view text);
   void phrase(std::string_view text);
 

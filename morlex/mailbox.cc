@@ -124,23 +124,27 @@ std::string_view MailItems::utf8(std::string_view text) {
 // time of the run for a message without one.
 bool MailItems::start(const ItemKey& key, std::string_view date, std::string_view time,
                       std::string_view sender_id, std::string_view sender_name) {
-  id_ = mail::message_id(key);
+  id_.clear();
+  mail::append_message_id(key, id_);
   if (seen_ != nullptr && !seen_->insert(message_id_key(id_))) return false;
   const std::optional<mail::HostTime> host_time = mail::parse_host_time(date, time);
   date_.clear();
   if (host_time) mail::append_date(*host_time, date_);
+  // The message's text keeps its memory from one message to the next.
   message_.clear();
-  message_.swap(first_);
-  const std::string sender = mail::address(sender_id);
+  message_ += first_;
+  first_.clear();
+  sender_.clear();
+  mail::append_address(sender_id, sender_);
   if (mbox_) {
     message_ += "From ";
-    message_ += sender;
+    message_ += sender_;
     message_ += ' ';
     mail::append_asctime(host_time ? mail::utc_seconds(*host_time) : run_time_, message_);
     message_ += '\n';
   }
   const std::string& from = from_.line(sender_id, sender_name, [&](std::string& line) {
-    mail::Headers(line).mailbox("From", utf8(sender_name), sender);
+    mail::Headers(line).mailbox("From", utf8(sender_name), sender_);
   });
   message_ += from;
   return true;

@@ -78,6 +78,7 @@ class MailItems final : public ItemSink {
   std::string text_;
   std::string date_;
   std::string id_;
+  std::string sender_;
   LastField from_;
   LastField to_;
 };
