@@ -13,6 +13,9 @@ namespace {
 constexpr std::size_t max_line_octets = 998;
 // The longest line in code page 932 that cannot pass it in UTF-8, with a ">" before it.
 constexpr std::size_t fast_line_bytes = (max_line_octets - 1) / Utf8Text::max_growth;
+// The bytes of code page 932 whose UTF-8, and three bytes more, one room of the writer holds.
+constexpr std::size_t room_bytes = (common::TextWriter::max_room - 3) / Utf8Text::max_growth;
+static_assert(room_bytes >= fast_line_bytes);
 
 // The body of a message as it goes to the writer: the stored lines of the item, in file form,
 // each in UTF-8 with an LF. A line that begins with "From " after any number of ">" gets one ">"
@@ -24,25 +27,36 @@ class MailBody {
 
   // The lines come in blocks, each line in file form (ending in CR LF; a CR stands nowhere
   // else), the last maybe only the start of one that the next block goes on with, which is
-  // joined first. A line of up to fast_line_bytes goes straight into the writer's room.
+  // joined first. The lines of up to fast_line_bytes go straight into the writer's room, as
+  // many at a time as its room holds: one room for every few lines, not one for each.
   void write_file_form(std::string_view bytes) {
     if (!pending_.empty() && !end_pending(bytes)) return;
     while (!bytes.empty()) {
-      const std::size_t window = std::min(bytes.size(), fast_line_bytes);
+      const std::size_t window = std::min(bytes.size(), room_bytes);
       char* const to = writer_.room_for(window * Utf8Text::max_growth + 3);
-      std::size_t n = needs_quote(bytes) ? 1 : 0;
-      if (n != 0) to[0] = '>';
-      const Utf8Text::Put put = utf8_.put_to_cr(bytes.substr(0, window), to + n);
-      if (put.taken < bytes.size() && bytes[put.taken] == '\r') {
-        n += put.put;
+      std::size_t taken = 0;
+      std::size_t put = 0;
+      for (;;) {
+        const std::string_view line =
+            bytes.substr(taken, std::min(window - taken, fast_line_bytes));
+        std::size_t n = put;
+        if (needs_quote(line)) to[n++] = '>';
+        const Utf8Text::Put converted = utf8_.put_to_cr(line, to + n);
+        const std::size_t cr = taken + converted.taken;
+        // The line ends past the window, or it is longer than fast_line_bytes.
+        if (converted.taken == line.size()) break;
+        n += converted.put;
         to[n++] = '\n';
-        writer_.add_written(n);
-        const bool lf = put.taken + 1 < bytes.size() && bytes[put.taken + 1] == '\n';
-        bytes.remove_prefix(put.taken + (lf ? 2 : 1));
-        continue;
+        put = n;
+        const bool lf = cr + 1 < bytes.size() && bytes[cr + 1] == '\n';
+        taken = cr + (lf ? 2 : 1);
+        if (taken >= window) break;
       }
-      // The block ends inside the line, or the line is longer than the window.
-      if (!end_pending(bytes)) return;
+      writer_.add_written(put);
+      bytes.remove_prefix(taken);
+      // A line that starts the window and does not end in it: the block ends inside the line,
+      // or the line is longer than the window.
+      if (taken == 0 && !end_pending(bytes)) return;
     }
   }
   // A last line without a newline (the capture log ended inside it) gets one.

@@ -15,6 +15,12 @@
 
 namespace {
 
+std::string repeat(std::string_view text, int times) {
+  std::string s;
+  for (int i = 0; i < times; ++i) s += text;
+  return s;
+}
+
 struct Mailed {
   std::string mbox;
   std::int64_t count = 0;
@@ -146,6 +152,15 @@ TEST(MailItems, BodyLines) {
       {"long line", std::string(1000, 'a'), std::string(998, 'a') + "\naa\n"},
       {"long line that goes on with From", std::string(998, 'a') + "From x",
        std::string(998, 'a') + "\n>From x\n"},
+      // Lines after one another, converted a few at a time into the writer's room: a From line
+      // among them, one that starts past the first room of 340 bytes (twelve lines of 30
+      // bytes with their CR LF), and a long line after short ones.
+      {"From line after others", "one\r\nFrom two\r\n>From three",
+       "one\n>From two\n>>From three\n"},
+      {"From line past the first room", repeat(std::string(28, 'x') + "\r\n", 12) + "From y",
+       repeat(std::string(28, 'x') + "\n", 12) + ">From y\n"},
+      {"long line after a short one", "short\r\n" + std::string(1000, 'a'),
+       "short\n" + std::string(998, 'a') + "\naa\n"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
