@@ -1,5 +1,6 @@
 #include "morlex/utf8_text.h"
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -51,49 +52,71 @@ Utf8Text::Utf8Text(common::Cp932Decoder& decoder) {
 
 namespace {
 
-// The bytes of `text` from `in` on to its first CR or its end, converted at `out` by `entries`:
-// ASCII is copied eight bytes at a time while none of them has its high bit set or is a CR. A
-// pair is looked up in its lead byte's row, where a second byte that is no trail byte has an
+// The bytes of `text` from `in` on to its first CR (StopAtCr) or its end, converted at `out`.
+// ASCII goes eight bytes at a time while none of them is a NUL, from 0x80 up, or a CR: the
+// words are copied whole, and the first such byte ends the run. A byte from 0x80 up begins a
+// pair, looked up in its lead byte's row, where a second byte that is no trail byte has an
 // entry of no bytes, as has every entry of the row that bytes which are no lead byte point to;
-// then the byte goes alone.
+// then the byte goes alone. Pairs follow one another in a loop of their own, as Japanese text
+// runs on in them.
 template <bool StopAtCr, typename Entry>
 const unsigned char* convert(const unsigned char* in, const unsigned char* end, char*& out,
                              const Entry* single, const unsigned char* lead_index,
                              const Entry* pairs) {
   constexpr std::uint64_t high_bits = 0x8080808080808080u;
-  constexpr std::uint64_t ones = 0x0101010101010101u;
+  constexpr std::uint64_t low_bits = 0x7f7f7f7f7f7f7f7fu;
   constexpr std::uint64_t crs = 0x0d0d0d0d0d0d0d0du;
+  // The high bit of each byte of `word` that is zero, exactly: no carry crosses a byte.
+  const auto zero_bytes = [](std::uint64_t word) {
+    return ~(((word & low_bits) + low_bits) | word | low_bits);
+  };
+  const auto put_entry = [&out](const Entry& entry) {
+    std::memcpy(out, &entry, 4);
+    out += entry.length;
+  };
   while (in != end) {
-    const unsigned char b = *in;
-    if (b < 0x80) {
+    if (*in < 0x80) {
       while (end - in >= 8) {
         std::uint64_t word;
         std::memcpy(&word, in, 8);
-        const std::uint64_t cr = StopAtCr ? ((word ^ crs) - ones) & ~(word ^ crs) & high_bits : 0;
-        if (((word & high_bits) | cr) != 0) break;
+        const std::uint64_t stops =
+            (word & high_bits) | zero_bytes(word) | (StopAtCr ? zero_bytes(word ^ crs) : 0);
         std::memcpy(out, in, 8);
-        in += 8;
-        out += 8;
+        if (stops == 0) {
+          in += 8;
+          out += 8;
+          continue;
+        }
+        // The first byte in memory is the lowest of the word where the machine is
+        // little-endian, the highest elsewhere.
+        const int bit = std::endian::native == std::endian::little ? std::countr_zero(stops)
+                                                                   : std::countl_zero(stops);
+        in += bit / 8;
+        out += bit / 8;
+        break;
       }
-      while (in != end && *in < 0x80) {
-        if (StopAtCr && *in == '\r') return in;
+      while (in != end && *in < 0x80 && *in != 0 && (!StopAtCr || *in != '\r')) {
         *out++ = static_cast<char>(*in++);
       }
-      continue;
-    }
-    if (end - in >= 2) {
-      const Entry& pair = pairs[lead_index[b] * 256u + in[1]];
-      if (pair.length != 0) {
-        std::memcpy(out, &pair, 4);
-        out += pair.length;
-        in += 2;
+      if (in == end) break;
+      if (*in < 0x80) {
+        if (StopAtCr && *in == '\r') return in;
+        put_entry(single[*in++]);
         continue;
       }
     }
-    const Entry& alone = single[b];
-    std::memcpy(out, &alone, 4);
-    out += alone.length;
-    ++in;
+    // A pair can start before the last byte, which can only go alone.
+    const unsigned char* const last = end - 1;
+    while (in < last && *in >= 0x80) {
+      const Entry& pair = pairs[lead_index[in[0]] * 256u + in[1]];
+      if (pair.length != 0) {
+        put_entry(pair);
+        in += 2;
+      } else {
+        put_entry(single[*in++]);
+      }
+    }
+    if (in == last && *in >= 0x80) put_entry(single[*in++]);
   }
   return in;
 }
