@@ -21,6 +21,21 @@ constexpr std::uint32_t rotate_right(std::uint32_t x, unsigned n) {
   return (x >> n) | (x << (32 - n));
 }
 
+// One round, with the eight working variables named by their place in it: the callers pass
+// them rotated instead of moving each variable into the next one. `constant_and_word` is the
+// round's constant added to its word of the schedule.
+inline void round(std::uint32_t a, std::uint32_t b, std::uint32_t c, std::uint32_t& d,
+                  std::uint32_t e, std::uint32_t f, std::uint32_t g, std::uint32_t& h,
+                  std::uint32_t constant_and_word) {
+  const std::uint32_t s1 = rotate_right(e, 6) ^ rotate_right(e, 11) ^ rotate_right(e, 25);
+  const std::uint32_t choice = g ^ (e & (f ^ g));
+  const std::uint32_t t1 = h + constant_and_word + choice + s1;
+  const std::uint32_t s0 = rotate_right(a, 2) ^ rotate_right(a, 13) ^ rotate_right(a, 22);
+  const std::uint32_t majority = (a & b) | (c & (a | b));
+  d += t1;
+  h = t1 + s0 + majority;
+}
+
 }  // namespace
 
 Sha256::Sha256()
@@ -69,37 +84,36 @@ Sha256::Digest Sha256::finish() {
 }
 
 void Sha256::compress(const std::uint8_t* block) {
-  std::uint32_t w[64];
+  std::uint32_t w[16];
   for (std::size_t i = 0; i < 16; ++i) {
     w[i] = static_cast<std::uint32_t>(block[4 * i]) << 24 |
            static_cast<std::uint32_t>(block[4 * i + 1]) << 16 |
            static_cast<std::uint32_t>(block[4 * i + 2]) << 8 |
            static_cast<std::uint32_t>(block[4 * i + 3]);
   }
-  for (std::size_t i = 16; i < 64; ++i) {
-    const std::uint32_t s0 =
-        rotate_right(w[i - 15], 7) ^ rotate_right(w[i - 15], 18) ^ (w[i - 15] >> 3);
-    const std::uint32_t s1 =
-        rotate_right(w[i - 2], 17) ^ rotate_right(w[i - 2], 19) ^ (w[i - 2] >> 10);
-    w[i] = w[i - 16] + s0 + w[i - 7] + s1;
-  }
   std::uint32_t a = state_[0], b = state_[1], c = state_[2], d = state_[3];
   std::uint32_t e = state_[4], f = state_[5], g = state_[6], h = state_[7];
-  for (std::size_t i = 0; i < 64; ++i) {
-    const std::uint32_t s1 = rotate_right(e, 6) ^ rotate_right(e, 11) ^ rotate_right(e, 25);
-    const std::uint32_t choice = (e & f) ^ (~e & g);
-    const std::uint32_t t1 = h + s1 + choice + round_constants[i] + w[i];
-    const std::uint32_t s0 = rotate_right(a, 2) ^ rotate_right(a, 13) ^ rotate_right(a, 22);
-    const std::uint32_t majority = (a & b) ^ (a & c) ^ (b & c);
-    const std::uint32_t t2 = s0 + majority;
-    h = g;
-    g = f;
-    f = e;
-    e = d + t1;
-    d = c;
-    c = b;
-    b = a;
-    a = t1 + t2;
+  // The words of the schedule from the seventeenth on each take the place of the word sixteen
+  // before it, which no later word needs.
+  const auto word = [&w](std::size_t i) {
+    if (i >= 16) {
+      const std::uint32_t w15 = w[(i - 15) & 15], w2 = w[(i - 2) & 15];
+      const std::uint32_t s0 = rotate_right(w15, 7) ^ rotate_right(w15, 18) ^ (w15 >> 3);
+      const std::uint32_t s1 = rotate_right(w2, 17) ^ rotate_right(w2, 19) ^ (w2 >> 10);
+      w[i & 15] += s0 + w[(i - 7) & 15] + s1;
+    }
+    return round_constants[i] + w[i & 15];
+  };
+  // Eight rounds a step, after which every variable is back in its place.
+  for (std::size_t i = 0; i < 64; i += 8) {
+    round(a, b, c, d, e, f, g, h, word(i));
+    round(h, a, b, c, d, e, f, g, word(i + 1));
+    round(g, h, a, b, c, d, e, f, word(i + 2));
+    round(f, g, h, a, b, c, d, e, word(i + 3));
+    round(e, f, g, h, a, b, c, d, word(i + 4));
+    round(d, e, f, g, h, a, b, c, word(i + 5));
+    round(c, d, e, f, g, h, a, b, word(i + 6));
+    round(b, c, d, e, f, g, h, a, word(i + 7));
   }
   state_[0] += a;
   state_[1] += b;
