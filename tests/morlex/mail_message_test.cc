@@ -128,6 +128,16 @@ TEST(MessageId, FromTheItemsIdentityAlone) {
         morlex::mail::private_mail_key("Chat", "#0101", "ABC01234", "90/12/20", "21:05:30")}) {
     EXPECT_FALSE(base == other);
   }
+  // The same item keeps its Message-ID from one version to the next: the first 128 bits of the
+  // SHA-256 of "b" or "m" and the fields, each after its length in one byte, as another SHA-256
+  // (Python's hashlib) gives them. 雑談ボード and 土曜日の件 in code page 932.
+  EXPECT_EQ(morlex::mail::message_id(board("\x8e\x47\x92\x6b\x83\x7b\x81\x5b\x83\x68", "#0101",
+                                           "ABC01234", "90/12/20", "21:05:30")),
+            "<c2bd10d2337067b012a080c53e7b8c57@zemra.invalid>");
+  EXPECT_EQ(morlex::mail::message_id(
+                morlex::mail::private_mail_key("DEF05678", "ABC01234", "90/12/21", "13:20:05",
+                                               "\x93\x79\x97\x6a\x93\xfa\x82\xcc\x8c\x8f")),
+            "<543c8c65b10d37c52184462e1e5522e9@zemra.invalid>");
   const morlex::ItemKey mail =
       morlex::mail::private_mail_key("DEF05678", "ABC01234", "90/12/21", "13:20:05", "Saturday");
   EXPECT_FALSE(mail == morlex::mail::private_mail_key("DEF05678", "ABC01234", "90/12/21",
