@@ -60,20 +60,31 @@ void Sha256::add(std::string_view bytes) {
 }
 
 void Sha256::add_field(std::string_view field) {
-  const char length = static_cast<char>(field.size() & 0xff);
-  add(std::string_view(&length, 1));
+  block_[in_block_++] = static_cast<std::uint8_t>(field.size() & 0xff);
+  ++total_;
+  if (in_block_ == 64) {
+    compress(block_.data());
+    in_block_ = 0;
+  }
   add(field);
 }
 
 // The message, a one bit, zeros up to 8 bytes short of a block's end, and the message's length
-// in bits in those 8 bytes, big-endian.
+// in bits in those 8 bytes, big-endian: put in the block as it stands, with a block of its own
+// after it when the length has no room left there.
 Sha256::Digest Sha256::finish() {
   const std::uint64_t bits = total_ * 8;
-  constexpr char padding[64] = {static_cast<char>(0x80)};
-  add(std::string_view(padding, in_block_ < 56 ? 56 - in_block_ : 120 - in_block_));
-  char length[8];
-  for (int i = 0; i < 8; ++i) length[i] = static_cast<char>((bits >> (56 - 8 * i)) & 0xff);
-  add(std::string_view(length, 8));
+  block_[in_block_++] = 0x80;
+  if (in_block_ > 56) {
+    std::memset(block_.data() + in_block_, 0, 64 - in_block_);
+    compress(block_.data());
+    in_block_ = 0;
+  }
+  std::memset(block_.data() + in_block_, 0, 56 - in_block_);
+  for (std::size_t i = 0; i < 8; ++i) {
+    block_[56 + i] = static_cast<std::uint8_t>((bits >> (56 - 8 * i)) & 0xff);
+  }
+  compress(block_.data());
   Digest digest;
   for (std::size_t i = 0; i < 8; ++i) {
     for (std::size_t k = 0; k < 4; ++k) {
