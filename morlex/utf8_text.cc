@@ -32,8 +32,10 @@ Utf8Text::Utf8Text(common::Cp932Decoder& decoder) {
   unsigned leads = 1;
   for (unsigned b = 0; b < 256; ++b) {
     const char c = static_cast<char>(b);
+    // NUL is a character of code page 932, but RFC 2045 allows it nowhere in an 8bit body (nor
+    // would a mail client show it in a field): it becomes U+FFFD too.
     const bool character =
-        b < 0x80 || common::sjis::is_half_width_kana(static_cast<unsigned char>(b));
+        (b != 0 && b < 0x80) || common::sjis::is_half_width_kana(static_cast<unsigned char>(b));
     single_[b] = character ? entry_of(std::string_view(&c, 1)) : none;
     lead_index_[b] = common::sjis::is_lead_byte(static_cast<unsigned char>(b))
                          ? static_cast<unsigned char>(leads++)

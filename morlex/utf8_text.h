@@ -27,7 +27,7 @@ class Utf8Text {
   // of it and one more; answers how many it put. Each character is walked whole from the start
   // of `text`; each byte, or lead byte and trail byte, that code page 932 has no character for
   // becomes U+FFFD, as do the bytes from 0x80 up that are neither a half-width katakana nor the
-  // start of a double-byte character.
+  // start of a double-byte character, and NUL.
   std::size_t put(std::string_view text, char* to) const;
   // As put(), up to the first CR of `text` (not put) or its end: how many bytes of `text` it
   // took and how many it put.

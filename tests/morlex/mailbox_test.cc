@@ -127,8 +127,8 @@ TEST(MailItems, UndatedMessageAndNoHeadlines) {
 }
 
 // What the body's lines become: each in UTF-8 with an LF; "From " after any number of ">" gets
-// one ">" more; what is no Shift-JIS character becomes U+FFFD; a line longer than 998 bytes
-// goes on on the next.
+// one ">" more; what is no Shift-JIS character, and NUL, becomes U+FFFD; a line longer than 998
+// bytes goes on on the next.
 TEST(MailItems, BodyLines) {
   const std::string replacement = "\xef\xbf\xbd";
   struct Row {
@@ -147,6 +147,12 @@ TEST(MailItems, BodyLines) {
       {"no character", "a\x80z", "a" + replacement + "z\n"},
       {"unassigned pair", "\x85\x40", replacement + "\n"},
       {"lead byte at the end", "a\x82", "a" + replacement + "\n"},
+      // NUL, which RFC 2045 allows nowhere in an 8bit body; also inside a run of ASCII read
+      // eight bytes at a time, and after a lead byte, which it cannot end.
+      {"NUL", std::string("a\0b", 3), "a" + replacement + "b\n"},
+      {"NUL in a run of ASCII", std::string("abcdefg\0hijklmnop", 17),
+       "abcdefg" + replacement + "hijklmnop\n"},
+      {"lead byte before a NUL", std::string("\x82\0", 2), replacement + replacement + "\n"},
       // 0x41 could be a second byte; a blank cannot.
       {"lead byte before a blank", "\x82 x", replacement + " x\n"},
       {"long line", std::string(1000, 'a'), std::string(998, 'a') + "\naa\n"},
