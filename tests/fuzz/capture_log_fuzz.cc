@@ -98,7 +98,7 @@ Mailed mail(std::string_view capture_log, std::size_t chunk) {
 }
 
 // Each message of the mbox: a "From " line, header lines of printable ASCII within 78 columns, an
-// empty line, a body of lines within 998 bytes, and the empty line that ends it.
+// empty line, a body of lines within 998 bytes and without a NUL, and the empty line that ends it.
 bool is_well_formed_mbox(const std::string& mbox, std::int64_t count) {
   std::int64_t messages = 0;
   bool in_header = false;
@@ -123,7 +123,7 @@ bool is_well_formed_mbox(const std::string& mbox, std::int64_t count) {
       for (const char c : line) {
         if (c < ' ' || c > '~') return false;
       }
-    } else if (line.size() > 998) {
+    } else if (line.size() > 998 || line.find('\0') != std::string_view::npos) {
       return false;
     }
   }
