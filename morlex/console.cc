@@ -101,15 +101,25 @@ void Console::show_reason(std::string_view path, std::string_view reason) {
   show_reason_line(path, reason);
 }
 
-// The line stays yellow until the closing line resets the colour.
-void Console::show_converting(std::string_view infile) {
+// The line stays yellow until the closing line resets the colour. The mailboxes' texts are
+// there only where the system has mailboxes.
+void Console::show_converting(std::string_view infile, OutputForm form) {
   infile_ = infile;
   std::string& s = converting_line_;
   s.clear();
   add_colour(s, texts(), yellow);
   s += "    ";
   s += common::printable_name(infile);
-  s += texts_.converting;
+  std::string_view text = texts_.converting;
+  if constexpr (common::system_facts::has_mailboxes) {
+    const texts::MailboxConsoleTexts& mailbox =
+        texts().utf8 ? texts::utf8_mailbox_console : texts::shift_jis_mailbox_console;
+    if (form == OutputForm::mbox) text = mailbox.converting_mbox;
+    if (form == OutputForm::maildir) text = mailbox.converting_maildir;
+  } else {
+    (void)form;
+  }
+  s += text;
   texts().sink->write(s);
   line_opened(s, true);
 }

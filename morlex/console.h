@@ -18,6 +18,10 @@
 
 namespace morlex {
 
+// What the items are written as, which the converting line names: PC-VAN log items, or with -m
+// the messages of an mbox or of a Maildir.
+enum class OutputForm { pcvan_log, mbox, maildir };
+
 // Writes each text to its stream of `setup`, with the escape sequences and bells that a
 // terminal is given; a stream that is no terminal gets the same texts in the same order without
 // them, each row that the screen places with a cursor move on a line of its own.
@@ -44,8 +48,9 @@ class Console : public common::Console {
   // After the usage text or a fatal message: the file and the system's reason, as
   // "morlex: PATH: REASON", without colours.
   void show_reason(std::string_view path, std::string_view reason);
-  // The yellow converting line, with the capture log's path as it was typed.
-  void show_converting(std::string_view infile);
+  // The yellow converting line, with the capture log's path as it was typed and the form the
+  // items are written in.
+  void show_converting(std::string_view infile, OutputForm form = OutputForm::pcvan_log);
   // One dot on the converting line for every item written.
   void progress_dot() { texts().sink->write("."); }
   // The dots of `count` items at once.

@@ -75,11 +75,13 @@ inline std::string printable(std::string_view field) {
   return shown;
 }
 
-// Where a conversion's items go: the sink that writes them, and whether each goes to the output
-// in a write of its own (a Maildir, where each write is one message's file) or in groups.
+// Where a conversion's items go: the sink that writes them, whether each goes to the output in
+// a write of its own (a Maildir, where each write is one message's file) or in groups, and what
+// they are written as, which the converting line names.
 struct ItemOutput {
   ItemSink& items = pcvan_items();
   bool one_item_per_write = false;
+  OutputForm form = OutputForm::pcvan_log;
 };
 
 class Conversion {

@@ -149,7 +149,7 @@ common::RunEnd open_pcvan_log(const std::string& path, const std::string& shown_
 common::RunEnd convert(const std::string& infile, common::ByteSource& capture_log,
                        const Output& output, bool with_headlines, Console& console,
                        LineAllocator& allocator, bool input_may_stall) {
-  console.show_converting(infile);
+  console.show_converting(infile, output.items.form);
   Conversion conversion(capture_log, output.sink, console, with_headlines, allocator, output.items);
   TenthOfASecond pace;
   if (console.on_terminal()) conversion.keep_up(pace, input_may_stall);

@@ -36,7 +36,7 @@ class AppendRun final : public MailRun {
   }
   common::ByteSink& sink() override { return *file_; }
   ItemOutput output() override {
-    if (mail_) return {*mail_, false};
+    if (mail_) return {*mail_, false, OutputForm::mbox};
     return {*unseen_, false};
   }
   bool close() override { return file_->close(); }
@@ -56,7 +56,7 @@ class MaildirRun final : public MailRun {
         shared_(std::move(shared)),
         items_(*shared_.utf8, false, run_time, shared_.unique ? &shared_.seen : nullptr) {}
   common::ByteSink& sink() override { return sink_; }
-  ItemOutput output() override { return {items_, true}; }
+  ItemOutput output() override { return {items_, true, OutputForm::maildir}; }
   bool close() override { return true; }
   std::string failed_path() const override { return sink_.failed_path(); }
   std::string why() const override { return sink_.why(); }

@@ -39,6 +39,9 @@ inline constexpr Japanese<" を PC-VAN 形式に変換中"> converting;
 inline constexpr Japanese<" 件を変換しました"> converted;
 // After the count of the items left out as the output held them (-u).
 inline constexpr Japanese<" 件は既に出力にあるため省きました"> left_out;
+// The converting line's text where -m writes an mbox or a Maildir.
+inline constexpr Japanese<" を mbox 形式に変換中"> converting_mbox;
+inline constexpr Japanese<" を Maildir 形式に変換中"> converting_maildir;
 
 // The console texts in one console encoding.
 struct ConsoleTexts {
@@ -48,13 +51,23 @@ struct ConsoleTexts {
 };
 inline constexpr ConsoleTexts shift_jis_console{converting.cp932, converted.cp932, left_out.cp932};
 inline constexpr ConsoleTexts utf8_console{converting.utf8, converted.utf8, left_out.utf8};
+// Those of the mailboxes, apart, so that a program without mailboxes holds none of them.
+struct MailboxConsoleTexts {
+  std::string_view converting_mbox;
+  std::string_view converting_maildir;
+};
+inline constexpr MailboxConsoleTexts shift_jis_mailbox_console{converting_mbox.cp932,
+                                                               converting_maildir.cp932};
+inline constexpr MailboxConsoleTexts utf8_mailbox_console{converting_mbox.utf8,
+                                                          converting_maildir.utf8};
 
 // Every text above, for the test that checks each against the system's converter.
 inline constexpr common::JapaneseText all[] = {
-    read_prompt,         telegram_done,    telegram_notice, delete_prompt, board_number_prompt,
-    new_message_heading, none_notice,      no_unread,       skip,          down_triangle,
-    middle_dot,          full_width_space, title_mark,      content_mark,  sender_mark,
-    receiver_mark,       document_mark,    converting,      converted,     left_out,
+    read_prompt,         telegram_done,      telegram_notice, delete_prompt, board_number_prompt,
+    new_message_heading, none_notice,        no_unread,       skip,          down_triangle,
+    middle_dot,          full_width_space,   title_mark,      content_mark,  sender_mark,
+    receiver_mark,       document_mark,      converting,      converted,     left_out,
+    converting_mbox,     converting_maildir,
 };
 
 }  // namespace morlex::texts

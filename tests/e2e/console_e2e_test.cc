@@ -314,6 +314,55 @@ TEST(Console, JapaneseTextsInShiftJisOnlyForAShiftJisLocale) {
   if (!why_not.empty()) GTEST_SKIP() << "the Shift-JIS row is skipped: " << why_not;
 }
 
+// The converting line names what the items are written as: " を PC-VAN 形式に変換中" for the
+// PC-VAN log, with -u too, " を mbox 形式に変換中" for an mbox and " を Maildir 形式に変換中" for a
+// Maildir, in UTF-8 and in code page 932 (を 82 F0, 形 8C 60, 式 8E AE, に 82 C9, 変 95 CF,
+// 換 8A B7, 中 92 86).
+TEST(Console, ConvertingLineNamesTheOutputsForm) {
+  const std::string utf8_tail =
+      " \xe5\xbd\xa2\xe5\xbc\x8f\xe3\x81\xab\xe5\xa4\x89\xe6\x8f\x9b\xe4\xb8\xad";
+  const std::string cp932_tail = " \x8c\x60\x8e\xae\x82\xc9\x95\xcf\x8a\xb7\x92\x86";
+  struct Row {
+    std::vector<std::string> switches;
+    std::string output;
+    std::string form;  // between を and 形式
+  };
+  const Row rows[] = {
+      {{}, "out.log", "PC-VAN"},     {{"-u"}, "out.log", "PC-VAN"},   {{"-m"}, "out.mbox", "mbox"},
+      {{"-mu"}, "out.mbox", "mbox"}, {{"-m"}, "Maildir/", "Maildir"},
+  };
+  std::string why_not;
+  const std::optional<ShiftJisLocale> sjis = shift_jis_locale(why_not);
+  for (const Row& row : rows) {
+    for (const bool utf8 : {true, false}) {
+      if (!utf8 && !sjis) continue;
+      SCOPED_TRACE(row.output + (row.switches.empty() ? "" : " " + row.switches[0]) +
+                   (utf8 ? ", UTF-8" : ", Shift-JIS"));
+      Files files;
+      test::RunOptions options;
+      if (!utf8) {
+        options.locale = sjis->name;
+        options.environment = sjis->environment;
+      }
+      std::vector<std::string> args = row.switches;
+      args.push_back("m.log");
+      args.push_back(row.output);
+      const auto result = test::run_program(morlex, args, files.dir.path(), options);
+      const std::string line = "    m.log " + std::string(utf8 ? "\xe3\x82\x92" : "\x82\xf0") +
+                               " " + row.form + (utf8 ? utf8_tail : cp932_tail);
+      std::string closing =
+          "Ok\n\n    1" + test::console_text(morlex::texts::converted, utf8) + "\n";
+      if (row.switches == std::vector<std::string>{"-u"} ||
+          row.switches == std::vector<std::string>{"-mu"}) {
+        closing += "    0" + test::console_text(morlex::texts::left_out, utf8) + "\n";
+      }
+      EXPECT_BYTES(test::screen() + line + "." + closing, result.out);
+      EXPECT_BYTES("", result.err);
+    }
+  }
+  if (!why_not.empty()) GTEST_SKIP() << "the Shift-JIS rows are skipped: " << why_not;
+}
+
 // The PC-VAN log is standard output itself: the console texts go to standard error, so the log
 // holds nothing else, and an output that is no regular file gets no free-space check (a pipe's
 // file system reports no free space at all).

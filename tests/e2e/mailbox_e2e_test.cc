@@ -29,10 +29,17 @@ bool have(const std::string& program) { return ::access(program.c_str(), X_OK) =
 // " 件は既に出力にあるため省きました" in UTF-8, after the count of -u.
 const std::string left_out_utf8 = " 件は既に出力にあるため省きました";
 
-// What morlex shows for a run of -u that converted `count` items and left out `left_out`.
-std::string unique_success(const std::string& infile, int count, int left_out) {
-  return test::success(infile, std::string(static_cast<std::size_t>(count), '.'), count) + "    " +
-         std::to_string(left_out) + left_out_utf8 + "\n";
+using morlex::texts::converting;
+using morlex::texts::converting_maildir;
+using morlex::texts::converting_mbox;
+
+// What morlex shows for a run of -u that converted `count` items and left out `left_out`,
+// written as `form` says.
+std::string unique_success(const std::string& infile, int count, int left_out,
+                           const common::JapaneseText& form) {
+  return test::success(infile, std::string(static_cast<std::size_t>(count), '.'), count, true,
+                       form) +
+         "    " + std::to_string(left_out) + left_out_utf8 + "\n";
 }
 
 // What read_mailbox.py prints for the seven messages of the example session.
@@ -153,12 +160,13 @@ TEST(MorlexMail, ExampleSessionReadByPythonsEmailPackage) {
     std::string name;
     std::vector<std::string> args;
     std::string box;
+    const common::JapaneseText& form;
   };
   const Row rows[] = {
-      {"mbox", {"-m"}, "out.mbox"},
-      {"mbox, -cmv", {"-cmv"}, "out.mbox"},
-      {"Maildir", {"-m"}, "Maildir/"},
-      {"Maildir that is there", {"-m"}, "existing"},
+      {"mbox", {"-m"}, "out.mbox", converting_mbox},
+      {"mbox, -cmv", {"-cmv"}, "out.mbox", converting_mbox},
+      {"Maildir", {"-m"}, "Maildir/", converting_maildir},
+      {"Maildir that is there", {"-m"}, "existing", converting_maildir},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -170,7 +178,7 @@ TEST(MorlexMail, ExampleSessionReadByPythonsEmailPackage) {
     args.push_back(row.box);
     const auto result = test::run_program(morlex, args, dir.path());
     EXPECT_EQ(result.status, 0) << result.err;
-    EXPECT_BYTES(test::success("capture.log", ".......", 7), result.out);
+    EXPECT_BYTES(test::success("capture.log", ".......", 7, true, row.form), result.out);
     const auto read = read_with_python(dir.file(row.box), dir.path());
     EXPECT_EQ(read.status, 0) << read.err;
     EXPECT_EQ(read.out, example_messages());
@@ -251,11 +259,14 @@ TEST(MorlexMail, RepeatedRunLeavesOutWhatTheOutputHolds) {
   struct Row {
     std::string name, switches, output;
     int items;
+    const common::JapaneseText& form;
   };
   const Row rows[] = {
-      {"PC-VAN log", "-u", "pcvan.log", 9}, {"PC-VAN log, -cu", "-cu", "pcvan.log", 7},
-      {"mbox", "-mu", "out.mbox", 7},       {"mbox, -cmuv", "-cmuv", "out.mbox", 7},
-      {"Maildir", "-um", "Maildir/", 7},
+      {"PC-VAN log", "-u", "pcvan.log", 9, converting},
+      {"PC-VAN log, -cu", "-cu", "pcvan.log", 7, converting},
+      {"mbox", "-mu", "out.mbox", 7, converting_mbox},
+      {"mbox, -cmuv", "-cmuv", "out.mbox", 7, converting_mbox},
+      {"Maildir", "-um", "Maildir/", 7, converting_maildir},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -264,13 +275,13 @@ TEST(MorlexMail, RepeatedRunLeavesOutWhatTheOutputHolds) {
     const auto first =
         test::run_program(morlex, {row.switches, "capture.log", row.output}, dir.path());
     EXPECT_EQ(first.status, 0);
-    EXPECT_BYTES(unique_success("capture.log", row.items, 0), first.out);
+    EXPECT_BYTES(unique_success("capture.log", row.items, 0, row.form), first.out);
     const bool maildir = row.output.ends_with("/");
     const std::string before = maildir ? "" : test::read_file(dir.file(row.output));
     const auto again =
         test::run_program(morlex, {row.switches, "capture.log", row.output}, dir.path());
     EXPECT_EQ(again.status, 0);
-    EXPECT_BYTES(unique_success("capture.log", 0, row.items), again.out);
+    EXPECT_BYTES(unique_success("capture.log", 0, row.items, row.form), again.out);
     if (maildir) {
       EXPECT_EQ(files_in(dir.file("Maildir/new")), 7u);
     } else {
@@ -282,7 +293,7 @@ TEST(MorlexMail, RepeatedRunLeavesOutWhatTheOutputHolds) {
   test::write_file(dir.file("capture.log"), test::read_file(EXAMPLES_DIR "/capture.log"));
   for (int run = 1; run <= 2; ++run) {
     const auto result = test::run_program(morlex, {"-m", "capture.log", "out.mbox"}, dir.path());
-    EXPECT_BYTES(test::success("capture.log", ".......", 7), result.out);
+    EXPECT_BYTES(test::success("capture.log", ".......", 7, true, converting_mbox), result.out);
   }
   const std::string mbox = test::read_file(dir.file("out.mbox"));
   EXPECT_EQ(std::count(mbox.begin(), mbox.end(), '\n'),

@@ -34,15 +34,18 @@ inline std::string console_text(const common::JapaneseText& text, bool utf8 = tr
   return std::string(utf8 ? text.utf8 : text.cp932);
 }
 
-// The converting line for the capture log `infile`, which its dots follow.
-inline std::string converting(const std::string& infile, bool utf8 = true) {
-  return "    " + infile + console_text(morlex::texts::converting, utf8);
+// The converting line for the capture log `infile`, which its dots follow; `form` names what
+// the items are written as (texts::converting_mbox and texts::converting_maildir for -m).
+inline std::string converting(const std::string& infile, bool utf8 = true,
+                              const common::JapaneseText& form = morlex::texts::converting) {
+  return "    " + infile + console_text(form, utf8);
 }
 
 // Standard output of a run that converted `count` items of `infile`.
 inline std::string success(const std::string& infile, const std::string& dots, int count,
-                           bool utf8 = true) {
-  return screen() + converting(infile, utf8) + dots + "Ok\n\n    " + std::to_string(count) +
+                           bool utf8 = true,
+                           const common::JapaneseText& form = morlex::texts::converting) {
+  return screen() + converting(infile, utf8, form) + dots + "Ok\n\n    " + std::to_string(count) +
          console_text(morlex::texts::converted, utf8) + "\n";
 }
 
