@@ -104,11 +104,18 @@ char* put_number(std::int64_t n, char* to) {
   return to;
 }
 
-// atext of RFC 5322: letters, digits and these.
-bool is_atext(char c) {
-  if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || is_digit(c)) return true;
-  return std::string_view("!#$%&'*+-/=?^_`{|}~").find(c) != std::string_view::npos;
-}
+// atext of RFC 5322: letters, digits and these; one look in a table for each byte.
+constexpr std::array<bool, 256> atext_bytes = [] {
+  std::array<bool, 256> bytes{};
+  for (unsigned c = 'a'; c <= 'z'; ++c) bytes[c] = true;
+  for (unsigned c = 'A'; c <= 'Z'; ++c) bytes[c] = true;
+  for (unsigned c = '0'; c <= '9'; ++c) bytes[c] = true;
+  for (const char c : std::string_view("!#$%&'*+-/=?^_`{|}~")) {
+    bytes[static_cast<unsigned char>(c)] = true;
+  }
+  return bytes;
+}();
+bool is_atext(char c) { return atext_bytes[static_cast<unsigned char>(c)]; }
 bool is_printable_ascii(std::string_view text) {
   for (const char c : text) {
     if (c < ' ' || c > '~') return false;

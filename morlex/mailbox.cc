@@ -212,8 +212,9 @@ bool MailItems::private_mail(common::TextWriter& writer, const PrivateMailFields
   }
   if (!header.receiver_id.empty()) {
     message_ += to_.line(header.receiver_id, header.receiver_name, [&](std::string& line) {
-      mail::Headers(line).mailbox("To", utf8(header.receiver_name),
-                                  mail::address(header.receiver_id));
+      receiver_.clear();
+      mail::append_address(header.receiver_id, receiver_);
+      mail::Headers(line).mailbox("To", utf8(header.receiver_name), receiver_);
     });
   }
   finish(writer, fields.subject, body);

@@ -79,6 +79,7 @@ class MailItems final : public ItemSink {
   std::string date_;
   std::string id_;
   std::string sender_;
+  std::string receiver_;
   LastField from_;
   LastField to_;
 };
