@@ -1,6 +1,7 @@
-// MS-DOS: files through the INT 21h handle calls, free space through AH=36h, Ctrl-C and
-// Ctrl-Break through INT 23h, critical errors through INT 24h, and the console on standard
-// output. One task runs at a time, so an output file needs no lock.
+// MS-DOS: files through the INT 21h handle calls, free space through AH=36h, the clock through
+// AH=2Ah and AH=2Ch, Ctrl-C and Ctrl-Break through INT 23h, critical errors through INT 24h, and
+// the console on standard output. Nothing but DOS is called: no BIOS, no memory of the machine's
+// own. One task runs at a time, so an output file needs no lock.
 #include "common/platform.h"
 
 #include <cstdint>
@@ -10,6 +11,7 @@
 #include <optional>
 #include <string>
 
+#include "common/dos/clock.h"
 #include "common/dos/command_tail.h"
 #include "common/dos/dos.h"
 #include "common/guarded_append.h"
@@ -405,19 +407,32 @@ bool same_file(const InputFile& input, const AppendFile& output) {
 // Every DOS file can seek; what a device gives is not kept for a second reading.
 std::unique_ptr<ScratchFile> open_scratch_file(ScratchFailure& /*failure*/) { return nullptr; }
 
-// The BIOS's clock ticks since midnight (INT 1Ah AH=00h), 18.2 a second: 55 ms each.
+// DOS's date and time of day (AH=2Ah, AH=2Ch), never the BIOS: a machine whose BIOS is not an
+// IBM PC's runs the programs too. The date is asked before and after the time, and when
+// midnight came between, the time is asked again, so date and time are of one day.
 std::uint64_t steady_milliseconds() {
-  std::uint16_t high = 0;
-  std::uint16_t low = 0;
-  std::uint16_t function = 0;  // AL comes back set after midnight
-  asm volatile("int $0x1a" : "=c"(high), "=d"(low), "+a"(function) : : "cc");
-  return ((static_cast<std::uint64_t>(high) << 16) | low) * 55;
+  // CX and DX of a call that gives them and cannot fail.
+  const auto ask = [](std::uint16_t function) {
+    std::uint16_t cx;
+    std::uint16_t dx;
+    asm volatile("int $0x21" : "=c"(cx), "=d"(dx), "+a"(function) : : "cc");
+    return std::uint32_t{cx} << 16 | dx;
+  };
+  const std::uint32_t before = ask(0x2a00);
+  std::uint32_t time = ask(0x2c00);
+  const std::uint32_t date = ask(0x2a00);
+  if (date != before) time = ask(0x2c00);
+  const auto byte = [](std::uint32_t word, int shift) {
+    return static_cast<std::uint8_t>(word >> shift);
+  };
+  return dos::milliseconds_since_1980(
+      {static_cast<std::uint16_t>(date >> 16), byte(date, 8), byte(date, 0)},
+      {byte(time, 24), byte(time, 16), byte(time, 8), byte(time, 0)});
 }
 
 void sleep_milliseconds(unsigned milliseconds) {
   const std::uint64_t start = steady_milliseconds();
-  for (std::uint64_t now = start; now < start + milliseconds; now = steady_milliseconds()) {
-    if (now < start) break;  // midnight
+  while (steady_milliseconds() - start < milliseconds) {
   }
 }
 
