@@ -197,8 +197,11 @@ class Handle {
   bool open_;
 };
 
-// DOS's error code for a file that is not there.
+// DOS's error codes for a file that is not there, for a directory that is not there, and for a
+// search that found nothing.
 constexpr std::uint16_t file_not_found = 2;
+constexpr std::uint16_t path_not_found = 3;
+constexpr std::uint16_t no_more_files = 18;
 
 // Opens `path` with the access of AL (0 read, 1 write); empty when DOS refuses, with its error
 // code in `error` when one is given.
@@ -224,6 +227,21 @@ std::optional<std::uint16_t> create_new_handle(const DosPath& path) {
   r.dx = path.offset();
   if (dos::call(r)) return std::nullopt;
   return r.ax;
+}
+
+// Whether the directory that `path` puts its file in is there: a search of all its entries
+// (AH=4Eh; hidden, system and directory entries too) finds one, or answers that there is none,
+// as an empty root directory does; "path not found" or an unknown drive says it is not. DOS
+// itself is not asked by opening the file: DOSBox answers "file not found" for a path whose
+// directory is missing when its directories are separated by "/". The search's entry lands in
+// the DTA, which is the PSP's command tail, read at the start.
+bool directory_exists(const std::string& path) {
+  const std::string search = dos::directory_search(path);
+  dos::Registers r;
+  r.ax = 0x4e00;
+  r.cx = 0x16;
+  r.dx = dos::offset_of(search.c_str());
+  return !dos::call(r) || r.ax == file_not_found || r.ax == no_more_files;
 }
 
 // The full name DOS gives a path (AH=60h, drive and directories spelt out in capitals), so two
@@ -277,7 +295,8 @@ class DosAppend final : public GuardedAppend {
  public:
   DosAppend(std::uint16_t handle, bool device, std::string name, std::uint8_t drive)
       : GuardedAppend(!device), handle_(handle), name_(std::move(name)), drive_(drive) {}
-  // A missing file, made by create() once the run's checks have passed.
+  // A missing file, made by create() once the run's checks have passed; until then, and when
+  // it cannot be made, it takes no bytes and has no size.
   DosAppend(std::string path, std::string name, std::uint8_t drive)
       : GuardedAppend(true),
         handle_(0, false),
@@ -315,16 +334,19 @@ class DosAppend final : public GuardedAppend {
   TryLock try_lock() override { return TryLock::cannot; }
   void unlock() override {}
   std::optional<std::uint64_t> file_size() const override {
+    if (missing()) return std::nullopt;
     return const_cast<Handle&>(handle_).size();
   }
   bool truncate(std::uint64_t size) override {
-    return size <= 0xffffffffu && handle_.truncate(static_cast<std::uint32_t>(size));
+    return !missing() && size <= 0xffffffffu && handle_.truncate(static_cast<std::uint32_t>(size));
   }
   // DOS has no appending mode: each write moves to the end first.
   std::size_t write_at_end(const char* data, std::size_t size) override {
-    if (regular() && !handle_.seek(0, 2)) return 0;
+    if (missing() || (regular() && !handle_.seek(0, 2))) return 0;
     return handle_.write_once(data, size);
   }
+  // Not made yet: its handle is none of its own, so no call may use it.
+  bool missing() const { return !path_.empty(); }
   void enter_write() override { dos_in_write = 1; }
   // A Ctrl-C or Ctrl-Break that came during the write ends the program now, unless the write
   // was one unit that is whole: then the run finishes, and a later one is only noted.
@@ -372,13 +394,16 @@ std::unique_ptr<InputFile> open_input_file(const std::string& path, OpenFailure*
 }
 
 // DOS has no appending mode: the file is opened for writing, or created when it is not there
-// (at once, or by create()), and each write goes to its end. What it held is never emptied.
-// DOS's error codes are not shown: its messages are the programs' own.
+// (at once, or by create()), and each write goes to its end. What it held is never emptied. A
+// file to be made later needs a directory to make it in: when that is missing, the path is
+// refused now, whichever way it is spelt. DOS's error codes are not shown: its messages are the
+// programs' own.
 std::unique_ptr<AppendFile> open_append_file(const std::string& path, OpenFailure* /*failure*/,
                                              Creation creation) {
   const DosPath dos_path(path);
   std::uint16_t error = 0;
   auto handle = open_handle(dos_path, 1, &error);
+  if (!handle && error == file_not_found && !directory_exists(path)) error = path_not_found;
   if (!handle && error == file_not_found && creation == Creation::when_checked) {
     return std::unique_ptr<AppendFile>(new (std::nothrow)
                                            DosAppend(path, true_name(path), dos::drive_of(path)));

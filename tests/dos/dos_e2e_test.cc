@@ -682,6 +682,128 @@ Cases help_and_version() {
 }
 
 // ---------------------------------------------------------------------------------------------
+// Paths
+
+// The spellings of a directory that DOS takes: "\" or "/" between directories, a drive letter
+// with or without a directory after it, "." and "..", the run's directory named from the root,
+// lower case. Each names SUB, a directory of the run's directory, or a directory that is not
+// there (NODIR, or a drive that is not there). Both programs must take each spelling as the
+// directory it names, for the output and the input alike: a file in a directory that is there
+// is read or made there; an output in one that is not gives the usage text and makes nothing,
+// an input there "Cannot open file !".
+struct Spelling {
+  std::string prefix;
+  bool there;
+};
+
+const std::vector<Spelling> directory_spellings = {
+    {"SUB\\", true},
+    {"SUB/", true},
+    {"sub\\", true},
+    {"C:SUB\\", true},
+    {"C:SUB/", true},
+    {".\\SUB\\", true},
+    {"./SUB/", true},
+    {"SUB\\..\\SUB\\", true},
+    {"SUB/../SUB/", true},
+    {"C:\\{dir}\\SUB\\", true},
+    {"C:/{dir}/SUB/", true},
+    {"\\{dir}\\SUB\\", true},
+    {"..\\{dir}\\SUB\\", true},
+    {"../{dir}/SUB/", true},
+    {"NODIR\\", false},
+    {"NODIR/", false},
+    {"C:NODIR\\", false},
+    {"C:NODIR/", false},
+    {".\\NODIR\\", false},
+    {"./NODIR/", false},
+    {"..\\NODIR\\", false},
+    {"../NODIR/", false},
+    {"SUB\\NODIR\\", false},
+    {"SUB/NODIR/", false},
+    {"C:\\{dir}\\NODIR\\", false},
+    {"C:/{dir}/NODIR/", false},
+    {"\\{dir}\\NODIR\\", false},
+    {"B:\\", false},
+    {"B:", false},
+};
+
+// `text` with each "{dir}" made the name of the run's directory, as the batch file typed it.
+std::string with_run_dir(std::string text, const dos::Outcome& outcome) {
+  const std::string name = outcome.dir.substr(outcome.dir.find_last_of('/') + 1);
+  for (std::size_t at; (at = text.find("{dir}")) != std::string::npos;) text.replace(at, 5, name);
+  return text;
+}
+
+Cases path_spellings() {
+  const std::string capture = source_file(examples + "/capture.log");
+  const std::string pcvan_log =
+      linux_morlex({"capture.log", "out.log"}, {{"capture.log", capture}}, "out.log");
+  const std::string cfg = source_file(examples + "/QUENTAR.CFG");
+  const std::string reply = source_file(examples + "/FREE001.TXT");
+  const std::string script = linux_quentar("FREE001.TXT", reply, cfg);
+  // SUB is there, and holds only this note.
+  const std::pair<std::string, std::string> sub = {"SUB/NOTE.TXT", "note"};
+  Cases cases;
+  for (const Spelling& d : directory_spellings) {
+    const std::string& p = d.prefix;
+    // The output in the directory: made there, or the usage text and no file anywhere.
+    cases.push_back({"morlex's PC-VAN log " + p + "PCVAN.LOG",
+                     {"MORLEX CAPTURE.LOG " + p + "PCVAN.LOG", {{"CAPTURE.LOG", capture}, sub}},
+                     d.there ? morlex_success("CAPTURE.LOG", 9) : title_bar + morlex_usage,
+                     d.there ? 0 : 1,
+                     d.there ? Files{{"SUB/PCVAN.LOG", pcvan_log}} : Files{},
+                     d.there ? std::vector<std::string>{"PCVAN.LOG"}
+                             : std::vector<std::string>{"PCVAN.LOG", "SUB/PCVAN.LOG", "NODIR"}});
+    cases.push_back({"quentar's script " + p + "SCRIPT.TXT",
+                     {"QUENTAR FREE001.TXT " + p + "SCRIPT.TXT",
+                      {{"FREE001.TXT", reply}, {"QUENTAR.CFG", cfg}, sub}},
+                     d.there ? quentar_success : quentar_usage,
+                     d.there ? 0 : 1,
+                     d.there ? Files{{"SUB/SCRIPT.TXT", script}} : Files{},
+                     d.there ? std::vector<std::string>{"SCRIPT.TXT"}
+                             : std::vector<std::string>{"SCRIPT.TXT", "SUB/SCRIPT.TXT", "NODIR"}});
+    // The input in the directory: read from there, its path shown as typed; or the message.
+    Case log{"morlex's capture log " + p + "CAPTURE.LOG",
+             {"MORLEX " + p + "CAPTURE.LOG PCVAN.LOG", {{"SUB/CAPTURE.LOG", capture}}},
+             "",
+             d.there ? 0 : 1,
+             d.there ? Files{{"PCVAN.LOG", pcvan_log}} : Files{},
+             d.there ? std::vector<std::string>{} : std::vector<std::string>{"PCVAN.LOG"}};
+    log.check = [p, there = d.there](const dos::Outcome& outcome) {
+      EXPECT_BYTES(there ? morlex_success(with_run_dir(p, outcome) + "CAPTURE.LOG", 9)
+                         : title_bar + fatal("Cannot open file !"),
+                   outcome.screen);
+    };
+    cases.push_back(log);
+    cases.push_back(
+        {"quentar's reply file " + p + "FREE001.TXT",
+         {"QUENTAR " + p + "FREE001.TXT SCRIPT.TXT",
+          {{"SUB/FREE001.TXT", reply}, {"QUENTAR.CFG", cfg}}},
+         d.there ? quentar_success : fatal("Cannot open file !"),
+         d.there ? 0 : 1,
+         d.there ? Files{{"SCRIPT.TXT", script}} : Files{},
+         d.there ? std::vector<std::string>{} : std::vector<std::string>{"SCRIPT.TXT"}});
+    // The output that is the input by another spelling: the usage text, the file as it was.
+    if (d.there) {
+      cases.push_back(
+          {"morlex's capture log SUB\\CAPTURE.LOG as the PC-VAN log " + p + "CAPTURE.LOG",
+           {"MORLEX SUB\\CAPTURE.LOG " + p + "CAPTURE.LOG", {{"SUB/CAPTURE.LOG", capture}}},
+           title_bar + morlex_usage,
+           1,
+           {{"SUB/CAPTURE.LOG", capture}}});
+      cases.push_back({"quentar's reply file SUB\\FREE001.TXT as the script " + p + "FREE001.TXT",
+                       {"QUENTAR SUB\\FREE001.TXT " + p + "FREE001.TXT",
+                        {{"SUB/FREE001.TXT", reply}, {"QUENTAR.CFG", cfg}}},
+                       quentar_usage,
+                       1,
+                       {{"SUB/FREE001.TXT", reply}}});
+    }
+  }
+  return cases;
+}
+
+// ---------------------------------------------------------------------------------------------
 
 // Builds every group's cases and runs them all in DOSBox before the first test.
 class DosRuns : public ::testing::Environment {
@@ -699,6 +821,7 @@ class DosRuns : public ::testing::Environment {
     g["quentar refusals"] = quentar_refusals();
     g["quentar disk full"] = quentar_disk_full();
     g["help and version"] = help_and_version();
+    g["path spellings"] = path_spellings();
 
     std::vector<dos::Run> runs;
     for (const auto& [name, cases] : g)
@@ -733,5 +856,6 @@ TEST(DosQuentar, ConvertsAsTheLinuxBuild) { check_group("quentar conversions"); 
 TEST(DosQuentar, UsageFatalMessagesAndRefusals) { check_group("quentar refusals"); }
 TEST(DosQuentar, DiskFull) { check_group("quentar disk full"); }
 TEST(DosPrograms, HelpAndVersion) { check_group("help and version"); }
+TEST(DosPrograms, EveryPathSpellingNamesItsDirectory) { check_group("path spellings"); }
 
 }  // namespace

@@ -241,7 +241,10 @@ std::vector<Outcome> Session::run_all(const std::vector<Run>& runs, unsigned pro
       if (take <= 0) throw std::runtime_error("too little memory for the run: " + run.command);
       s.push_back("loadfix -" + std::to_string(take) + " > NUL");
     }
-    s.push_back(run.command + " > SCREEN.TXT");
+    std::string command = run.command;
+    for (std::size_t at; (at = command.find("{dir}")) != std::string::npos;)
+      command.replace(at, 5, name);
+    s.push_back(command + " > SCREEN.TXT");
     s.push_back("call C:\\BIN\\STATUS.BAT");
     if (run.free_kib_after_load != 0) s.push_back("loadfix -f > NUL");
     if (run.floppy) {

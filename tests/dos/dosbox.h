@@ -23,7 +23,8 @@ inline constexpr unsigned long floppy_free_bytes = 313UL * 512UL;
 
 struct Run {
   // As typed at the DOS prompt: the program's name (MORLEX or QUENTAR, found in C:\BIN through
-  // PATH) and its command tail, which the program gets as DOS passes it.
+  // PATH) and its command tail, which the program gets as DOS passes it. Each "{dir}" in it
+  // becomes the name of the run's directory, which is C:\{dir}.
   std::string command;
   // The files of the run's directory before the run: 8.3 names in upper case, and their bytes.
   std::vector<std::pair<std::string, std::string>> files;
