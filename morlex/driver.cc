@@ -10,6 +10,7 @@
 #include "common/platform.h"
 #include "common/rereadable_source.h"
 #include "common/standard_streams.h"
+#include "common/system_facts.h"
 #include "common/text_input.h"
 #include "common/transcode.h"
 #include "common/utf8_input.h"
@@ -69,8 +70,11 @@ common::RunEnd open_and_convert(const common::CommandLine& command,
   if (!pcvan_log->create(&failure)) {
     return common::RunEnd::usage(shown_out, common::reason_of(failure));
   }
+  // Where one program runs at a time, no other run holds the lock and none is waited for.
   const auto show_waiting = [&] { console.show_waiting(shown_out); };
-  pcvan_log->on_long_wait(show_waiting);
+  if constexpr (!common::system_facts::one_program_at_a_time) {
+    pcvan_log->on_long_wait(show_waiting);
+  }
   // A capture log from a pipe cannot seek: what a telegram frame's skip may read again is kept,
   // past a bound in a temporary file. When none can be made, the reason names its directory.
   // One saved in UTF-8 is read as its code page 932 form.
