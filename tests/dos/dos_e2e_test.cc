@@ -38,6 +38,7 @@
 #include <vector>
 
 #include "tests/cp932_texts.h"
+#include "tests/dos/capture_sections.h"
 #include "tests/dos/dosbox.h"
 #include "tests/test_util.h"
 
@@ -45,8 +46,13 @@ namespace {
 
 using Files = std::vector<std::pair<std::string, std::string>>;
 
+using dos::board_message;
+using dos::crlf;
+using dos::headline_list;
+using dos::plain_text;
+using dos::private_mail;
+
 // The screens, as the programs draw them.
-const std::string crlf = "\r\n";
 
 // Row 1 after a cleared screen: 15 blanks on cyan, the title with 6 blanks either side on
 // yellow, 16 blanks on cyan (80 columns), then the cursor to row 3.
@@ -87,41 +93,6 @@ const std::string quentar_success = quentar_converting + "\aOk!!" + crlf;
 // The inputs.
 std::string source_file(const std::string& path) { return test::read_file(path); }
 const std::string examples = EXAMPLES_DIR;
-
-// Lines of plain text (no line that the programs take for anything) up to exactly `size` bytes.
-std::string plain_text(std::size_t size) {
-  const std::string line = "plain text of the session, nothing for the reader" + crlf;
-  std::string text;
-  while (text.size() + line.size() <= size) text += line;
-  text.append(size - text.size(), 'x');
-  return text;
-}
-
-// A board message of `lines` text lines, and the read prompt after it.
-std::string board_message(const std::string& number, int lines) {
-  std::string text = "Message #" + number + " from: ABC01234 Taro" + crlf +
-                     "Time: 90/12/20 21:05:30 Board: Chat" + crlf + "Subj: Long story" + crlf;
-  for (int i = 1; i <= lines; ++i) text += "story line " + std::to_string(i) + crlf;
-  return text + "0012: " + test::read_prompt + " +" + crlf;
-}
-
-// A private mail of `lines` text lines and the delete prompt after it.
-std::string private_mail(int lines) {
-  std::string text = "Private mail from: DEF05678 Hanako to: ABC01234 Taro" + crlf +
-                     "Time: 90/12/21 13:20:05" + crlf + "Subj: Long mail" + crlf;
-  for (int i = 1; i <= lines; ++i) text += "mail line " + std::to_string(i) + crlf;
-  return text + test::delete_prompt + " (Y/N) N" + crlf;
-}
-
-// A board prompt, a new-message list of `count` headlines, and the read prompt that ends it
-// (a board prompt that would open another list would be taken as the end of this one).
-std::string headline_list(int count) {
-  std::string text = "0012: #0012  Chat " + test::down_triangle + " new" + crlf + "  " +
-                     test::new_messages + " (" + std::to_string(count) + ")" + crlf;
-  for (int i = 0; i < count; ++i)
-    text += "  " + std::to_string(1000 + i % 9000) + " ABC01234  Weekend meeting" + crlf;
-  return text + crlf + "0012: " + test::read_prompt + " 0" + crlf;
-}
 
 // What the Linux build appends to `output` when it runs with `args` in a directory that holds
 // `files`; the DOS program must append the same bytes.
@@ -287,20 +258,24 @@ Cases morlex_conversions() {
 }
 
 // Bodies of more than 2000 lines: an item holds the first 2000, the rest of the text is read as
-// ordinary lines. With about 300 KiB free, which one body of 2000 stored lines needs about half
-// of, the second body converts only if the first one's lines were given back.
+// ordinary lines. Stored lines take their far memory 100 lines at a time, as much for short
+// lines as for full ones, so these bodies need as much as any of 2000 lines: morlex must convert
+// them with at most 256 KB of conventional memory free when it starts, as MEM reports it. That
+// is too little for two bodies' lines, so the second converts only if the first one's lines
+// were given back.
 Cases morlex_long_bodies() {
   const std::string log = board_message("0001", 2100) + private_mail(2100);
   const std::string expected =
       linux_morlex({"long.log", "out.log"}, {{"long.log", log}}, "out.log");
   dos::Run run{"MORLEX LONG.LOG PCVAN.LOG", {{"LONG.LOG", log}}};
-  run.free_kib_after_load = 300;
+  run.free_kib_at_start = 256;
   Case c{"a board message and a mail of 2100 lines each",
          run,
          morlex_success("LONG.LOG", 2),
          0,
          {{"PCVAN.LOG", expected}}};
   c.check = [expected](const dos::Outcome& outcome) {
+    EXPECT_LE(dos::Session::free_kib_reported(outcome), 256u);
     EXPECT_BYTES(morlex_success("LONG.LOG", 2), outcome.screen);
     // Each item holds the first 2000 lines of its text and none after them.
     EXPECT_NE(expected.find("story line 2000\r\n"), std::string::npos);

@@ -36,6 +36,10 @@ struct Run {
   // When not 0, conventional memory is taken from DOS (with LOADFIX) before the program starts,
   // so that about this many KiB are left free once the program has been loaded.
   unsigned free_kib_after_load = 0;
+  // When not 0, conventional memory is taken from DOS (with LOADFIX) so that MEM reports this
+  // many KB free, or one less, when the program starts; what MEM reported is in MEM.TXT of the
+  // run's directory (free_kib_reported).
+  unsigned free_kib_at_start = 0;
 };
 
 struct Outcome {
@@ -63,6 +67,8 @@ class Session {
   // The bytes of a file that a run left in its directory; "" when it left none.
   static std::string file(const Outcome& outcome, const std::string& name);
   static bool has_file(const Outcome& outcome, const std::string& name);
+  // The free conventional memory that MEM reported before a run with free_kib_at_start.
+  static unsigned free_kib_reported(const Outcome& outcome);
 
  private:
   std::string program_dir_;
