@@ -257,10 +257,22 @@ std::string true_name(const std::string& path) {
   return std::string(to, std::strlen(to));
 }
 
+// The size of a file is taken once, as it is opened, by a seek to its end and back to its
+// start (DOS has no other way to it, and a file does not change while a run reads it). When
+// the way back fails, what is read would not be the file's start: the file is failed from the
+// start, so that the first read reports it, rather than the end of the file being met at once.
 class DosInput final : public InputFile {
  public:
   DosInput(std::uint16_t handle, std::string name)
-      : handle_(handle), device_(handle_.is_device()), name_(std::move(name)) {}
+      : handle_(handle), device_(handle_.is_device()), name_(std::move(name)) {
+    if (device_) return;
+    const std::optional<std::uint32_t> end = handle_.seek(0, 2);
+    if (!handle_.seek(0, 0)) {
+      fail();
+      return;
+    }
+    size_ = end;
+  }
 
   std::size_t read(char* buffer, std::size_t capacity) override {
     if (failed()) return 0;
@@ -273,10 +285,7 @@ class DosInput final : public InputFile {
     if (offset > 0xffffffffu || !handle_.seek(static_cast<std::uint32_t>(offset), 0)) fail();
   }
 
-  std::optional<std::uint64_t> size() const override {
-    if (device_) return std::nullopt;
-    return const_cast<Handle&>(handle_).size();
-  }
+  std::optional<std::uint64_t> size() const override { return size_; }
 
   bool can_seek() const override { return !device_; }
 
@@ -286,6 +295,7 @@ class DosInput final : public InputFile {
   Handle handle_;
   bool device_;
   std::string name_;
+  std::optional<std::uint64_t> size_;
 };
 
 // DOS runs one program at a time, so nothing else appends meanwhile and no lock is needed
