@@ -40,89 +40,35 @@
 #include "tests/cp932_texts.h"
 #include "tests/dos/capture_sections.h"
 #include "tests/dos/dosbox.h"
+#include "tests/dos/expected.h"
 #include "tests/test_util.h"
 
 namespace {
 
-using Files = std::vector<std::pair<std::string, std::string>>;
-
 using dos::board_message;
+using dos::converted;
+using dos::converting;
 using dos::crlf;
+using dos::fatal;
+using dos::Files;
 using dos::headline_list;
+using dos::item_count;
+using dos::linux_morlex;
+using dos::linux_output;
+using dos::linux_quentar;
+using dos::morlex_success;
+using dos::morlex_usage;
 using dos::plain_text;
 using dos::private_mail;
-
-// The screens, as the programs draw them.
-
-// Row 1 after a cleared screen: 15 blanks on cyan, the title with 6 blanks either side on
-// yellow, 16 blanks on cyan (80 columns), then the cursor to row 3.
-const std::string title_bar =
-    std::string(test::esc_clear) + std::string(test::esc_row1) + std::string(test::esc_cyan_bg) +
-    std::string(15, ' ') + std::string(test::esc_yellow_bg) + std::string(6, ' ') +
-    "ZEMRA to PC-VAN  ver.1.80 by Talvenor" + std::string(6, ' ') + std::string(test::esc_cyan_bg) +
-    std::string(16, ' ') + std::string(test::esc_reset) + std::string(test::esc_row3);
-
-const std::string morlex_usage = "\a    usage: MORLEX.EXE [-c|C] [infile] [outfile]" + crlf;
-
-// A message in red after a bell, where the cursor stands.
-std::string fatal(const std::string& message) {
-  return "\a" + std::string(test::esc_red) + "    " + message + std::string(test::esc_reset) + crlf;
-}
-
-// The converting line in yellow, which the dots follow.
-std::string converting(const std::string& infile) {
-  return std::string(test::esc_yellow) + "    " + infile + test::converting_sjis;
-}
-
-std::string converted(int count) {
-  return "Ok" + crlf + "\a" + crlf + "    " + std::to_string(count) + test::converted_sjis +
-         std::string(test::esc_reset) + crlf;
-}
-
-std::string morlex_success(const std::string& infile, int count) {
-  return title_bar + converting(infile) + std::string(static_cast<std::size_t>(count), '.') +
-         converted(count);
-}
-
-const std::string quentar_banner = " <<< Zarnotek QUENTAR ver.0.10 by Talvenor >>>";
-const std::string quentar_usage = crlf + "\a" + quentar_banner + crlf + crlf +
-                                  "      usage: QUENTAR.EXE [infile] [outfile]" + crlf;
-const std::string quentar_converting = crlf + quentar_banner + crlf + crlf + "\tNow Converting...";
-const std::string quentar_success = quentar_converting + "\aOk!!" + crlf;
+using dos::quentar_banner;
+using dos::quentar_converting;
+using dos::quentar_success;
+using dos::quentar_usage;
+using dos::title_bar;
 
 // The inputs.
 std::string source_file(const std::string& path) { return test::read_file(path); }
 const std::string examples = EXAMPLES_DIR;
-
-// What the Linux build appends to `output` when it runs with `args` in a directory that holds
-// `files`; the DOS program must append the same bytes.
-std::string linux_output(const std::string& program, const std::vector<std::string>& args,
-                         const Files& files, const std::string& output) {
-  test::TempDir dir;
-  for (const auto& [name, bytes] : files) test::write_file(dir.file(name), bytes);
-  test::run_program(program, args, dir.path());
-  return test::read_file(dir.file(output));
-}
-
-std::string linux_morlex(const std::vector<std::string>& args, const Files& files,
-                         const std::string& output) {
-  return linux_output(MORLEX_PATH, args, files, output);
-}
-
-// The number of items in a PC-VAN log. A board item's line of its number, which begins with
-// "#", is followed by its "★タイトル (" line; a mail item's by an empty line and its
-// "発信者：" line.
-int item_count(const std::string& log) {
-  int count = 0;
-  for (const std::string& after :
-       {crlf + test::title_mark + " (", crlf + crlf + test::sender_mark}) {
-    for (std::size_t at = log.find(after); at != std::string::npos; at = log.find(after, at + 1)) {
-      const std::size_t line = at == 0 ? std::string::npos : log.rfind(crlf, at - 1);
-      if (log[line == std::string::npos ? 0 : line + 2] == '#') ++count;
-    }
-  }
-  return count;
-}
 
 // One run and what it must give.
 struct Case {
@@ -474,12 +420,6 @@ Cases morlex_generated_logs() {
 const std::string settings =
     "; boards" + crlf + "FREE?\t01\tchat" + crlf + "PC\t12" + crlf + "MAIL\t01" + crlf;
 const std::string earlier_script = "em10234;;" + crlf + "an earlier run's script" + crlf;
-
-std::string linux_quentar(const std::string& reply_name, const std::string& reply,
-                          const std::string& cfg) {
-  return linux_output(QUENTAR_PATH, {reply_name, "out.txt"},
-                      {{reply_name, reply}, {"QUENTAR.CFG", cfg}}, "out.txt");
-}
 
 Cases quentar_conversions() {
   Cases cases;
