@@ -159,6 +159,9 @@ std::string prepare_root(const std::string& program_dir) {
     if (!fs::exists(from)) throw std::runtime_error(from + " is missing");
     fs::copy_file(from, root + "/BIN/" + exe);
   }
+  // The tests' program that makes DOS calls fail, where the DOS build made it.
+  if (fs::exists(program_dir + "/FAULT.EXE"))
+    fs::copy_file(program_dir + "/FAULT.EXE", root + "/BIN/FAULT.EXE");
   test::write_file(root + "/BIN/STATUS.BAT", status_batch());
   test::write_file(root + "/dosbox.conf", dosbox_conf);
   return root;

@@ -53,7 +53,8 @@ struct Outcome {
 // A scratch directory of its own for each DOSBox process, kept until the Session ends.
 class Session {
  public:
-  // `program_dir` holds MORLEX.EXE and QUENTAR.EXE.
+  // `program_dir` holds MORLEX.EXE and QUENTAR.EXE, and FAULT.EXE where the runs use it; the
+  // runs find them in C:\BIN.
   explicit Session(std::string program_dir);
   ~Session();
   Session(const Session&) = delete;
