@@ -10,18 +10,17 @@
 // two programs; without it every test is skipped. tests/dos/run.sh builds and runs it all.
 //
 // Left out, as no DOS run can pose them:
-// - paths of POSIX systems (/dev/full, /proc, /dev/stdout), file names longer than 8.3 or not
-//   in ASCII, and files that open but cannot be read ("Cannot read file !"): DOS has none of
-//   them, and DOSBox reads every file of a mounted directory;
+// - paths of POSIX systems (/dev/full, /proc, /dev/stdout) and file names longer than 8.3 or
+//   not in ASCII: DOS has none of them;
 // - pipes, for the capture log, the output or the console: DOS redirects to files only, and
 //   cannot redirect standard error, where the other builds put their messages;
-// - signals and other runs appending at the same time: DOS runs one program at a time, and
-//   Ctrl-C or Ctrl-Break cannot be pressed in a DOSBox without a keyboard;
-// - locales, TERM and NO_COLOR: the DOS console is always Shift-JIS and ANSI, so the screen is
-//   always drawn;
+// - other runs appending at the same time: DOS runs one program at a time;
+// - locales: the DOS console is always Shift-JIS;
 // - the file-size limit of `ulimit -f`: the floppy disk's full disk below poses the same
-//   failed write;
-// - critical errors (a write-protected or missing disk): DOSBox's drives never raise one.
+//   failed write.
+// Ctrl-C and Ctrl-Break, critical errors and the failures of single DOS calls (a read that
+// fails, a write that writes less) are made at the DOS call by FAULT.EXE, in
+// faults_e2e_test.cc: DOSBox raises none of them itself.
 //
 // --help and --version answer as on the other builds, with status 0 and no screen; any other
 // argument that begins with "-" or "/" is a switch.
@@ -597,6 +596,49 @@ Cases help_and_version() {
 }
 
 // ---------------------------------------------------------------------------------------------
+// The console's variables
+
+// NO_COLOR, set and not empty, leaves out the colours and nothing else; TERM=dumb every escape
+// sequence and bell, and the move to row 3 becomes one line end (row 1 needs none). DOS's SET
+// gives the variable's name in capitals and keeps its value as typed.
+Cases console_variables() {
+  const std::string capture = source_file(examples + "/capture.log");
+  const std::string cfg = source_file(examples + "/QUENTAR.CFG");
+  const std::string reply = source_file(examples + "/FREE001.TXT");
+  const std::string title =
+      std::string(21, ' ') + "ZEMRA to PC-VAN  ver.1.80 by Talvenor" + std::string(22, ' ');
+  const std::string converting_plain =
+      "    CAPTURE.LOG" + test::converting_sjis + "........." + "Ok" + crlf;
+  const std::string count_line = "    9" + test::converted_sjis + crlf;
+  const Files log_files = {{"CAPTURE.LOG", capture}};
+  const Files reply_files = {{"FREE001.TXT", reply}, {"QUENTAR.CFG", cfg}};
+  Cases cases;
+  const auto add = [&cases](std::string variable, std::string value, std::string command,
+                            const Files& files, std::string screen, int status) {
+    dos::Run run{command, files};
+    run.environment = {{variable, value}};
+    cases.push_back({variable + "=" + value + ": " + command, run, std::move(screen), status});
+  };
+  add("NO_COLOR", "1", "MORLEX CAPTURE.LOG PCVAN.LOG", log_files,
+      std::string(test::esc_clear) + std::string(test::esc_row1) + title +
+          std::string(test::esc_row3) + converting_plain + "\a" + crlf + count_line,
+      0);
+  add("NO_COLOR", "1", "MORLEX MISSING.LOG PCVAN.LOG", {},
+      std::string(test::esc_clear) + std::string(test::esc_row1) + title +
+          std::string(test::esc_row3) + "\a    Cannot open file !" + crlf,
+      1);
+  add("NO_COLOR", "1", "QUENTAR FREE009.TXT SCRIPT.TXT", reply_files,
+      "\a    Cannot open file !" + crlf, 1);
+  add("TERM", "dumb", "MORLEX CAPTURE.LOG PCVAN.LOG", log_files,
+      title + crlf + converting_plain + crlf + count_line, 0);
+  add("TERM", "dumb", "MORLEX MISSING.LOG PCVAN.LOG", {},
+      title + crlf + "    Cannot open file !" + crlf, 1);
+  add("TERM", "dumb", "QUENTAR FREE001.TXT SCRIPT.TXT", reply_files,
+      crlf + quentar_banner + crlf + crlf + "\tNow Converting...Ok!!" + crlf, 0);
+  return cases;
+}
+
+// ---------------------------------------------------------------------------------------------
 // Paths
 
 // The spellings of a directory that DOS takes: "\" or "/" between directories, a drive letter
@@ -737,6 +779,7 @@ class DosRuns : public ::testing::Environment {
     g["quentar disk full"] = quentar_disk_full();
     g["help and version"] = help_and_version();
     g["path spellings"] = path_spellings();
+    g["console variables"] = console_variables();
 
     std::vector<dos::Run> runs;
     for (const auto& [name, cases] : g)
@@ -772,5 +815,6 @@ TEST(DosQuentar, UsageFatalMessagesAndRefusals) { check_group("quentar refusals"
 TEST(DosQuentar, DiskFull) { check_group("quentar disk full"); }
 TEST(DosPrograms, HelpAndVersion) { check_group("help and version"); }
 TEST(DosPrograms, EveryPathSpellingNamesItsDirectory) { check_group("path spellings"); }
+TEST(DosPrograms, NoColorAndDumbTerminal) { check_group("console variables"); }
 
 }  // namespace

@@ -258,8 +258,11 @@ std::vector<Outcome> Session::run_all(const std::vector<Run>& runs, unsigned pro
     std::string command = run.command;
     for (std::size_t at; (at = command.find("{dir}")) != std::string::npos;)
       command.replace(at, 5, name);
+    for (const auto& [variable, value] : run.environment)
+      s.push_back("set " + variable + "=" + value);
     s.push_back(command + " > SCREEN.TXT");
     s.push_back("call C:\\BIN\\STATUS.BAT");
+    for (const auto& [variable, value] : run.environment) s.push_back("set " + variable + "=");
     if (run.free_kib_after_load != 0 || run.free_kib_at_start != 0) s.push_back("loadfix -f > NUL");
     if (run.floppy) {
       for (const std::string& file : run.floppy_files)

@@ -28,6 +28,8 @@ struct Run {
   std::string command;
   // The files of the run's directory before the run: 8.3 names in upper case, and their bytes.
   std::vector<std::pair<std::string, std::string>> files;
+  // Environment variables set (SET NAME=value) for the run alone.
+  std::vector<std::pair<std::string, std::string>> environment;
   // Drive A: is an empty floppy disk of its own (floppy_free_bytes free); these files of the
   // run's directory are copied onto it before the run, and those that are there afterwards are
   // copied back over them.
