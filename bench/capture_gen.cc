@@ -191,15 +191,18 @@ void Capture::write_board() {
   const std::string prompt = code + ": #" + code + "  ";
   switch (random_.below(8)) {
     case 0:
-      line(prompt, name, bench::texts::unread_none, morlex::texts::no_unread);
+      line(prompt, name, " ", morlex::texts::down_triangle.cp932, " ",
+           morlex::texts::no_unread.cp932);
       return;
     case 1:
       line(prompt, name, " Skipped.");
       return;
     case 2:
-      line(prompt, name, bench::texts::new_arrivals, "0", bench::texts::count_unit);
-      line(bench::texts::heading_none);
-      line(code, ": ", morlex::texts::board_number_prompt);
+      line(prompt, name, " ", morlex::texts::down_triangle.cp932, bench::texts::new_arrivals, "0",
+           bench::texts::count_unit);
+      line("  ", morlex::texts::new_message_heading.cp932, bench::texts::heading_none_joint,
+           morlex::texts::none_notice.cp932);
+      line(code, ": ", morlex::texts::board_number_prompt.cp932);
       return;
     default:
       break;
@@ -215,9 +218,10 @@ void Capture::write_board() {
 int Capture::write_headline_list(int board, const std::string& code, const std::string& prompt) {
   const int count = 2 + random_.below(20);
   const std::string count_text = std::to_string(count);
-  line(prompt, bench::texts::boards[board], bench::texts::new_arrivals, count_text,
-       bench::texts::count_unit);
-  line(bench::texts::heading_open, count_text, bench::texts::count_unit, ")");
+  line(prompt, bench::texts::boards[board], " ", morlex::texts::down_triangle.cp932,
+       bench::texts::new_arrivals, count_text, bench::texts::count_unit);
+  line("  ", morlex::texts::new_message_heading.cp932, " (", count_text, bench::texts::count_unit,
+       ")");
   const int first = next_message_;
   for (int i = 0; i < count; ++i) {
     if (i != 0 && i % 16 == 0) line(pager_line);
@@ -227,7 +231,7 @@ int Capture::write_headline_list(int board, const std::string& code, const std::
   }
   line("");
   const bool reads = shape_ != Shape::headlines;
-  line(code, ": ", morlex::texts::read_prompt, " ", reads ? std::to_string(first) : "0");
+  line(code, ": ", morlex::texts::read_prompt.cp932, " ", reads ? std::to_string(first) : "0");
   next_message_ = first + count;
   if (next_message_ > 9000) next_message_ = 101;
   return count;
@@ -259,7 +263,7 @@ void Capture::write_board_message(int board, int number_shown, bool last) {
       line("*CH1*");
       break;
     default:
-      line(number(12 + board, 4), ": ", morlex::texts::read_prompt, " 0");
+      line(number(12 + board, 4), ": ", morlex::texts::read_prompt.cp932, " 0");
       break;
   }
 }
@@ -280,7 +284,7 @@ void Capture::write_private_mail(bool one_line) {
   }
   line("");
   write_body(one_line ? 1 : 3 + random_.below(30), false);
-  line(morlex::texts::delete_prompt, bench::texts::delete_answer);
+  line(morlex::texts::delete_prompt.cp932, bench::texts::delete_answer);
   line("N");
 }
 
@@ -297,7 +301,7 @@ void Capture::write_body(int lines, bool may_page) {
       telegram_pending = true;
     }
     if (telegram_pending && i == telegram_at + 2) {
-      line(morlex::texts::telegram_done);
+      line(morlex::texts::telegram_done.cp932);
       telegram_pending = false;
     }
     write_text_line();
@@ -325,7 +329,7 @@ void Capture::write_text_line() {
 void Capture::write_telegram() {
   const std::string rule(60, '=');
   line(rule);
-  line(morlex::texts::telegram_notice, " ", member_id(), bench::texts::telegram_from);
+  line(morlex::texts::telegram_notice.cp932, " ", member_id(), bench::texts::telegram_from);
   line(pick(random_, bench::texts::telegram_text));
   line(rule);
 }

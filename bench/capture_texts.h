@@ -1,144 +1,80 @@
 // Every Japanese text that capture_gen writes besides the host prompts that morlex looks for
-// (those come from morlex/texts.h), in code page 932. Source files stay UTF-8, so the bytes are
-// spelled as escapes.
+// (those come from morlex/texts.h), in code page 932, made by the compiler from their spelling.
 #pragma once
 
 #include <string_view>
+
+#include "common/cp932.h"
 
 namespace bench::texts {
 
 using namespace std::string_view_literals;
 
 // Host screens.
-// ZEMRA-NET へようこそ
-inline constexpr auto welcome = "ZEMRA-NET \x82\xd6\x82\xe6\x82\xa4\x82\xb1\x82\xbb"sv;
+inline constexpr auto welcome = common::cp932<"ZEMRA-NET へようこそ">;
 
-// / main menu  M:メッセージ  P:プライベートメール  G:終了
 inline constexpr auto main_menu =
-    "/ main menu  M:\x83\x81\x83\x62\x83\x5a\x81\x5b\x83\x57  P:\x83\x76\x83\x89"
-    "\x83\x43\x83\x78\x81\x5b\x83\x67\x83\x81\x81\x5b\x83\x8b  G:\x8f\x49\x97\xb9"sv;
+    common::cp932<"/ main menu  M:メッセージ  P:プライベートメール  G:終了">;
 
-// " ▼ 新着 ", after the board name
-inline constexpr auto new_arrivals = " \x81\xa5 \x90\x56\x92\x85 "sv;
+// After the board name and its ▼.
+inline constexpr auto new_arrivals = common::cp932<" 新着 ">;
 
-// " ▼ ", before a skip word
-inline constexpr auto unread_none = " \x81\xa5 "sv;
+inline constexpr auto count_unit = common::cp932<"件">;
 
-// 件
-inline constexpr auto count_unit = "\x8c\x8f"sv;
+// Between the new-message heading and its "none" notice.
+inline constexpr auto heading_none_joint = common::cp932<"は">;
 
-// "  新しいメッセージ (", then the count and 件)
-inline constexpr auto heading_open =
-    "  \x90\x56\x82\xb5\x82\xa2\x83\x81\x83\x62\x83\x5a\x81\x5b\x83\x57 ("sv;
-
-//   新しいメッセージはありません
-inline constexpr auto heading_none =
-    "  \x90\x56\x82\xb5\x82\xa2\x83\x81\x83\x62\x83\x5a\x81\x5b\x83\x57\x82\xcd"
-    "\x82\xa0\x82\xe8\x82\xdc\x82\xb9\x82\xf1"sv;
-
-// " (Y/N) ", after 削除しますか？
+// After 削除しますか？.
 inline constexpr auto delete_answer = " (Y/N) "sv;
 
-// " さんです。", after the sender of a telegram
-inline constexpr auto telegram_from = " \x82\xb3\x82\xf1\x82\xc5\x82\xb7\x81\x42"sv;
+// After the sender of a telegram.
+inline constexpr auto telegram_from = common::cp932<" さんです。">;
 
-// ご利用ありがとうございました。
-inline constexpr auto goodbye =
-    "\x82\xb2\x97\x98\x97\x70\x82\xa0\x82\xe8\x82\xaa\x82\xc6\x82\xa4\x82\xb2\x82\xb4"
-    "\x82\xa2\x82\xdc\x82\xb5\x82\xbd\x81\x42"sv;
+inline constexpr auto goodbye = common::cp932<"ご利用ありがとうございました。">;
 
 // Board names, member names and subjects.
 inline constexpr std::string_view boards[] = {
-    // 雑談ボード
-    "\x8e\x47\x92\x6b\x83\x7b\x81\x5b\x83\x68"sv,
-    // パソコン相談
-    "\x83\x70\x83\x5c\x83\x52\x83\x93\x91\x8a\x92\x6b"sv,
-    // 趣味の部屋
-    "\x8e\xef\x96\xa1\x82\xcc\x95\x94\x89\xae"sv,
-    // お知らせ
-    "\x82\xa8\x92\x6d\x82\xe7\x82\xb9"sv,
+    common::cp932<"雑談ボード">,
+    common::cp932<"パソコン相談">,
+    common::cp932<"趣味の部屋">,
+    common::cp932<"お知らせ">,
 };
 
 inline constexpr std::string_view names[] = {
-    // 山田太郎
-    "\x8e\x52\x93\x63\x91\xbe\x98\x59"sv,
-    // 佐藤花子
-    "\x8d\xb2\x93\xa1\x89\xd4\x8e\x71"sv,
-    // 鈴木一郎
-    "\x97\xe9\x96\xd8\x88\xea\x98\x59"sv,
-    // 高橋美咲
-    "\x8d\x82\x8b\xb4\x94\xfc\x8d\xe7"sv,
-    // 田中健二
-    "\x93\x63\x92\x86\x8c\x92\x93\xf1"sv,
-    // 伊藤由美
-    "\x88\xc9\x93\xa1\x97\x52\x94\xfc"sv,
+    common::cp932<"山田太郎">, common::cp932<"佐藤花子">, common::cp932<"鈴木一郎">,
+    common::cp932<"高橋美咲">, common::cp932<"田中健二">, common::cp932<"伊藤由美">,
 };
 
 inline constexpr std::string_view subjects[] = {
-    // 週末の集まりについて
-    "\x8f\x54\x96\x96\x82\xcc\x8f\x57\x82\xdc\x82\xe8\x82\xc9\x82\xc2\x82\xa2\x82\xc4"sv,
-    // モデムの設定
-    "\x83\x82\x83\x66\x83\x80\x82\xcc\x90\xdd\x92\xe8"sv,
-    // Re: 例会の場所
-    "Re: \x97\xe1\x89\xef\x82\xcc\x8f\xea\x8f\x8a"sv,
-    // 新しいソフトの紹介
-    "\x90\x56\x82\xb5\x82\xa2\x83\x5c\x83\x74\x83\x67\x82\xcc\x8f\xd0\x89\xee"sv,
-    // 質問です
-    "\x8e\xbf\x96\xe2\x82\xc5\x82\xb7"sv,
-    // Re: Re: 通信速度
-    "Re: Re: \x92\xca\x90\x4d\x91\xac\x93\x78"sv,
-    // ﾃｽﾄ送信
-    "\xc3\xbd\xc4\x91\x97\x90\x4d"sv,
+    common::cp932<"週末の集まりについて">,
+    common::cp932<"モデムの設定">,
+    common::cp932<"Re: 例会の場所">,
+    common::cp932<"新しいソフトの紹介">,
+    common::cp932<"質問です">,
+    common::cp932<"Re: Re: 通信速度">,
+    common::cp932<"ﾃｽﾄ送信">,
 };
 
 // Pieces of message text; a line is made of several.
 inline constexpr std::string_view japanese_text[] = {
-    // 週末の集まりについてお知らせします。
-    "\x8f\x54\x96\x96\x82\xcc\x8f\x57\x82\xdc\x82\xe8\x82\xc9\x82\xc2\x82\xa2\x82\xc4"
-    "\x82\xa8\x92\x6d\x82\xe7\x82\xb9\x82\xb5\x82\xdc\x82\xb7\x81\x42"sv,
-    // 参加できる方は返事をください。
-    "\x8e\x51\x89\xc1\x82\xc5\x82\xab\x82\xe9\x95\xfb\x82\xcd\x95\xd4\x8e\x96\x82\xf0"
-    "\x82\xad\x82\xbe\x82\xb3\x82\xa2\x81\x42"sv,
-    // 駅前の喫茶店で午後二時から集まります。
-    "\x89\x77\x91\x4f\x82\xcc\x8b\x69\x92\x83\x93\x58\x82\xc5\x8c\xdf\x8c\xe3\x93\xf1"
-    "\x8e\x9e\x82\xa9\x82\xe7\x8f\x57\x82\xdc\x82\xe8\x82\xdc\x82\xb7\x81\x42"sv,
-    // 先日の資料は会議室の棚に置いてあります。
-    "\x90\xe6\x93\xfa\x82\xcc\x8e\x91\x97\xbf\x82\xcd\x89\xef\x8b\x63\x8e\xba\x82\xcc"
-    "\x92\x49\x82\xc9\x92\x75\x82\xa2\x82\xc4\x82\xa0\x82\xe8\x82\xdc\x82\xb7\x81\x42"sv,
-    // 新しいパソコンを買いました。
-    "\x90\x56\x82\xb5\x82\xa2\x83\x70\x83\x5c\x83\x52\x83\x93\x82\xf0\x94\x83\x82\xa2"
-    "\x82\xdc\x82\xb5\x82\xbd\x81\x42"sv,
-    // モデムの設定がうまくいきません。
-    "\x83\x82\x83\x66\x83\x80\x82\xcc\x90\xdd\x92\xe8\x82\xaa\x82\xa4\x82\xdc\x82\xad"
-    "\x82\xa2\x82\xab\x82\xdc\x82\xb9\x82\xf1\x81\x42"sv,
-    // 通信ソフトのログ機能は便利ですね。
-    "\x92\xca\x90\x4d\x83\x5c\x83\x74\x83\x67\x82\xcc\x83\x8d\x83\x4f\x8b\x40\x94\x5c"
-    "\x82\xcd\x95\xd6\x97\x98\x82\xc5\x82\xb7\x82\xcb\x81\x42"sv,
-    // 来月の例会の場所はまだ決まっていません。
-    "\x97\x88\x8c\x8e\x82\xcc\x97\xe1\x89\xef\x82\xcc\x8f\xea\x8f\x8a\x82\xcd\x82\xdc"
-    "\x82\xbe\x8c\x88\x82\xdc\x82\xc1\x82\xc4\x82\xa2\x82\xdc\x82\xb9\x82\xf1\x81\x42"sv,
-    // ありがとうございました。
-    "\x82\xa0\x82\xe8\x82\xaa\x82\xc6\x82\xa4\x82\xb2\x82\xb4\x82\xa2\x82\xdc\x82\xb5"
-    "\x82\xbd\x81\x42"sv,
-    // よろしくお願いします。
-    "\x82\xe6\x82\xeb\x82\xb5\x82\xad\x82\xa8\x8a\xe8\x82\xa2\x82\xb5\x82\xdc\x82\xb7"
-    "\x81\x42"sv,
-    // それでは、また。
-    "\x82\xbb\x82\xea\x82\xc5\x82\xcd\x81\x41\x82\xdc\x82\xbd\x81\x42"sv,
-    // ｶﾀｶﾅの半角も使えます。
-    "\xb6\xc0\xb6\xc5\x82\xcc\x94\xbc\x8a\x70\x82\xe0\x8e\x67\x82\xa6\x82\xdc\x82\xb7"
-    "\x81\x42"sv,
-    // 　
-    "\x81\x40"sv,
+    common::cp932<"週末の集まりについてお知らせします。">,
+    common::cp932<"参加できる方は返事をください。">,
+    common::cp932<"駅前の喫茶店で午後二時から集まります。">,
+    common::cp932<"先日の資料は会議室の棚に置いてあります。">,
+    common::cp932<"新しいパソコンを買いました。">,
+    common::cp932<"モデムの設定がうまくいきません。">,
+    common::cp932<"通信ソフトのログ機能は便利ですね。">,
+    common::cp932<"来月の例会の場所はまだ決まっていません。">,
+    common::cp932<"ありがとうございました。">,
+    common::cp932<"よろしくお願いします。">,
+    common::cp932<"それでは、また。">,
+    common::cp932<"ｶﾀｶﾅの半角も使えます。">,
+    common::cp932<"　">,
 };
 
 inline constexpr std::string_view telegram_text[] = {
-    // 今夜チャットに来られますか？
-    "\x8d\xa1\x96\xe9\x83\x60\x83\x83\x83\x62\x83\x67\x82\xc9\x97\x88\x82\xe7\x82\xea"
-    "\x82\xdc\x82\xb7\x82\xa9\x81\x48"sv,
-    // 資料を受け取りました。
-    "\x8e\x91\x97\xbf\x82\xf0\x8e\xf3\x82\xaf\x8e\xe6\x82\xe8\x82\xdc\x82\xb5\x82\xbd"
-    "\x81\x42"sv,
+    common::cp932<"今夜チャットに来られますか？">,
+    common::cp932<"資料を受け取りました。">,
 };
 
 }  // namespace bench::texts

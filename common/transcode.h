@@ -9,11 +9,12 @@
 #include <string>
 #include <string_view>
 
+#include "common/texts.h"
+
 namespace common {
 
-// "〓", which stands in the PC-VAN log and the command script for a character that code page
-// 932 cannot hold, or for bytes that were no UTF-8 character at all.
-inline constexpr std::string_view cp932_geta = "\x81\xac";  // 〓
+// "〓" in code page 932 (common/texts.h).
+inline constexpr std::string_view cp932_geta = texts::geta.cp932;
 
 class Cp932Encoder {
  public:

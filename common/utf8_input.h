@@ -12,6 +12,7 @@
 
 #include "common/byte_io.h"
 #include "common/rereadable_source.h"
+#include "common/texts.h"
 #include "common/transcode.h"
 
 namespace common {
@@ -77,25 +78,14 @@ class Cp932Source final : public ByteSource {
 // The closing lines that say how many characters of a UTF-8 input became "〓", after their
 // count, in each console encoding.
 struct ReplacedTexts {
-  std::string_view unmappable;  // " 文字は Shift-JIS にないため〓にしました"
-  std::string_view invalid;     // " 箇所は UTF-8 として読めないため〓にしました"
+  std::string_view unmappable;
+  std::string_view invalid;
 };
 
-inline constexpr ReplacedTexts shift_jis_replaced{
-    "\x20\x95\xb6\x8e\x9a\x82\xcd\x20Shift-JIS\x20\x82\xc9\x82\xc8\x82\xa2\x82\xbd\x82\xdf\x81"
-    "\xac\x82\xc9\x82\xb5\x82\xdc\x82\xb5\x82\xbd",
-    "\x20\x89\xd3\x8f\x8a\x82\xcd\x20UTF-8\x20\x82\xc6\x82\xb5\x82\xc4\x93\xc7\x82\xdf\x82\xc8"
-    "\x82\xa2\x82\xbd\x82\xdf\x81\xac\x82\xc9\x82\xb5\x82\xdc\x82\xb5\x82\xbd",
-};
-
-inline constexpr ReplacedTexts utf8_replaced{
-    "\x20\xe6\x96\x87\xe5\xad\x97\xe3\x81\xaf\x20Shift-JIS\x20\xe3\x81\xab\xe3\x81\xaa\xe3\x81"
-    "\x84\xe3\x81\x9f\xe3\x82\x81\xe3\x80\x93\xe3\x81\xab\xe3\x81\x97\xe3\x81\xbe\xe3\x81\x97\xe3"
-    "\x81\x9f",
-    "\x20\xe7\xae\x87\xe6\x89\x80\xe3\x81\xaf\x20UTF-8\x20\xe3\x81\xa8\xe3\x81\x97\xe3\x81\xa6\xe8"
-    "\xaa\xad\xe3\x82\x81\xe3\x81\xaa\xe3\x81\x84\xe3\x81\x9f\xe3\x82\x81\xe3\x80\x93\xe3\x81\xab"
-    "\xe3\x81\x97\xe3\x81\xbe\xe3\x81\x97\xe3\x81\x9f",
-};
+inline constexpr ReplacedTexts shift_jis_replaced{texts::unmappable_replaced.cp932,
+                                                  texts::invalid_replaced.cp932};
+inline constexpr ReplacedTexts utf8_replaced{texts::unmappable_replaced.utf8,
+                                             texts::invalid_replaced.utf8};
 
 // The closing lines for a UTF-8 input of which `unmappable` characters had no code page 932
 // form and `invalid` stretches of bytes were no UTF-8 at all: four blanks, the count and the

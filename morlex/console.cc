@@ -12,7 +12,7 @@ namespace {
 using namespace std::string_view_literals;
 
 constexpr auto title = "ZEMRA to PC-VAN  ver.1.80 by Talvenor"sv;
-constexpr auto usage = "    usage: morlex [-c|-C] infile outfile\n"sv;
+constexpr auto usage = "    usage: morlex [-c|-C] [-v] infile outfile\n"sv;
 constexpr auto exe_usage = "    usage: MORLEX.EXE [-c|C] [infile] [outfile]\n"sv;
 constexpr auto version = "morlex " PACKAGE_VERSION "\n"sv;
 // What --help adds after the usage line.
@@ -28,20 +28,28 @@ constexpr auto help =
 
 using namespace common::screen;
 
+// Texts and errors both to `sink`, as to a terminal with colours.
+common::ConsoleSetup one_terminal(common::ByteSink& sink, bool utf8) {
+  common::ConsoleSetup setup;
+  setup.texts = {&sink, true, true, utf8};
+  setup.errors = setup.texts;
+  return setup;
+}
+
 }  // namespace
 
 Console::Console(const common::ConsoleSetup& setup)
-    : setup_(setup), texts_(setup.texts.utf8 ? texts::utf8_console : texts::shift_jis_console) {}
+    : common::Console("morlex", setup),
+      texts_(setup.texts.utf8 ? texts::utf8_console : texts::shift_jis_console) {}
 
-Console::Console(common::ByteSink& sink, const texts::ConsoleTexts& texts) : texts_(texts) {
-  setup_.texts = {&sink, true, true, &texts == &texts::utf8_console};
-  setup_.errors = setup_.texts;
-}
+Console::Console(common::ByteSink& sink, const texts::ConsoleTexts& texts)
+    : common::Console("morlex", one_terminal(sink, &texts == &texts::utf8_console)),
+      texts_(texts) {}
 
 // The title bar is the first row, so without a terminal it needs no line end before it; row 3
 // starts on the line after it.
 void Console::show_screen() {
-  const common::ConsoleStream& to = setup_.texts;
+  const common::ConsoleStream& to = texts();
   std::string s;
   add_control(s, to, clear_screen);
   add_control(s, to, row_1);
@@ -59,90 +67,66 @@ void Console::show_screen() {
 }
 
 void Console::show_usage() {
-  end_open_line();
+  end_line_before_error();
   std::string s;
-  add_control(s, setup_.errors, bell);
-  s += setup_.exe_names ? exe_usage : usage;
-  setup_.errors.sink->write(s);
+  add_control(s, errors(), bell);
+  s += setup().exe_names ? exe_usage : usage;
+  errors().sink->write(s);
 }
 
 void Console::show_help() {
-  std::string s(setup_.exe_names ? exe_usage : usage);
+  std::string s(setup().exe_names ? exe_usage : usage);
   s += help;
-  setup_.texts.sink->write(s);
+  texts().sink->write(s);
 }
 
-void Console::show_version() { setup_.texts.sink->write(version); }
+void Console::show_version() { texts().sink->write(version); }
 
+// A report held for -v comes first, after the converting line.
 void Console::show_fatal(int index) {
-  end_open_line();
   show_report();
-  const common::ConsoleStream& to = setup_.errors;
-  std::string s;
-  add_control(s, to, bell);
-  add_colour(s, to, red);
-  s += "    ";
-  s += fatal_texts[index];
-  add_colour(s, to, reset);
-  s += '\n';
-  to.sink->write(s);
+  show_fatal_text({fatal_texts[index]});
 }
 
-// On one stream the converting line is ended first and shown again after the waiting line, so
-// the dots go on after it.
-void Console::show_waiting(std::string_view path) {
-  const bool reopen = line_open_ && !setup_.apart;
-  if (reopen) {
-    std::string s;
-    add_colour(s, setup_.texts, reset);
-    s += '\n';
-    setup_.texts.sink->write(s);
-    line_open_ = false;
-  }
-  std::string s = "morlex: waiting for ";
-  s += common::printable_name(path);
-  s += ", which another run is writing\n";
-  setup_.errors.sink->write(s);
-  if (reopen) show_converting(infile_);
-}
+void Console::show_waiting(std::string_view path) { show_waiting_line(path); }
 
 void Console::show_reason(std::string_view path, std::string_view reason) {
-  setup_.errors.sink->write(common::reason_line("morlex", path, reason));
+  show_reason_line(path, reason);
 }
 
+// The line stays yellow until the closing line resets the colour.
 void Console::show_converting(std::string_view infile) {
   infile_ = infile;
-  std::string s;
-  add_colour(s, setup_.texts, yellow);
+  std::string& s = converting_line_;
+  s.clear();
+  add_colour(s, texts(), yellow);
   s += "    ";
   s += common::printable_name(infile);
   s += texts_.converting;
-  setup_.texts.sink->write(s);
-  line_open_ = true;
-  infile_ = infile;
+  texts().sink->write(s);
+  line_opened(s, true);
 }
 
 void Console::progress_dots(std::size_t count) {
-  if (count != 0) setup_.texts.sink->write(std::string(count, '.'));
+  if (count != 0) texts().sink->write(std::string(count, '.'));
 }
 
 void Console::show_closing(std::int64_t converted_count) {
   std::string s = "Ok\n";
-  add_control(s, setup_.texts, bell);
+  add_control(s, texts(), bell);
   s += "\n    ";
   s += std::to_string(converted_count);
   s += texts_.converted;
   s += '\n';
   if (input_ != nullptr) {
-    s += common::replaced_lines(
-        setup_.texts.utf8 ? common::utf8_replaced : common::shift_jis_replaced,
-        input_->unmappable(), input_->invalid());
+    s += common::replaced_lines(texts().utf8 ? common::utf8_replaced : common::shift_jis_replaced,
+                                input_->unmappable(), input_->invalid());
   }
   if (s.back() == '\n') s.pop_back();
-  add_colour(s, setup_.texts, reset);
+  add_colour(s, texts(), reset);
   s += '\n';
-  setup_.texts.sink->write(s);
-  line_open_ = false;
+  texts().sink->write(s);
+  line_ended();
   show_report();
 }
 
@@ -155,29 +139,12 @@ void Console::report_item(std::uint64_t line, std::initializer_list<std::string_
   report_ += '\n';
 }
 
-// On one stream, a converting line still open is ended first.
+// A converting line still open is ended first, on one stream and on two.
 void Console::show_report() {
   if (report_.empty()) return;
-  if (line_open_) {
-    std::string s;
-    add_colour(s, setup_.texts, common::screen::reset);
-    s += '\n';
-    setup_.texts.sink->write(s);
-    line_open_ = false;
-  }
-  setup_.errors.sink->write(report_);
+  end_line();
+  errors().sink->write(report_);
   report_.clear();
-}
-
-// On one stream the error ends the line, as on the screen; on two, the texts' stream would be
-// left on an unfinished line, in yellow on a terminal.
-void Console::end_open_line() {
-  if (!line_open_ || !setup_.apart) return;
-  std::string s;
-  add_colour(s, setup_.texts, reset);
-  s += '\n';
-  setup_.texts.sink->write(s);
-  line_open_ = false;
 }
 
 }  // namespace morlex

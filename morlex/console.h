@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "common/byte_io.h"
+#include "common/console.h"
 #include "common/console_setup.h"
 #include "common/text_input.h"
 #include "morlex/messages.h"
@@ -19,7 +20,7 @@ namespace morlex {
 // Writes each text to its stream of `setup`, with the escape sequences and bells that a
 // terminal is given; a stream that is no terminal gets the same texts in the same order without
 // them, each row that the screen places with a cursor move on a line of its own.
-class Console {
+class Console : public common::Console {
  public:
   explicit Console(const common::ConsoleSetup& setup);
   // Texts and errors both to `sink`, written as to a terminal with colours, the Japanese texts
@@ -45,11 +46,11 @@ class Console {
   // The yellow converting line, with the capture log's path as it was typed.
   void show_converting(std::string_view infile);
   // One dot on the converting line for every item written.
-  void progress_dot() { setup_.texts.sink->write("."); }
+  void progress_dot() { texts().sink->write("."); }
   // The dots of `count` items at once.
   void progress_dots(std::size_t count);
   // The texts go to a terminal, which is to show each item's dot soon after it is written.
-  bool on_terminal() const { return setup_.texts.terminal; }
+  bool on_terminal() const { return texts().terminal; }
   void show_closing(std::int64_t converted_count);
 
   // The report of what was left out (-v): asked for, one line is held for each left-out or
@@ -63,15 +64,13 @@ class Console {
   void watch_input(const common::TextInput& input) { input_ = &input; }
 
  private:
-  // Ends the converting line on its own stream before an error goes to another one.
-  void end_open_line();
   void show_report();
 
-  common::ConsoleSetup setup_;
   const texts::ConsoleTexts& texts_;
-  bool line_open_ = false;
-  // The capture log's path as typed, for the converting line shown again after the waiting line.
+  // The capture log's path as typed, which the report's lines begin with.
   std::string infile_;
+  // The converting line as written, for the common console to write again.
+  std::string converting_line_;
   bool reporting_ = false;
   std::string report_;
   const common::TextInput* input_ = nullptr;

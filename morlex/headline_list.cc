@@ -83,7 +83,7 @@ void take_board_name(std::string_view prompt_line, BoardLabel& name) {
   while (i < rest.size()) {
     const std::size_t n = common::sjis::char_length(rest, i);
     const std::string_view c = rest.substr(i, n);
-    if (c == texts::down_triangle || c == texts::middle_dot) break;
+    if (c == texts::down_triangle.cp932 || c == texts::middle_dot.cp932) break;
     i += n;
   }
   name.assign(rest.substr(0, i));

@@ -32,24 +32,26 @@ bool is_channel_prompt(std::string_view line) {
 bool is_blank_line(std::string_view line) { return begins(line, "\n"); }
 
 bool is_menu_return(std::string_view line) { return holds(line, menu_return_text); }
-bool is_read_prompt(std::string_view line) { return holds(line, texts::read_prompt); }
+bool is_read_prompt(std::string_view line) { return holds(line, texts::read_prompt.cp932); }
 bool is_pager_prompt(std::string_view line) { return holds(line, pager_prompt_text); }
 bool is_rule_line(std::string_view line) { return holds(line, rule_text); }
-bool is_telegram_done(std::string_view line) { return holds(line, texts::telegram_done); }
-bool is_telegram_notice_text(std::string_view line) { return holds(line, texts::telegram_notice); }
-bool is_delete_prompt(std::string_view line) { return holds(line, texts::delete_prompt); }
+bool is_telegram_done(std::string_view line) { return holds(line, texts::telegram_done.cp932); }
+bool is_telegram_notice_text(std::string_view line) {
+  return holds(line, texts::telegram_notice.cp932);
+}
+bool is_delete_prompt(std::string_view line) { return holds(line, texts::delete_prompt.cp932); }
 bool is_binary_subject(std::string_view line) { return holds(line, binary_text); }
 bool is_board_number_prompt(std::string_view line) {
-  return holds(line, texts::board_number_prompt);
+  return holds(line, texts::board_number_prompt.cp932);
 }
 bool is_new_message_heading(std::string_view line) {
-  return holds(line, texts::new_message_heading);
+  return holds(line, texts::new_message_heading.cp932);
 }
-bool is_none_notice(std::string_view line) { return holds(line, texts::none_notice); }
+bool is_none_notice(std::string_view line) { return holds(line, texts::none_notice.cp932); }
 
 bool is_skip_notice(std::string_view line) {
-  return holds(line, "Skipped.") || holds(line, texts::no_unread) || holds(line, "found.") ||
-         holds(line, texts::skip);
+  return holds(line, "Skipped.") || holds(line, texts::no_unread.cp932) || holds(line, "found.") ||
+         holds(line, texts::skip.cp932);
 }
 
 BoardLine classify_board_line(const common::Line& line) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "common/console.h"
 #include "common/console_setup.h"
 #include "common/fatal.h"
 #include "quentar/messages.h"
@@ -14,9 +15,9 @@ namespace quentar {
 
 // Writes each text to its stream of `setup`, with the colours and bells that a terminal is
 // given; a stream that is no terminal gets the same texts in the same order without them.
-class Console {
+class Console : public common::Console {
  public:
-  explicit Console(const common::ConsoleSetup& setup) : setup_(setup) {}
+  explicit Console(const common::ConsoleSetup& setup) : common::Console("quentar", setup) {}
 
   // The banner with a bell, then the usage line, for a command line that cannot be run.
   void show_usage();
@@ -40,11 +41,6 @@ class Console {
   // The report asked for with -v: when `fatal` refused the reply file, one line in the form
   // "REPLY.TXT:LINE: reply refused: why", before the fatal message.
   void report_refusal(std::string_view infile, const common::Fatal& fatal);
-
- private:
-  common::ConsoleSetup setup_;
-  // "Now Converting..." waits for its "Ok!!".
-  bool line_open_ = false;
 };
 
 }  // namespace quentar

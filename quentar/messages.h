@@ -1,6 +1,6 @@
 // quentar's fatal messages: the index that travels to main in a common::Fatal, the text that
-// the console shows for it and the exit status that goes with it. Whatever may end a run
-// includes this, not the console.
+// the console shows for it, what the -v report says of a message that refuses the reply file,
+// and the exit status that goes with it. Whatever may end a run includes this, not the console.
 #pragma once
 
 #include <iterator>
@@ -25,24 +25,42 @@ enum FatalMessage : int {
   bad_encoding = 13,  // ZEMRA_INPUT_ENCODING names no encoding quentar reads
 };
 
-// The texts by index, without the indent and colours that the console gives them; "{}" stands
-// for common::Fatal::detail.
-inline constexpr std::string_view fatal_texts[] = {
-    "Cannot open file !",           // the reply file cannot be opened
-    "Cannot open QUENTAR.CFG.",     // no settings file in the current directory
-    "Sorry. Diskfull.",             // the output's file system lacks room for the reply file
-    "Not defined in QUENTAR.CFG.",  // no board fits the reply file's name
-    "Cannot read file !",           // reading the reply file or the settings file failed
-    "Cannot write file !",          // writing the command script failed
-    "Empty file !",                 // the reply file holds nothing
-    "Bad reply number in the title.",
-    "Line {} is \"//\" and would end the message.",
-    "The title holds \";\" and would split the command.",
-    "Line 1 holds \";\" and would split the command.",
+// The line of the reply file that the -v report of a refusal names: none for a file with no
+// line, its first line for everything the header command is made of, or the line number that
+// common::Fatal::detail holds.
+enum class RefusedLine : unsigned char { none, first, detail };
+
+// A message's text, without the indent and colours that the console gives it; "{}" stands for
+// common::Fatal::detail. A message that refuses the reply file also says why for the -v report,
+// and names a line there. Where a plain text is wanted (shown before the console is set up), a
+// message stands for its text.
+struct FatalText {
+  std::string_view text;
+  std::string_view refusal = {};  // empty: the message refuses no reply file
+  RefusedLine line = RefusedLine::first;
+  constexpr operator std::string_view() const { return text; }
+};
+
+// The messages by index.
+inline constexpr FatalText fatal_texts[] = {
+    {"Cannot open file !"},           // the reply file cannot be opened
+    {"Cannot open QUENTAR.CFG."},     // no settings file in the current directory
+    {"Sorry. Diskfull."},             // the output's file system lacks room for the reply file
+    {"Not defined in QUENTAR.CFG."},  // no board fits the reply file's name
+    {"Cannot read file !"},           // reading the reply file or the settings file failed
+    {"Cannot write file !"},          // writing the command script failed
+    {"Empty file !", "the file is empty", RefusedLine::none},
+    {"Bad reply number in the title.", "the title's reply number has no digit, or more than 5"},
+    {"Line {} is \"//\" and would end the message.",
+     "the line is \"//\", which would end the message", RefusedLine::detail},
+    {"The title holds \";\" and would split the command.",
+     "the title holds \";\", which would split the command"},
+    {"Line 1 holds \";\" and would split the command.",
+     "the line holds \";\", which would split the command"},
     // writing failed, and the part of the script written could not be cut off again
-    "Cannot write file !\n    The part-written script could not be cut off.",
-    "Sorry. Out of Memory.",  // no memory for the script, the reply file's lines or the table
-    "ZEMRA_INPUT_ENCODING is neither utf-8 nor cp932.",
+    {"Cannot write file !\n    The part-written script could not be cut off."},
+    {"Sorry. Out of Memory."},  // no memory for the script, the reply file's lines or the table
+    {"ZEMRA_INPUT_ENCODING is neither utf-8 nor cp932."},
 };
 static_assert(std::size(fatal_texts) == bad_encoding + 1);
 

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <iconv.h>
 #include <poll.h>
 #include <pty.h>
 #include <spawn.h>
@@ -26,6 +27,24 @@ extern char** environ;
 
 namespace test {
 
+std::optional<std::string> iconv_convert(const char* to, const char* from, std::string_view bytes) {
+  const iconv_t cd = iconv_open(to, from);
+  if (cd == reinterpret_cast<iconv_t>(-1)) throw std::runtime_error("iconv cannot convert");
+  std::string in(bytes);
+  std::string out(4 * bytes.size() + 16, '\0');
+  char* in_at = in.data();
+  std::size_t in_left = in.size();
+  char* out_at = out.data();
+  std::size_t out_left = out.size();
+  const bool whole =
+      iconv(cd, &in_at, &in_left, &out_at, &out_left) != static_cast<std::size_t>(-1) &&
+      iconv(cd, nullptr, nullptr, &out_at, &out_left) != static_cast<std::size_t>(-1);
+  iconv_close(cd);
+  if (!whole || in_left != 0) return std::nullopt;
+  out.resize(out.size() - out_left);
+  return out;
+}
+
 std::string hex(std::string_view bytes) {
   static const char digits[] = "0123456789abcdef";
   std::string out;
@@ -45,6 +64,32 @@ std::string hex(std::string_view bytes) {
     out += " |" + text + "|\n";
   }
   return out;
+}
+
+::testing::AssertionResult same_bytes(const char* expected_expression,
+                                      const char* actual_expression, std::string_view expected,
+                                      std::string_view actual) {
+  if (expected == actual) return ::testing::AssertionSuccess();
+  std::size_t at = 0;
+  while (at < expected.size() && at < actual.size() && expected[at] == actual[at]) ++at;
+  // Up to 1 KiB is shown whole; beyond, four rows before the row of the first difference and
+  // twelve from it.
+  constexpr std::size_t whole = 1024;
+  const bool long_bytes = expected.size() > whole || actual.size() > whole;
+  const std::size_t from = long_bytes ? (at / 16 >= 4 ? (at / 16 - 4) * 16 : 0) : 0;
+  const std::size_t count = long_bytes ? 16 * 16 : std::string_view::npos;
+  const auto shown = [&](std::string_view bytes) {
+    return hex(from < bytes.size() ? bytes.substr(from, count) : std::string_view());
+  };
+  auto failure = ::testing::AssertionFailure();
+  failure << expected_expression << " and " << actual_expression << " differ from byte " << at
+          << " (" << expected.size() << " and " << actual.size() << " bytes)";
+  if (long_bytes) failure << "; from byte " << from;
+  failure << "\n"
+          << expected_expression << ":\n"
+          << shown(expected) << actual_expression << ":\n"
+          << shown(actual);
+  return failure;
 }
 
 TempDir::TempDir() {

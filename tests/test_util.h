@@ -1,6 +1,8 @@
 // Helpers shared by the tests.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -13,8 +15,17 @@ namespace test {
 // shows both sides byte for byte.
 std::string hex(std::string_view bytes);
 
-// Compares two byte strings and shows both in hex when they differ.
-#define EXPECT_BYTES(expected, actual) EXPECT_EQ(::test::hex(expected), ::test::hex(actual))
+// Compares two byte strings and, when they differ, says from which byte and shows both in hex:
+// whole, or for long ones the rows around that byte.
+::testing::AssertionResult same_bytes(const char* expected_expression,
+                                      const char* actual_expression, std::string_view expected,
+                                      std::string_view actual);
+#define EXPECT_BYTES(expected, actual) EXPECT_PRED_FORMAT2(::test::same_bytes, expected, actual)
+#define ASSERT_BYTES(expected, actual) ASSERT_PRED_FORMAT2(::test::same_bytes, expected, actual)
+
+// `bytes` converted by the C library's iconv from the encoding `from` to `to` (as iconv names
+// them: "CP932", "UTF-8"), every byte of them; nothing when iconv refuses any.
+std::optional<std::string> iconv_convert(const char* to, const char* from, std::string_view bytes);
 
 // Console escape sequences, named as the tests read them.
 inline constexpr std::string_view esc_clear = "\x1b[2J";

@@ -36,10 +36,11 @@
 #include <string>
 #include <vector>
 
-#include "tests/cp932_texts.h"
+#include "morlex/texts.h"
 #include "tests/dos/capture_sections.h"
 #include "tests/dos/dosbox.h"
 #include "tests/dos/expected.h"
+#include "tests/pcvan_log.h"
 #include "tests/test_util.h"
 
 namespace {
@@ -127,8 +128,8 @@ void check_group(const std::string& group) {
 // ---------------------------------------------------------------------------------------------
 // morlex
 
-const std::string earlier_item =
-    "#0001/9999" + test::full_width_space + "Chat" + crlf + "an item of an earlier run" + crlf;
+const std::string earlier_item = test::board_item("#0001", "Chat", "ABC01234", "90/12/20", "21:05",
+                                                  "  0", "an item of an earlier run", "");
 
 Cases morlex_conversions() {
   const std::string capture = source_file(examples + "/capture.log");
@@ -608,8 +609,8 @@ Cases console_variables() {
   const std::string title =
       std::string(21, ' ') + "ZEMRA to PC-VAN  ver.1.80 by Talvenor" + std::string(22, ' ');
   const std::string converting_plain =
-      "    CAPTURE.LOG" + test::converting_sjis + "........." + "Ok" + crlf;
-  const std::string count_line = "    9" + test::converted_sjis + crlf;
+      "    CAPTURE.LOG" + std::string(morlex::texts::converting.cp932) + "........." + "Ok" + crlf;
+  const std::string count_line = "    9" + std::string(morlex::texts::converted.cp932) + crlf;
   const Files log_files = {{"CAPTURE.LOG", capture}};
   const Files reply_files = {{"FREE001.TXT", reply}, {"QUENTAR.CFG", cfg}};
   Cases cases;

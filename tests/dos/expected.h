@@ -8,8 +8,9 @@
 #include <utility>
 #include <vector>
 
-#include "tests/cp932_texts.h"
+#include "morlex/texts.h"
 #include "tests/dos/capture_sections.h"
+#include "tests/pcvan_log.h"
 #include "tests/test_util.h"
 
 namespace dos {
@@ -36,12 +37,13 @@ inline std::string fatal(const std::string& message) {
 
 // The converting line in yellow, which the dots follow.
 inline std::string converting(const std::string& infile) {
-  return std::string(test::esc_yellow) + "    " + infile + test::converting_sjis;
+  return std::string(test::esc_yellow) + "    " + infile +
+         std::string(morlex::texts::converting.cp932);
 }
 
 inline std::string converted(int count) {
-  return "Ok" + crlf + "\a" + crlf + "    " + std::to_string(count) + test::converted_sjis +
-         std::string(test::esc_reset) + crlf;
+  return "Ok" + crlf + "\a" + crlf + "    " + std::to_string(count) +
+         std::string(morlex::texts::converted.cp932) + std::string(test::esc_reset) + crlf;
 }
 
 inline std::string morlex_success(const std::string& infile, int count) {

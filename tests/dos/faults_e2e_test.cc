@@ -31,10 +31,10 @@
 #include <string>
 #include <vector>
 
-#include "tests/cp932_texts.h"
 #include "tests/dos/capture_sections.h"
 #include "tests/dos/dosbox.h"
 #include "tests/dos/expected.h"
+#include "tests/pcvan_log.h"
 #include "tests/test_util.h"
 
 namespace {
@@ -180,8 +180,8 @@ dos::Run run_of(const Scenario& s, const Point& p) {
 
 const std::string examples = EXAMPLES_DIR;
 
-const std::string earlier_item =
-    "#0001/9999" + test::full_width_space + "Chat" + crlf + "an item of an earlier run" + crlf;
+const std::string earlier_item = test::board_item("#0001", "Chat", "ABC01234", "90/12/20", "21:05",
+                                                  "  0", "an item of an earlier run", "");
 const std::string earlier_script = "em10234;;" + crlf + "an earlier run's script" + crlf;
 
 const std::vector<std::string> morlex_messages = {"Cannot open file !", "Cannot read file !",

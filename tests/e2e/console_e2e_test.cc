@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "tests/e2e/morlex_output.h"
+#include "tests/pcvan_log.h"
 #include "tests/test_util.h"
 
 namespace {
@@ -38,13 +39,10 @@ const std::string capture_log =
     "Time: 90/12/20 21:05:30 Board: Chat\r\n"
     "Subj: Hi\r\n"
     "hello\r\n";
-const std::string item_sjis = "#0001/9999" + test::full_width_space + "Chat\r\n" +
-                              test::title_mark + " (AB01    )  90/12/20  21:05  ( -1)\r\nHi" +
-                              std::string(42, ' ') + "Ann\r\n" + test::content_mark +
-                              "\r\nhello\r\n";
-const std::string item_utf8 =
-    "#0001/9999　Chat\r\n★タイトル (AB01    )  90/12/20  21:05  ( -1)\r\nHi" +
-    std::string(42, ' ') + "Ann\r\n★内容\r\nhello\r\n";
+const std::string item_sjis =
+    test::board_item("#0001", "Chat", "AB01    ", "90/12/20", "21:05", " -1",
+                     "Hi" + std::string(42, ' ') + "Ann", "hello\r\n");
+const std::string item_utf8 = test::iconv_convert("UTF-8", "CP932", item_sjis).value();
 
 // A directory with the capture log m.log, a settings file and a new post POST1.TXT.
 struct Files {
@@ -72,8 +70,9 @@ std::string terminal_screen(bool colours) {
 // A run of morlex on m.log that converts its one item, on a terminal.
 std::string terminal_success(bool colours) {
   return terminal_screen(colours) + (colours ? std::string(esc_yellow) : "") +
-         test::converting("m.log") + ".Ok\n\a\n    1" + test::converted_utf8 +
-         (colours ? std::string(esc_reset) : "") + "\n";
+         test::converting("m.log") + ".Ok\n\a\n    1" +
+         test::console_text(morlex::texts::converted) + (colours ? std::string(esc_reset) : "") +
+         "\n";
 }
 
 std::string terminal_fatal(const std::string& message, bool colours = true) {
@@ -81,9 +80,9 @@ std::string terminal_fatal(const std::string& message, bool colours = true) {
                  : "\a    " + message + "\n";
 }
 
-const std::string morlex_usage = "    usage: morlex [-c|-C] infile outfile\n";
+const std::string morlex_usage = "    usage: morlex [-c|-C] [-v] infile outfile\n";
 const std::string banner = " <<< Zarnotek QUENTAR ver.0.10 by Talvenor >>>\n";
-const std::string quentar_usage = "\n      usage: quentar infile outfile\n";
+const std::string quentar_usage = "\n      usage: quentar [-v] infile outfile\n";
 const std::string quentar_converting = "\n" + banner + "\n\tNow Converting...";
 
 // --help: the usage line, a line for each switch and argument, the exit statuses and the

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "tests/e2e/morlex_output.h"
+#include "tests/pcvan_log.h"
 #include "tests/test_util.h"
 
 namespace {
@@ -184,16 +185,9 @@ TEST(MorlexFiles, EmptyCaptureLogLeavesThePcvanLogAsItWas) {
   EXPECT_EQ(test::read_file(dir.file("new.log")), "");
 }
 
-using test::content_mark;
-using test::full_width_space;
-using test::title_mark;
-
-// The header of a board item, the second line given from its opening parenthesis on.
-std::string board_header(const std::string& number, const std::string& label,
-                         const std::string& ids_date_time_count, const std::string& title) {
-  return number + "/9999" + full_width_space + label + "\r\n" + title_mark + " (" +
-         ids_date_time_count + "\r\n" + title + "\r\n" + content_mark + "\r\n";
-}
+using test::board_item;
+using test::headline_item;
+using test::mail_item;
 
 TEST(MorlexConversion, BoardMessagesAppendItemsWithADotEach) {
   test::TempDir dir;
@@ -215,13 +209,11 @@ TEST(MorlexConversion, BoardMessagesAppendItemsWithADotEach) {
   EXPECT_BYTES(success("in.log", "..", 2), result.out);
   EXPECT_EQ(result.status, 0);
   // The third message has no Time: line: no date or time, and the board of the first.
-  const std::string first = board_header("#0001", "Chat", "AB01    )  90/12/20  21:05  ( -1)",
-                                         "Hi" + std::string(42, ' ') + "Ann") +
-                            "hello\r\n";
+  const std::string first = board_item("#0001", "Chat", "AB01    ", "90/12/20", "21:05", " -1",
+                                       "Hi" + std::string(42, ' ') + "Ann", "hello\r\n");
   const std::string third =
-      board_header("#0003", "Chat", "EF03    )" + std::string(19, ' ') + "(  0)",
-                   "Re: Hi" + std::string(38, ' ') + "Cy") +
-      "\r\nyes\r\n";
+      board_item("#0003", "Chat", "EF03    ", std::string(8, ' '), std::string(5, ' '), "  0",
+                 "Re: Hi" + std::string(38, ' ') + "Cy", "\r\nyes\r\n");
   EXPECT_BYTES("earlier\r\n" + first + third, test::read_file(dir.file("out.log")));
 }
 
@@ -230,9 +222,9 @@ TEST(MorlexConversion, ItemCutOffByTheEndOfTheLogStillEndsItsLine) {
   // own.
   test::TempDir dir;
   test::write_file(dir.file("in.log"), "Message #0001 from: AB01 Ann\r\nSubj: Hi\r\ncut off");
-  const std::string item = board_header("#0001", "", "AB01    )" + std::string(19, ' ') + "( -2)",
-                                        "Hi" + std::string(42, ' ') + "Ann") +
-                           "cut off\r\n";
+  const std::string item =
+      board_item("#0001", "", "AB01    ", std::string(8, ' '), std::string(5, ' '), " -2",
+                 "Hi" + std::string(42, ' ') + "Ann", "cut off\r\n");
   for (int run = 1; run <= 2; ++run) {
     const auto result = test::run_program(morlex, {"in.log", "out.log"}, dir.path());
     EXPECT_BYTES(success("in.log", ".", 1), result.out);
@@ -240,32 +232,23 @@ TEST(MorlexConversion, ItemCutOffByTheEndOfTheLogStillEndsItsLine) {
   EXPECT_BYTES(item + item, test::read_file(dir.file("out.log")));
 }
 
-using test::document_mark;
-using test::receiver_mark;
-using test::sender_mark;
-
 // tests/fixtures/session.log: a member reads the new-message list of one board, two of its
 // messages (the second interrupted by a telegram), finds no news on a second board but reads
 // a message there, then reads a private mail and skips a binary one.
 TEST(MorlexConversion, WholeSession) {
-  const std::string headlines = board_header("#9999", "Chat ", "        )  01/01/01  00:00  (  0)",
-                                             "  0101 ABC01234  Weekend meeting") +
-                                board_header("#9999", "Chat ", "        )  01/01/01  00:00  (  0)",
-                                             "  0102 DEF05678  Re: Weekend meeting");
+  const std::string headlines = headline_item("Chat ", "  0101 ABC01234  Weekend meeting") +
+                                headline_item("Chat ", "  0102 DEF05678  Re: Weekend meeting");
   const std::string messages =
-      board_header("#0101", "Chat", "ABC01234)  90/12/20  21:05  (  0)",
-                   "Weekend meeting" + std::string(29, ' ') + "Taro") +
-      "\r\nSee you at two.\r\n" +
-      board_header("#0102", "Chat", "DEF05678)  90/12/20   9:41  (  0)",
-                   "Re: Weekend meeting" + std::string(25, ' ') + "Hanako") +
-      "\r\nI will bring tea.\r\n" +
-      board_header("#0005", "Tech", "GHI09012)  90/12/21   7:15  (  0)",
-                   "Modem settings" + std::string(30, ' ') + "Ichiro") +
-      "\r\nUse 2400 bps.\r\n";
-  const std::string mail = "#00000001         90/12/21    13:20:05\r\n\r\n" + sender_mark +
-                           "DEF05678  Hanako\r\n" + receiver_mark + "ABC01234  Taro\r\n\r\n" +
-                           document_mark + "Saturday" + std::string(36, ' ') + "Hanako\r\n\r\n" +
-                           "\r\nThanks for the map.\r\n";
+      board_item("#0101", "Chat", "ABC01234", "90/12/20", "21:05", "  0",
+                 "Weekend meeting" + std::string(29, ' ') + "Taro", "\r\nSee you at two.\r\n") +
+      board_item("#0102", "Chat", "DEF05678", "90/12/20", " 9:41", "  0",
+                 "Re: Weekend meeting" + std::string(25, ' ') + "Hanako",
+                 "\r\nI will bring tea.\r\n") +
+      board_item("#0005", "Tech", "GHI09012", "90/12/21", " 7:15", "  0",
+                 "Modem settings" + std::string(30, ' ') + "Ichiro", "\r\nUse 2400 bps.\r\n");
+  const std::string mail =
+      mail_item("DEF05678", "Hanako", "ABC01234", "Taro", "90/12/21", "13:20:05",
+                "Saturday" + std::string(36, ' ') + "Hanako", "\r\nThanks for the map.\r\n");
   test::TempDir dir;
   test::write_file(dir.file("in.log"), test::read_file(FIXTURES_DIR "/session.log"));
 

@@ -3,7 +3,8 @@
 
 #include <string>
 
-#include "tests/cp932_texts.h"
+#include "morlex/texts.h"
+#include "tests/pcvan_log.h"
 #include "tests/test_util.h"
 
 namespace test {
@@ -22,27 +23,27 @@ inline std::string screen() { return title_row() + "\n"; }
 // The usage text, on standard error; the Windows programs keep the one that names MORLEX.EXE.
 inline std::string usage() {
   return windows_programs() ? "    usage: MORLEX.EXE [-c|C] [infile] [outfile]\n"
-                            : "    usage: morlex [-c|-C] infile outfile\n";
+                            : "    usage: morlex [-c|-C] [-v] infile outfile\n";
 }
 
 // A fatal message, on standard error.
 inline std::string fatal(const std::string& message) { return "    " + message + "\n"; }
 
-// " を PC-VAN 形式に変換中" and " 件を変換しました" in UTF-8; in code page 932 they are
-// converting_sjis and converted_sjis.
-inline const std::string converting_utf8 = " を PC-VAN 形式に変換中";
-inline const std::string converted_utf8 = " 件を変換しました";
+// A console text of morlex in UTF-8, or in code page 932.
+inline std::string console_text(const common::JapaneseText& text, bool utf8 = true) {
+  return std::string(utf8 ? text.utf8 : text.cp932);
+}
 
 // The converting line for the capture log `infile`, which its dots follow.
 inline std::string converting(const std::string& infile, bool utf8 = true) {
-  return "    " + infile + (utf8 ? converting_utf8 : converting_sjis);
+  return "    " + infile + console_text(morlex::texts::converting, utf8);
 }
 
 // Standard output of a run that converted `count` items of `infile`.
 inline std::string success(const std::string& infile, const std::string& dots, int count,
                            bool utf8 = true) {
   return screen() + converting(infile, utf8) + dots + "Ok\n\n    " + std::to_string(count) +
-         (utf8 ? converted_utf8 : converted_sjis) + "\n";
+         console_text(morlex::texts::converted, utf8) + "\n";
 }
 
 // k as four digits with leading zeros, for k from 0 to 9999.
@@ -58,9 +59,7 @@ inline std::string untimed_board_item(const std::string& number, const std::stri
                                       const std::string& count, const std::string& body) {
   std::string id = sender_id;
   if (id.size() < 8) id.append(8 - id.size(), ' ');
-  return number + "/9999" + full_width_space + "\r\n" + title_mark + " (" + id + ")  " +
-         std::string(8, ' ') + "  " + std::string(5, ' ') + "  (" + count + ")\r\n\r\n" +
-         content_mark + "\r\n" + body;
+  return board_item(number, "", id, std::string(8, ' '), std::string(5, ' '), count, "", body);
 }
 
 }  // namespace test

@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "morlex/texts.h"
 #include "tests/e2e/morlex_output.h"
 #include "tests/test_util.h"
 
@@ -16,8 +17,8 @@ const std::string morlex = MORLEX_PATH;
 const std::string earlier = "earlier item\r\n";
 
 const std::string rule(60, '=');
-// "電報です。発信人は", then the sender.
-const std::string telegram_notice = test::telegram_notice + " XYZ";
+// The telegram's notice, then the sender.
+const std::string telegram_notice = std::string(morlex::texts::telegram_notice.cp932) + " XYZ";
 
 // A board message without Time: and Subj: lines, and its item.
 std::string message(const std::string& number, const std::string& id, const std::string& body) {

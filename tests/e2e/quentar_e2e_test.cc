@@ -21,7 +21,7 @@ const std::string banner = " <<< Zarnotek QUENTAR ver.0.10 by Talvenor >>>\n";
 std::string usage() {
   return "\n" + banner +
          (test::windows_programs() ? "\n      usage: QUENTAR.EXE [infile] [outfile]\n"
-                                   : "\n      usage: quentar infile outfile\n");
+                                   : "\n      usage: quentar [-v] infile outfile\n");
 }
 // On standard output, "Ok!!" ending its line.
 const std::string converting = "\n" + banner + "\n\tNow Converting...";

@@ -2,13 +2,13 @@
 // left out (-v). The UTF-8 forms are made here from the Shift-JIS files with iconv.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <iconv.h>
 #include <unistd.h>
 
 #include <string>
 #include <vector>
 
-#include "tests/cp932_texts.h"
+#include "common/texts.h"
+#include "morlex/texts.h"
 #include "tests/e2e/morlex_output.h"
 #include "tests/test_util.h"
 
@@ -18,18 +18,20 @@ const std::string morlex = MORLEX_PATH;
 const std::string quentar = QUENTAR_PATH;
 
 std::string to_utf8(const std::string& cp932) {
-  const iconv_t cd = iconv_open("UTF-8", "CP932");
-  EXPECT_NE(cd, reinterpret_cast<iconv_t>(-1));
-  std::string out(cp932.size() * 3, '\0');
-  char* in = const_cast<char*>(cp932.data());
-  std::size_t in_left = cp932.size();
-  char* to = out.data();
-  std::size_t to_left = out.size();
-  EXPECT_NE(iconv(cd, &in, &in_left, &to, &to_left), static_cast<std::size_t>(-1));
-  iconv_close(cd);
-  out.resize(out.size() - to_left);
-  return out;
+  const auto utf8 = test::iconv_convert("UTF-8", "CP932", cp932);
+  EXPECT_TRUE(utf8);
+  return utf8.value_or("");
 }
+
+// morlex's host screens in code page 932.
+const std::string down_triangle(morlex::texts::down_triangle.cp932);
+const std::string new_message_heading(morlex::texts::new_message_heading.cp932);
+const std::string read_prompt(morlex::texts::read_prompt.cp932);
+const std::string telegram_notice(morlex::texts::telegram_notice.cp932);
+const std::string delete_prompt(morlex::texts::delete_prompt.cp932);
+const std::string none_notice(morlex::texts::none_notice.cp932);
+// 〓, which stands for what code page 932 cannot hold.
+const std::string geta(common::texts::geta.cp932);
 
 // What one run left: the output file's bytes after what it held, both streams, the status.
 struct MorlexRun {
@@ -76,14 +78,14 @@ const std::string rule(60, '=');
 // One capture log with a section of each kind that is left out or cut off, by line number.
 const std::string left_out_log = crlf({
     "ZEMRA-NET",                                             // 1
-    "0012: #0012  Chat " + test::down_triangle + " 1 new",   // 2
-    "  " + test::new_messages + " (1)",                      // 3
+    "0012: #0012  Chat " + down_triangle + " 1 new",         // 2
+    "  " + new_message_heading + " (1)",                     // 3
     "  0101 ABC01234  Weekend",                              // 4
-    "0012: " + test::read_prompt + " 101",                   // 5
+    "0012: " + read_prompt + " 101",                         // 5
     "Message #0101 from: ABC01234 Taro",                     // 6
     "Subj: Weekend",                                         // 7
     rule,                                                    // 8
-    test::telegram_notice + " GHI09012 Ichiro",              // 9
+    telegram_notice + " GHI09012 Ichiro",                    // 9
     "Running late.",                                         // 10
     rule,                                                    // 11
     "See you.",                                              // 12
@@ -94,7 +96,7 @@ const std::string left_out_log = crlf({
     "Private mail from: DEF05678 Hanako to: ABC01234 Taro",  // 17
     "Subj: Binary: map.lzh",                                 // 18
     "begin 644 map.lzh",                                     // 19
-    test::delete_prompt + " (Y/N) Y",                        // 20
+    delete_prompt + " (Y/N) Y",                              // 20
     "Private mail from: GHI09012 Ichiro to: ABC01234 Taro",  // 21
     "Subj: Draft",                                           // 22
     "EDIT",                                                  // 23
@@ -147,8 +149,8 @@ TEST(Utf8CaptureLog, ConvertsAsItsShiftJisForm) {
 TEST(Utf8CaptureLog, UnclosedTelegramFrameFromAPipe) {
   if (test::windows_programs()) GTEST_SKIP() << "no POSIX pipe for the Windows programs";
   std::vector<std::string> lines = {"Message #0001 from: A B", "Subj: S", rule,
-                                    test::telegram_notice + " C"};
-  for (int i = 0; i < 3000; ++i) lines.push_back(test::none + " line " + std::to_string(i));
+                                    telegram_notice + " C"};
+  for (int i = 0; i < 3000; ++i) lines.push_back(none_notice + " line " + std::to_string(i));
   const std::string sjis = crlf(lines);
   const MorlexRun expected = run_morlex(sjis, {});
   const MorlexRun from_pipe = run_morlex(to_utf8(sjis), {}, true);
@@ -167,12 +169,12 @@ TEST(Utf8CaptureLog, GetaForWhatCodePage932CannotHoldAndForBadBytes) {
                            std::string(5000, 'x') + "\xff" + "\r\n";
   const MorlexRun run = run_morlex(utf8, {});
   EXPECT_EQ(run.result.status, 0);
-  const std::string text = "\x8a\x47\x95\xb6\x8e\x9a\x81\xac\x82\xc6\x81\xac\r\n" +
-                           std::string(5000, 'x') + "\x81\xac\r\n";
+  const std::string text = "\x8a\x47\x95\xb6\x8e\x9a" + geta + "\x82\xc6" + geta + "\r\n" +
+                           std::string(5000, 'x') + geta + "\r\n";
   EXPECT_NE(run.appended.find(text), std::string::npos) << test::hex(run.appended);
-  EXPECT_BYTES(test::success("in.log", ".", 1) +
-                   "    2 文字は Shift-JIS にないため〓にしました\n"
-                   "    1 箇所は UTF-8 として読めないため〓にしました\n",
+  EXPECT_BYTES(test::success("in.log", ".", 1) + "    2" +
+                   std::string(common::texts::unmappable_replaced.utf8) + "\n    1" +
+                   std::string(common::texts::invalid_replaced.utf8) + "\n",
                run.result.out);
 }
 
@@ -185,7 +187,7 @@ TEST(Utf8CaptureLog, InvalidBytesEarlyMeanShiftJisUnlessUtf8IsNamed) {
   EXPECT_NE(detected.appended.find("\xe3\x81\xa8\xff\xe3\x81\xa8\r\n"), std::string::npos);
   EXPECT_BYTES(test::success("in.log", ".", 1), detected.result.out);
   const MorlexRun named = run_morlex(log, {}, false, {"ZEMRA_INPUT_ENCODING=utf-8"});
-  EXPECT_NE(named.appended.find("\x82\xc6\x81\xac\x82\xc6\r\n"), std::string::npos);
+  EXPECT_NE(named.appended.find("\x82\xc6" + geta + "\x82\xc6\r\n"), std::string::npos);
   const MorlexRun bad = run_morlex(log, {}, false, {"ZEMRA_INPUT_ENCODING=latin1"});
   EXPECT_EQ(bad.result.status, 1);
   EXPECT_BYTES(test::fatal("ZEMRA_INPUT_ENCODING is neither utf-8 nor cp932."), bad.result.err);
@@ -239,7 +241,7 @@ TEST(LeftOutReport, CutOffListsAndFullItems) {
   std::vector<std::string> long_message = {"Message #0007 from: A B", "Subj: S"};
   for (int i = 0; i < 2001; ++i) long_message.push_back("text");
   const std::vector<std::pair<std::string, std::string>> cases = {
-      {crlf({"", "0013: #0013  Tech " + test::down_triangle, "  " + test::new_messages,
+      {crlf({"", "0013: #0013  Tech " + down_triangle, "  " + new_message_heading,
              "  0005 GHI09012  Modem"}),
        "in.log:2: new-message list of board 0013 cut off: the capture log ends inside it\n"},
       {crlf(long_message),

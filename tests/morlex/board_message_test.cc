@@ -16,6 +16,11 @@ using namespace std::string_literals;
 
 using namespace test;
 
+const std::string read_prompt(morlex::texts::read_prompt.cp932);
+const std::string telegram_notice(morlex::texts::telegram_notice.cp932);
+const std::string telegram_done(morlex::texts::telegram_done.cp932);
+const std::string a_hiragana = "\x82\xa0";  // あ
+
 const std::string pager_prompt = "[RET]:next  P:prev  R:reply  +:frwd  -:back  0:end >";
 
 // The message most cases start with, and the head of its item.

@@ -78,7 +78,8 @@ std::string item_3() {
 }
 
 // The converting line in code page 932, for the capture log "in.log".
-const std::string converting = std::string(esc_yellow) + "    in.log" + converting_sjis;
+const std::string converting =
+    std::string(esc_yellow) + "    in.log" + std::string(morlex::texts::converting.cp932);
 
 std::string fatal(const std::string& message) {
   return "\a" + std::string(esc_red) + "    " + message + std::string(esc_reset) + "\n";
@@ -102,7 +103,9 @@ TEST(DriverFaults, FaultPartWayKeepsTheWholeItemsBeforeIt) {
   };
   const Row rows[] = {
       {"no fault", no_limit, 0, no_limit, false, earlier + all,
-       converting + "...Ok\n\a\n    3" + converted_sjis + std::string(esc_reset) + "\n", 0},
+       converting + "...Ok\n\a\n    3" + std::string(morlex::texts::converted.cp932) +
+           std::string(esc_reset) + "\n",
+       0},
       {"read error inside the third message", inside_third, 0, no_limit, false,
        earlier + item_1 + item_2, converting + ".." + fatal("Cannot read file !"), 1},
       {"no memory for the third message's 101st line", no_limit, 2, no_limit, false,

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "morlex/texts.h"
 #include "tests/morlex/pcvan_items.h"
 #include "tests/test_util.h"
 
@@ -10,9 +11,16 @@ namespace {
 
 using namespace test;
 
+const std::string down_triangle(morlex::texts::down_triangle.cp932);
+const std::string new_message_heading(morlex::texts::new_message_heading.cp932);
+const std::string none_notice(morlex::texts::none_notice.cp932);
+const std::string read_prompt(morlex::texts::read_prompt.cp932);
+const std::string board_number_prompt(morlex::texts::board_number_prompt.cp932);
+const std::string delete_prompt(morlex::texts::delete_prompt.cp932);
+
 const std::string chat_prompt = "0012: #0012  Chat " + down_triangle + " 3 new\r\n";
 const std::string tech_prompt = "0013: #0013  Tech " + down_triangle + " 1 new\r\n";
-const std::string heading = "  " + new_messages + " (3)\r\n";
+const std::string heading = "  " + new_message_heading + " (3)\r\n";
 const std::string read_prompt_line = "0012: " + read_prompt + " 101\r\n";
 
 TEST(HeadlineList, OneItemPerHeadlineUpToTheNextPrompt) {
@@ -22,11 +30,11 @@ TEST(HeadlineList, OneItemPerHeadlineUpToTheNextPrompt) {
                               "[RET]: more\r\n"
                               "   \r\n"
                               "  0102 Bob  " +
-                              board_number_prompt + "\r\n  0103 Cy   " + none + "\r\n" +
+                              board_number_prompt + "\r\n  0103 Cy   " + none_notice + "\r\n" +
                               read_prompt_line + "  0104 Dan  after\r\n");
   EXPECT_BYTES(headline_item("Chat ", "  0101 Ann  one") + headline_item("Chat ", "   ") +
                    headline_item("Chat ", "  0102 Bob  " + board_number_prompt) +
-                   headline_item("Chat ", "  0103 Cy   " + none),
+                   headline_item("Chat ", "  0103 Cy   " + none_notice),
                result.pcvan_log);
   EXPECT_EQ(result.console, "....");
   EXPECT_EQ(result.count, 4);
@@ -39,7 +47,7 @@ TEST(HeadlineList, SearchEndsWithNothingConverted) {
   };
   const Row rows[] = {
       {"heading says there are none",
-       chat_prompt + "  " + new_messages + " " + none + "\r\n  0101 Ann  one\r\n"},
+       chat_prompt + "  " + new_message_heading + " " + none_notice + "\r\n  0101 Ann  one\r\n"},
       {"board-number prompt before the heading",
        chat_prompt + board_number_prompt + "\r\n" + heading + "  0101 Ann  one\r\n"},
       {"no heading at all", chat_prompt + "0012: x\r\n  0101 Ann  one\r\n"},

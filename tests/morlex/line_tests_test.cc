@@ -9,7 +9,7 @@
 #include "common/byte_io.h"
 #include "common/line.h"
 #include "common/text_reader.h"
-#include "tests/cp932_texts.h"
+#include "morlex/texts.h"
 #include "tests/test_util.h"
 
 namespace {
@@ -26,13 +26,15 @@ struct LineTestCase {
 const std::string rule60(60, '=');
 const std::string pager = "[RET]:next  P:prev  R:reply  +:frwd  -:back  0:end >";
 
-using test::board_number_prompt;
-using test::delete_prompt;
-using test::new_messages;
-using test::none;
-using test::read_prompt;
-using test::telegram_done;
-using test::telegram_notice;
+const std::string board_number_prompt(morlex::texts::board_number_prompt.cp932);
+const std::string delete_prompt(morlex::texts::delete_prompt.cp932);
+const std::string new_message_heading(morlex::texts::new_message_heading.cp932);
+const std::string none_notice(morlex::texts::none_notice.cp932);
+const std::string read_prompt(morlex::texts::read_prompt.cp932);
+const std::string telegram_done(morlex::texts::telegram_done.cp932);
+const std::string telegram_notice(morlex::texts::telegram_notice.cp932);
+const std::string no_unread(morlex::texts::no_unread.cp932);
+const std::string skip(morlex::texts::skip.cp932);
 
 const LineTestCase cases[] = {
     {"message start",
@@ -102,13 +104,16 @@ const LineTestCase cases[] = {
      {board_number_prompt.substr(0, 10) + "\n"}},
     {"new message heading",
      morlex::is_new_message_heading,
-     {"-- " + new_messages + " --\n"},
-     {new_messages.substr(0, 6) + "\n"}},
-    {"none notice", morlex::is_none_notice, {none + "\n"}, {none.substr(0, 4) + "\n"}},
+     {"-- " + new_message_heading + " --\n"},
+     {new_message_heading.substr(0, 6) + "\n"}},
+    {"none notice",
+     morlex::is_none_notice,
+     {none_notice + "\n"},
+     {none_notice.substr(0, 4) + "\n"}},
     {"skip notice: any of four words",
      morlex::is_skip_notice,
-     {"0012: # Board Skipped.\n", "0012: # Board " + test::no_unread + "\n", "0012: # not found.\n",
-      "0012: # " + test::skip + "\n"},
+     {"0012: # Board Skipped.\n", "0012: # Board " + no_unread + "\n", "0012: # not found.\n",
+      "0012: # " + skip + "\n"},
      {"0012: # Board\n", "0012: # skipped.\n", "0012: # found\n"}},
 };
 

@@ -1,6 +1,5 @@
 // What the converter tests share: running a conversion on a capture log held in memory, and
-// the PC-VAN log items spelled out from their fields, which each test gives already padded as
-// worked out for its case.
+// the PC-VAN log items it is to give (tests/pcvan_log.h).
 #pragma once
 
 #include <cstdint>
@@ -12,37 +11,14 @@
 #include "morlex/conversion.h"
 #include "morlex/records.h"
 #include "morlex/texts.h"
-#include "tests/cp932_texts.h"
 #include "tests/fakes.h"
+#include "tests/pcvan_log.h"
 
 namespace test {
 
 inline const std::string rule(60, '=');
 
 inline std::string spaces(std::size_t n) { return std::string(n, ' '); }
-
-inline std::string board_item(const std::string& number, const std::string& label,
-                              const std::string& id, const std::string& date,
-                              const std::string& time, const std::string& count,
-                              const std::string& title, const std::string& body) {
-  return number + "/9999" + full_width_space + label + "\r\n" + title_mark + " (" + id + ")  " +
-         date + "  " + time + "  (" + count + ")\r\n" + title + "\r\n" + content_mark + "\r\n" +
-         body;
-}
-
-inline std::string headline_item(const std::string& board, const std::string& headline) {
-  return "#9999/9999" + full_width_space + board + "\r\n" + title_mark +
-         " (        )  01/01/01  00:00  (  0)\r\n" + headline + "\r\n" + content_mark + "\r\n";
-}
-
-inline std::string mail_item(const std::string& sender_id, const std::string& sender_name,
-                             const std::string& receiver_id, const std::string& receiver_name,
-                             const std::string& date, const std::string& time,
-                             const std::string& title, const std::string& body) {
-  return "#00000001" + spaces(9) + date + spaces(4) + time + "\r\n\r\n" + sender_mark + sender_id +
-         "  " + sender_name + "\r\n" + receiver_mark + receiver_id + "  " + receiver_name +
-         "\r\n\r\n" + document_mark + title + "\r\n\r\n" + body;
-}
 
 struct Converted {
   std::string pcvan_log;

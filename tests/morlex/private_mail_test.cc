@@ -3,12 +3,18 @@
 
 #include <string>
 
+#include "morlex/texts.h"
 #include "tests/morlex/pcvan_items.h"
 #include "tests/test_util.h"
 
 namespace {
 
 using namespace test;
+
+const std::string delete_prompt(morlex::texts::delete_prompt.cp932);
+const std::string telegram_notice(morlex::texts::telegram_notice.cp932);
+const std::string telegram_done(morlex::texts::telegram_done.cp932);
+const std::string new_message_heading(morlex::texts::new_message_heading.cp932);
 
 const std::string head =
     "Private mail from: ABC01234 Yamada to: DEF05678 Sato\r\n"
@@ -150,8 +156,8 @@ TEST(PrivateMail, FullTableWritesTheMailAtOnce) {
   for (int i = 0; i < 1999; ++i) lines += "x\r\n";
   // The 2000th entry is a board's prompt: it is part of the mail and starts no list.
   const std::string prompt = "0012: #0012  Chat\r\n";
-  const auto result =
-      convert(head + lines + prompt + "  " + new_messages + "\r\n  0101 A\r\n" + delete_line);
+  const auto result = convert(head + lines + prompt + "  " + new_message_heading +
+                              "\r\n  0101 A\r\n" + delete_line);
   EXPECT_BYTES(hello_item(lines + prompt), result.pcvan_log);
   EXPECT_EQ(result.count, 1);
 }

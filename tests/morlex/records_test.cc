@@ -12,22 +12,20 @@
 
 #include "common/fatal.h"
 #include "morlex/messages.h"
-#include "tests/cp932_texts.h"
 #include "tests/fakes.h"
+#include "tests/pcvan_log.h"
 #include "tests/test_util.h"
 
 namespace {
 
 using namespace std::string_literals;
 
-using test::a_hiragana;
-using test::content_mark;
-using test::full_width_space;
-using test::kana_a;
-using test::mo;
-using test::small_a;
-using test::ta;
-using test::title_mark;
+// Characters by the kind of their second byte, for the cuts and boundaries of fields.
+const std::string a_hiragana = "\x82\xa0";  // あ, second byte 0xA0
+const std::string ta = "\x83\x5e";          // タ, second byte in 0x40-0x7E
+const std::string small_a = "\x82\x9f";     // ぁ, second byte in 0x81-0x9F
+const std::string mo = "\x82\xe0";          // も, second byte in 0xE0-0xFC
+const std::string kana_a = "\xb1";          // ｱ, half-width katakana
 
 std::string repeat(const std::string& s, int n) {
   std::string out;
@@ -135,20 +133,16 @@ TEST(BoardHeader, LayoutWithMinimumWidthsNeverCut) {
   const Row rows[] = {
       {"usual fields",
        {"#0101", "Board", "ABC01234", "90/12/20", "21:05", 3, "Title"},
-       "#0101/9999" + full_width_space + "Board\r\n" + title_mark +
-           " (ABC01234)  90/12/20  21:05  (  3)\r\nTitle\r\n" + content_mark + "\r\n"},
+       test::board_item("#0101", "Board", "ABC01234", "90/12/20", "21:05", "  3", "Title", "")},
       {"short id and time, negative count",
        {"#7", "", "AB", "1/2/3", "9:41", -2, ""},
-       "#7/9999" + full_width_space + "\r\n" + title_mark +
-           " (AB      )     1/2/3   9:41  ( -2)\r\n\r\n" + content_mark + "\r\n"},
+       test::board_item("#7", "", "AB      ", "   1/2/3", " 9:41", " -2", "", "")},
       {"long values push the line right",
        {"#1", "B", "ABCDEFGHIJ", "1990/12/20", "21:05:3", 12345, "T"},
-       "#1/9999" + full_width_space + "B\r\n" + title_mark +
-           " (ABCDEFGHIJ)  1990/12/20  21:05:3  (12345)\r\nT\r\n" + content_mark + "\r\n"},
+       test::board_item("#1", "B", "ABCDEFGHIJ", "1990/12/20", "21:05:3", "12345", "T", "")},
       {"fields of hundreds of bytes",
        {"#1", long_label, "ID", "90/12/20", "21:05", 0, long_title},
-       "#1/9999" + full_width_space + long_label + "\r\n" + title_mark +
-           " (ID      )  90/12/20  21:05  (  0)\r\n" + long_title + "\r\n" + content_mark + "\r\n"},
+       test::board_item("#1", long_label, "ID      ", "90/12/20", "21:05", "  0", long_title, "")},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -163,11 +157,9 @@ TEST(BoardHeader, HeadlineItemsOfOneList) {
   morlex::BoardLabel board_name;
   board_name.assign("Board");
   const morlex::HeadlineHeaders headers(board_name);
-  const std::string top = "#9999/9999" + full_width_space + "Board\r\n" + title_mark +
-                          " (        )  01/01/01  00:00  (  0)\r\n";
   const std::string long_title(79, 'T');
-  EXPECT_BYTES(top + "First\r\n" + content_mark + "\r\n" + top + "\r\n" + content_mark + "\r\n" +
-                   top + long_title + "\r\n" + content_mark + "\r\n",
+  EXPECT_BYTES(test::headline_item("Board", "First") + test::headline_item("Board", "") +
+                   test::headline_item("Board", long_title),
                written([&](auto& w) {
                  headers.write(w, "First");
                  headers.write(w, "");
@@ -178,10 +170,9 @@ TEST(BoardHeader, HeadlineItemsOfOneList) {
 TEST(MailHeader, LayoutWithEmptyLines) {
   const morlex::MailHeader header{"#00000001", "SYSOP",    "Sys op", "ABCDEFGHI",
                                   "Hanako",    "90/12/20", "9:41",   "Hello"};
-  EXPECT_BYTES("#00000001         90/12/20    9:41\r\n\r\n" + test::sender_mark +
-                   "SYSOP     Sys op\r\n" + test::receiver_mark + "ABCDEFGHI  Hanako\r\n\r\n" +
-                   test::document_mark + "Hello\r\n\r\n",
-               written([&](auto& w) { morlex::write_mail_header(w, header); }));
+  EXPECT_BYTES(
+      test::mail_item("SYSOP   ", "Sys op", "ABCDEFGHI", "Hanako", "90/12/20", "9:41", "Hello", ""),
+      written([&](auto& w) { morlex::write_mail_header(w, header); }));
 }
 
 // The room a header asks the writer for holds it whole and the 16 bytes its padding may write

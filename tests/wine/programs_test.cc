@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/cp932_texts.h"
+#include "morlex/texts.h"
 
 namespace {
 
@@ -141,6 +141,11 @@ Ran run(const wchar_t* name, const std::vector<std::wstring>& args, const TempDi
 
 bool shift_jis() { return GetACP() == 932; }
 
+// A console text of morlex in the bytes the stream takes.
+std::string text(const common::JapaneseText& japanese) {
+  return std::string(shift_jis() ? japanese.cp932 : japanese.utf8);
+}
+
 // The console texts of a stream that is no console: CR LF line ends; Japanese in Shift-JIS
 // where the ANSI code page is 932, else in UTF-8.
 std::string lines(const std::string& text) {
@@ -158,9 +163,8 @@ const std::string screen =
 // What morlex shows for a run that converted nothing of the capture log `shown`, the path in
 // the bytes the stream takes.
 std::string converted_nothing(const std::string& shown) {
-  return lines(screen + "    " + shown +
-               (shift_jis() ? test::converting_sjis : " を PC-VAN 形式に変換中") + "Ok\n\n    0" +
-               (shift_jis() ? test::converted_sjis : " 件を変換しました") + "\n");
+  return lines(screen + "    " + shown + text(morlex::texts::converting) + "Ok\n\n    0" +
+               text(morlex::texts::converted) + "\n");
 }
 
 // 記録 in UTF-8 and in Shift-JIS, and 😀 (U+1F600), which code page 932 has not.
