@@ -25,9 +25,11 @@
 // --help and --version answer as on the other builds, with status 0 and no screen; any other
 // argument that begins with "-" or "/" is a switch.
 #include <gtest/gtest.h>
+#include <iconv.h>
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -762,6 +764,62 @@ Cases path_spellings() {
 }
 
 // ---------------------------------------------------------------------------------------------
+// The package
+
+const char* program_dir();
+
+// The files of the DOS package, unpacked, by name.
+std::map<std::string, std::string> package_files() {
+  const std::string zip =
+      std::string(program_dir()) + "/morlex-quentar-" + PACKAGE_VERSION + "-dos.zip";
+  test::TempDir dir;
+  const std::string command =
+      "cd '" + dir.path() + "' && '" + CMAKE_COMMAND + "' -E tar xf '" + zip + "'";
+  if (std::system(command.c_str()) != 0) throw std::runtime_error(command + " failed");
+  std::map<std::string, std::string> files;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+    files[entry.path().filename().string()] = test::read_file(entry.path().string());
+  return files;
+}
+
+// `bytes` of code page 932 in UTF-8, as iconv converts them; "" when they are no code page 932.
+std::string utf8_of_cp932(const std::string& bytes) {
+  const iconv_t cd = iconv_open("UTF-8", "CP932");
+  if (cd == reinterpret_cast<iconv_t>(-1)) throw std::runtime_error("iconv has no CP932");
+  std::string out(bytes.size() * 3 + 16, '\0');
+  char* in = const_cast<char*>(bytes.data());
+  std::size_t in_left = bytes.size();
+  char* to = out.data();
+  std::size_t out_left = out.size();
+  const std::size_t done = iconv(cd, &in, &in_left, &to, &out_left);
+  iconv_close(cd);
+  if (done == static_cast<std::size_t>(-1) || in_left != 0) return "";
+  out.resize(out.size() - out_left);
+  return out;
+}
+
+// The day's batch file of the package, run as the README says on the examples' session: the
+// capture log is converted and kept as CAPTURE.OLD. The line that starts the reader names a
+// command that is not there, which DOS reports and goes on from. A batch file that a batch
+// file calls writes its screen on the console, not into SCREEN.TXT.
+Cases package_batch() {
+  const std::string capture = source_file(examples + "/capture.log");
+  Files files;
+  for (const auto& [name, bytes] : package_files()) files.push_back({name, bytes});
+  files.push_back({"CAPTURE.LOG", capture});
+  Case c{"DOSDAY.BAT on the examples' session",
+         {"call DOSDAY", files},
+         "",
+         0,
+         {{"PCVAN.LOG",
+           linux_morlex({"capture.log", "out.log"}, {{"capture.log", capture}}, "out.log")},
+          {"CAPTURE.OLD", capture}},
+         {"CAPTURE.LOG"}};
+  c.check = [](const dos::Outcome&) {};
+  return {c};
+}
+
+// ---------------------------------------------------------------------------------------------
 
 // Builds every group's cases and runs them all in DOSBox before the first test.
 class DosRuns : public ::testing::Environment {
@@ -781,6 +839,7 @@ class DosRuns : public ::testing::Environment {
     g["help and version"] = help_and_version();
     g["path spellings"] = path_spellings();
     g["console variables"] = console_variables();
+    g["package"] = package_batch();
 
     std::vector<dos::Run> runs;
     for (const auto& [name, cases] : g)
@@ -817,5 +876,66 @@ TEST(DosQuentar, DiskFull) { check_group("quentar disk full"); }
 TEST(DosPrograms, HelpAndVersion) { check_group("help and version"); }
 TEST(DosPrograms, EveryPathSpellingNamesItsDirectory) { check_group("path spellings"); }
 TEST(DosPrograms, NoColorAndDumbTerminal) { check_group("console variables"); }
+
+// The package holds the two programs as the build made them, the day's batch file and the
+// sample settings file as examples/ has them, and the three texts, each name an 8.3 name in
+// capitals.
+TEST(DosPackage, HoldsTheProgramsTheExamplesAndTheTexts) {
+  if (program_dir() == nullptr) GTEST_SKIP() << "DOS_PROGRAM_DIR names no directory";
+  const auto files = package_files();
+  std::vector<std::string> names;
+  for (const auto& [name, bytes] : files) names.push_back(name);
+  EXPECT_EQ(names,
+            (std::vector<std::string>{"DOSDAY.BAT", "ENGLISH.TXT", "LICENSE.TXT", "MORLEX.EXE",
+                                      "QUENTAR.CFG", "QUENTAR.EXE", "README.TXT"}));
+  const std::string dir = program_dir();
+  for (const char* exe : {"MORLEX.EXE", "QUENTAR.EXE"}) {
+    SCOPED_TRACE(exe);
+    EXPECT_TRUE(files.at(exe) == test::read_file(dir + "/" + exe));
+  }
+  for (const char* example : {"DOSDAY.BAT", "QUENTAR.CFG"}) {
+    SCOPED_TRACE(example);
+    EXPECT_BYTES(source_file(examples + "/" + example), files.at(example));
+  }
+}
+
+// Each text is code page 932 with CR LF line ends and no line wider than an 80-column screen
+// leaves room for: README.TXT is the tree's Japanese text, LICENSE.TXT the licence, ENGLISH.TXT
+// ASCII and begins with its title.
+TEST(DosPackage, TextsAreShiftJisWithCrLfLineEnds) {
+  if (program_dir() == nullptr) GTEST_SKIP() << "DOS_PROGRAM_DIR names no directory";
+  const auto files = package_files();
+  const auto lf_form = [](std::string text) {
+    for (std::size_t at; (at = text.find("\r\n")) != std::string::npos;) text.erase(at, 1);
+    return text;
+  };
+  for (const char* name : {"README.TXT", "ENGLISH.TXT", "LICENSE.TXT"}) {
+    SCOPED_TRACE(name);
+    const std::string& text = files.at(name);
+    ASSERT_FALSE(text.empty());
+    EXPECT_EQ(text.substr(text.size() - 2), crlf);
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      if (text[i] == '\n') {
+        EXPECT_TRUE(i > 0 && text[i - 1] == '\r') << "a line feed without CR at " << i;
+        EXPECT_LE(i - start, 80u) << "a line of " << i - 1 - start << " bytes at " << start;
+        start = i + 1;
+      } else if (text[i] == '\r') {
+        EXPECT_TRUE(i + 1 < text.size() && text[i + 1] == '\n') << "a CR alone at " << i;
+      }
+    }
+    EXPECT_NE(utf8_of_cp932(text), "");
+  }
+  EXPECT_EQ(lf_form(utf8_of_cp932(files.at("README.TXT"))),
+            test::read_file(std::string(PROJECT_SOURCE_DIR) + "/common/dos/package/README-ja.txt"));
+  EXPECT_EQ(lf_form(utf8_of_cp932(files.at("LICENSE.TXT"))),
+            test::read_file(std::string(PROJECT_SOURCE_DIR) + "/LICENSE"));
+  const std::string& english = files.at("ENGLISH.TXT");
+  EXPECT_TRUE(std::all_of(english.begin(), english.end(),
+                          [](char c) { return static_cast<unsigned char>(c) < 0x80; }));
+  EXPECT_EQ(english.rfind("MORLEX.EXE and QUENTAR.EXE on MS-DOS\r\n", 0), 0u);
+}
+
+TEST(DosPackage, DayBatchFileConvertsAndKeepsTheCaptureLog) { check_group("package"); }
 
 }  // namespace
