@@ -8,14 +8,15 @@
 #include "common/text_input.h"
 #include "common/texts.h"
 #include "common/transcode.h"
+#include "tests/host_screens.h"
 #include "tests/test_util.h"
 
 namespace {
 
 using common::Cp932Source;
 
-// 〓, which stands for what code page 932 cannot hold.
-const std::string geta(common::texts::geta.cp932);
+// The host's screens and 〓 in code page 932.
+using namespace test::host;
 
 // Gives its bytes one at a time, as a slow pipe may: every character is cut by a read.
 class OneByteSource final : public common::ByteSource {

@@ -10,6 +10,7 @@
 #include "common/texts.h"
 #include "morlex/texts.h"
 #include "tests/e2e/morlex_output.h"
+#include "tests/host_screens.h"
 #include "tests/test_util.h"
 
 namespace {
@@ -23,15 +24,8 @@ std::string to_utf8(const std::string& cp932) {
   return utf8.value_or("");
 }
 
-// morlex's host screens in code page 932.
-const std::string down_triangle(morlex::texts::down_triangle.cp932);
-const std::string new_message_heading(morlex::texts::new_message_heading.cp932);
-const std::string read_prompt(morlex::texts::read_prompt.cp932);
-const std::string telegram_notice(morlex::texts::telegram_notice.cp932);
-const std::string delete_prompt(morlex::texts::delete_prompt.cp932);
-const std::string none_notice(morlex::texts::none_notice.cp932);
-// 〓, which stands for what code page 932 cannot hold.
-const std::string geta(common::texts::geta.cp932);
+// morlex's host screens and 〓, in code page 932.
+using namespace test::host;
 
 // What one run left: the output file's bytes after what it held, both streams, the status.
 struct MorlexRun {
