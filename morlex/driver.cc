@@ -148,7 +148,7 @@ int end_run(Console& console, const common::RunEnd& end) {
 int run(const std::vector<std::string>& args, common::StandardStreams& streams) {
   // -c leaves the new-message lists out; -v reports what was left out.
   const common::CommandLine command =
-      common::parse_command_line(args, {"cv", !common::slash_separates_directories(), true});
+      common::parse_command_line(args, {"cv", !common::slash_separates_directories(), true, true});
   Console console(streams.setup(command.outfile));
   if (command.has('v')) console.report_left_out();
   if (command.action == common::CommandLine::Action::help) {
