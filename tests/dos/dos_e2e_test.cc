@@ -457,9 +457,12 @@ Cases quentar_conversions() {
 Cases quentar_refusals() {
   const std::string post = "Hello" + crlf + "body" + crlf;
   Cases cases;
-  const std::vector<std::string> made = {"SCRIPT.TXT", "-c", "-C"};
-  for (const std::string tail : {"", " FREE1.TXT", " FREE1.TXT SCRIPT.TXT EXTRA", " FREE1.TXT -c",
-                                 " -C SCRIPT.TXT", " FREE1.TXT /c", " /c SCRIPT.TXT"}) {
+  const std::vector<std::string> made = {"SCRIPT.TXT", "-c", "-C", "-V"};
+  // quentar's one switch is -v, which "/v" is too; a script file that is a switch in the wrong
+  // place gives the usage text, as one path alone does.
+  for (const std::string tail :
+       {"", " FREE1.TXT", " FREE1.TXT SCRIPT.TXT EXTRA", " FREE1.TXT -c", " -C SCRIPT.TXT",
+        " FREE1.TXT /v", " FREE1.TXT -V", " /v SCRIPT.TXT"}) {
     cases.push_back({"usage for \"" + tail + "\"",
                      {"QUENTAR" + tail, {{"FREE1.TXT", post}, {"QUENTAR.CFG", settings}}},
                      quentar_usage,
@@ -477,6 +480,13 @@ Cases quentar_refusals() {
   }
   cases.push_back({"a reply file that is not there",
                    {"QUENTAR FREE9.TXT SCRIPT.TXT", {{"QUENTAR.CFG", settings}}},
+                   fatal("Cannot open file !"),
+                   1,
+                   {},
+                   {"SCRIPT.TXT"}});
+  // Any other first argument that begins with "/" is the reply file's path: here C:\C.
+  cases.push_back({"/c as the reply file",
+                   {"QUENTAR /c SCRIPT.TXT", {{"FREE1.TXT", post}, {"QUENTAR.CFG", settings}}},
                    fatal("Cannot open file !"),
                    1,
                    {},
@@ -650,7 +660,8 @@ Cases console_variables() {
 // there (NODIR, or a drive that is not there). Both programs must take each spelling as the
 // directory it names, for the output and the input alike: a file in a directory that is there
 // is read or made there; an output in one that is not gives the usage text and makes nothing,
-// an input there "Cannot open file !".
+// an input there "Cannot open file !". A path that begins with "/" is a path where it cannot be
+// a switch; in morlex's first place it is one (a letter that is not morlex's: the usage text).
 struct Spelling {
   std::string prefix;
   bool there;
@@ -671,6 +682,7 @@ const std::vector<Spelling> directory_spellings = {
     {"\\{dir}\\SUB\\", true},
     {"..\\{dir}\\SUB\\", true},
     {"../{dir}/SUB/", true},
+    {"/{dir}/SUB/", true},
     {"NODIR\\", false},
     {"NODIR/", false},
     {"C:NODIR\\", false},
@@ -684,6 +696,7 @@ const std::vector<Spelling> directory_spellings = {
     {"C:\\{dir}\\NODIR\\", false},
     {"C:/{dir}/NODIR/", false},
     {"\\{dir}\\NODIR\\", false},
+    {"/{dir}/NODIR/", false},
     {"B:\\", false},
     {"B:", false},
 };
@@ -730,9 +743,16 @@ Cases path_spellings() {
              d.there ? 0 : 1,
              d.there ? Files{{"PCVAN.LOG", pcvan_log}} : Files{},
              d.there ? std::vector<std::string>{} : std::vector<std::string>{"PCVAN.LOG"}};
-    log.check = [p, there = d.there](const dos::Outcome& outcome) {
-      EXPECT_BYTES(there ? morlex_success(with_run_dir(p, outcome) + "CAPTURE.LOG", 9)
-                         : title_bar + fatal("Cannot open file !"),
+    const bool a_switch = p[0] == '/';
+    if (a_switch) {
+      log.status = 1;
+      log.expect_files = {};
+      log.absent = {"PCVAN.LOG"};
+    }
+    log.check = [p, there = d.there, a_switch](const dos::Outcome& outcome) {
+      EXPECT_BYTES(a_switch ? title_bar + morlex_usage
+                   : there  ? morlex_success(with_run_dir(p, outcome) + "CAPTURE.LOG", 9)
+                            : title_bar + fatal("Cannot open file !"),
                    outcome.screen);
     };
     cases.push_back(log);
