@@ -16,6 +16,9 @@ enum FatalMessage : int {
   cannot_write = 4,
   cannot_cut_back = 5,  // a write failed and its part of an item could not be taken back
   bad_encoding = 6,     // ZEMRA_INPUT_ENCODING names no encoding morlex reads
+  no_mailboxes = 7,     // -m or -u in a build without mailboxes (MS-DOS)
+  not_an_mbox = 8,      // -m to a file that holds something else than an mbox
+  no_utf8 = 9,          // -m where the system has no converter from code page 932 to UTF-8
 };
 
 // The texts by index, without the indent and colours that the console gives them.
@@ -28,8 +31,11 @@ inline constexpr std::string_view fatal_texts[] = {
     // writing failed, and the part of an item written could not be cut off again
     "Cannot write file !\n    The part-written item could not be cut off.",
     "ZEMRA_INPUT_ENCODING is neither utf-8 nor cp932.",
+    "-m and -u are not in the MS-DOS programs.",
+    "The output file is not an mbox: it does not begin with \"From \".",
+    "The system cannot convert Shift-JIS to UTF-8.",
 };
-static_assert(std::size(fatal_texts) == bad_encoding + 1);
+static_assert(std::size(fatal_texts) == no_utf8 + 1);
 
 // A failed write ends the run with 255, every other fatal message with 1.
 constexpr int fatal_status(int index) {

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "morlex/header_writer.h"
+#include "morlex/item_sink.h"
 #include "morlex/messages.h"
 #include "morlex/texts.h"
 
@@ -172,12 +173,16 @@ void ItemBody::write_item_body(common::TextWriter& writer) {
   clear();
 }
 
+std::string_view subject_text(std::string_view subject_line) {
+  const std::string_view rest =
+      subject_line.size() > subject_start ? subject_line.substr(subject_start) : std::string_view();
+  return common::without_newline(rest);
+}
+
 void build_title_line(std::string_view subject_line, std::string_view name, TitleLine& title) {
   std::array<char, title_bytes> bytes;
   bytes.fill(' ');
-  const std::string_view rest =
-      subject_line.size() > subject_start ? subject_line.substr(subject_start) : std::string_view();
-  const std::string_view subject = common::without_newline(rest);
+  const std::string_view subject = subject_text(subject_line);
   copy_field_bytes(bytes.data(), subject.data(), std::min(subject.size(), title_bytes));
 
   // Walk the subject by characters to byte 39. A double-byte character that begins there
@@ -295,6 +300,23 @@ void HeadlineHeaders::write(common::TextWriter& log, std::string_view title_line
                                 HeaderText::padding_slack);
   std::memcpy(to, top_.data(), top_size_);
   log.add_written(top_size_ + put_board_rest(to + top_size_, title_line));
+}
+
+std::size_t put_board_header(char* to, const BoardHeader& header) {
+  std::array<char, 12> digits;
+  const std::size_t top = put_board_top(to, board_top_fields(header, digits));
+  return top + put_board_rest(to + top, header.title_line);
+}
+
+std::size_t put_mail_header(char* to, const MailHeader& header) {
+  HeaderText writer(to);
+  put<mail_header>(writer, mail_header_fields(header));
+  return writer.size();
+}
+
+std::size_t HeadlineHeaders::put(char* to, std::string_view title_line) const {
+  std::memcpy(to, top_.data(), top_size_);
+  return top_size_ + put_board_rest(to + top_size_, title_line);
 }
 
 void write_mail_header(common::TextWriter& log, const MailHeader& header) {

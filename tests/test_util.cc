@@ -203,7 +203,8 @@ void open_terminal(int& master, int& slave) {
 
 int start_program(const std::string& program, const std::vector<std::string>& args,
                   const std::string& dir, const StartOptions& options) {
-  std::vector<std::string> argv_strings = command_for(program);
+  std::vector<std::string> argv_strings =
+      options.of_this_system ? std::vector<std::string>{program} : command_for(program);
   argv_strings.insert(argv_strings.end(), args.begin(), args.end());
   std::vector<char*> argv;
   for (auto& s : argv_strings) argv.push_back(s.data());
@@ -211,7 +212,7 @@ int start_program(const std::string& program, const std::vector<std::string>& ar
 
   std::vector<std::string> env_strings{"LC_ALL=" + options.locale, "PATH=/usr/bin:/bin"};
   env_strings.insert(env_strings.end(), options.environment.begin(), options.environment.end());
-  if (windows_programs()) {
+  if (windows_programs() && !options.of_this_system) {
     // The launcher finds its prefix and settings through these.
     for (char** e = environ; *e != nullptr; ++e) {
       const std::string_view var = *e;
@@ -303,6 +304,7 @@ RunResult run_program(const std::string& program, const std::vector<std::string>
   start.locale = options.locale;
   start.file_size_limit = options.file_size_limit;
   start.environment = options.environment;
+  start.of_this_system = options.of_this_system;
   const int pid = start_program(program, args, dir, start);
 
   RunResult result;
@@ -318,7 +320,7 @@ RunResult run_program(const std::string& program, const std::vector<std::string>
   }
   read_all(readers);
   result.status = wait_program(pid).status;
-  if (windows_programs()) {
+  if (windows_programs() && !options.of_this_system) {
     if (out[0] >= 0 && !options.output_is_file_form) result.out = console_lines(result.out);
     if (err[0] >= 0) result.err = console_lines(result.err);
   }

@@ -84,6 +84,9 @@ struct RunOptions {
   // Standard output carries the bytes of a PC-VAN log or script ("-" as the output), not
   // console texts: they are handed back as they came, on every system.
   bool output_is_file_form = false;
+  // `program` is a program of this system (a reader of what the programs wrote), started as
+  // it is also where the Windows programs are tested.
+  bool of_this_system = false;
 };
 
 // Runs `program` with `args` in directory `dir`, with LC_ALL set to `options.locale`, PATH to
@@ -129,6 +132,7 @@ struct StartOptions {
   std::string locale = "C";
   std::optional<std::uint64_t> file_size_limit;
   std::vector<std::string> environment;  // as RunOptions::environment
+  bool of_this_system = false;           // as RunOptions::of_this_system
 };
 
 // Starts `program` as run_program does, without waiting for it. The signals that end a program

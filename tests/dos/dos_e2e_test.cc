@@ -276,6 +276,15 @@ Cases morlex_command_line() {
                      {{"IN.LOG", capture}},
                      {"OUT.LOG"}});
   }
+  // This build has no mailboxes: -m and -u, in any form, end the run before any output is made.
+  for (const std::string switches : {"-m", "/u", "-cmuv", "/M"}) {
+    cases.push_back({"no mailboxes for " + switches,
+                     {"MORLEX " + switches + " IN.LOG OUT.LOG", {{"IN.LOG", capture}}},
+                     title_bar + fatal("-m and -u are not in the MS-DOS programs."),
+                     1,
+                     {{"IN.LOG", capture}},
+                     {"OUT.LOG"}});
+  }
   cases.push_back({"a capture log that is not there",
                    {"MORLEX MISSING.LOG OUT.LOG", {}},
                    title_bar + fatal("Cannot open file !"),
