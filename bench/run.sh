@@ -387,6 +387,13 @@ mail_goal() {
   }')
   echo "  $line"
   goal_lines+=("$1, $line")
+  # The same figure of each other build, which no goal judges.
+  local mark
+  for mark in "${against_marks[@]}"; do
+    awk -v r="$(ratio_of "$mark: morlex -m" "$mark: morlex")" -v mark="$mark" 'BEGIN {
+      if (r != "-") printf "  %s: morlex -m: time/morlex %.2f\n", mark, r
+    }'
+  done
 }
 # The goal of -m for the capture logs of 256 MiB and more: mail_goal_of_size TABLE BYTES.
 mail_goal_of_size() {
@@ -439,6 +446,7 @@ time_capture_log() {
     mark=${against_marks[i]}
     add_row "$mark: morlex" "$scratch" /dev/null /dev/null "$other" "$log" "$out"
     add_row "$mark: morlex -c" "$scratch" /dev/null /dev/null "$other" -c "$log" "$out"
+    add_row "$mark: morlex -m" "$scratch" /dev/null /dev/null "$other" -m "$log" "$out"
     add_one_core_row "$mark: morlex, one core" "$scratch" /dev/null /dev/null \
       "$other" "$log" "$out"
   done
