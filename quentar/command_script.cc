@@ -8,6 +8,7 @@
 
 #include "common/fatal.h"
 #include "common/line.h"
+#include "common/sjis.h"
 #include "common/text_reader.h"
 #include "quentar/line_tests.h"
 #include "quentar/messages.h"
@@ -55,6 +56,7 @@ class ScriptComposer {
   bool write_header(ReplyKind kind);
   bool write_board_command(char letter, std::string_view carried);
   bool write_mail_title();
+  std::string_view title_of(std::string_view line);
   bool write_text(std::string_view text);
   bool write_piece(const common::Line& piece);
   bool write_plain_lines();
@@ -210,7 +212,8 @@ bool ScriptComposer::write_header(ReplyKind kind) {
     case ReplyKind::new_post: {
       if (line_1.find(';') != std::string_view::npos) return refuse({title_splits_command});
       if (!is_typed_text(line_1)) return refuse({control_character, line_number_});
-      return write_board_command('w', line_1);
+      const std::string_view title = title_of(line_1);
+      return write_board_command('w', title) && write_text(line_1.substr(title.size()));
     }
     case ReplyKind::reply: {
       const std::string_view number = reply_number(line_1);
@@ -239,11 +242,23 @@ bool ScriptComposer::write_header(ReplyKind kind) {
 bool ScriptComposer::write_mail_title() {
   if (!read_line() && !going()) return false;
   if (!read_line() && !going()) return false;
-  std::string title(common::without_newline(reply_line_.view()));
-  if (title == end_of_message) return refuse({line_ends_message, line_number_});
-  if (!is_typed_text(title)) return refuse({control_character, line_number_});
+  const std::string_view line = common::without_newline(reply_line_.view());
+  if (line == end_of_message) return refuse({line_ends_message, line_number_});
+  if (!is_typed_text(line)) return refuse({control_character, line_number_});
+  std::string title(title_of(line));
+  const std::size_t carried = title.size();
   title += "\ny\n";
-  return write_text(title);
+  return write_text(title) && write_text(line.substr(carried));
+}
+
+// A title is a line of the reply file up to 80 bytes, one read's worth; a longer line goes on
+// in the body. When the 80 bytes end in the first byte of a double-byte character, the title
+// ends before it, and the character begins the body whole: cut in two, its first byte would
+// stand before the ";" or the line end that follows the title, and a host that reads Shift-JIS
+// could take the two together.
+std::string_view ScriptComposer::title_of(std::string_view line) {
+  if (line.size() < common::max_line_bytes) return line;
+  return line.substr(0, common::sjis::whole_characters(line));
 }
 
 bool ScriptComposer::write_text(std::string_view text) {
