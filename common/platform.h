@@ -41,6 +41,8 @@ class InputFile : public ByteSource {
   // False for a pipe or a terminal, which is read once as its bytes come: seek() then fails,
   // and a reader that goes back to a mark reads it through a RereadableSource.
   virtual bool can_seek() const = 0;
+  // Why a read or a seek failed, in the system's words; empty when it gave none (MS-DOS).
+  virtual std::string reason() const { return {}; }
 };
 
 // Why a file could not be opened: the system's reason, in its own words; or that another
@@ -48,6 +50,9 @@ class InputFile : public ByteSource {
 struct OpenFailure {
   std::string why;
   bool in_use = false;
+  // The file is not there (nor, for a file to be made, its directory); where the system does
+  // not say so, false.
+  bool missing = false;
 };
 
 // An output file (PC-VAN log, command script) opened for appending; created when missing.
@@ -78,6 +83,12 @@ class AppendFile : public ByteSink {
   // Called once when begin_write() has waited a second for another run's lock and waits on;
   // `waiting` must outlive the writes.
   virtual void on_long_wait(FunctionRef<void()> waiting) { (void)waiting; }
+  // The lock that begin_write() takes could not be had (the system has no locks left, or saw
+  // a deadlock): nothing was written since, and the writes fail until end_write().
+  virtual bool lock_failed() const { return false; }
+  // Why the last lock, write, cut or close of the file failed, in the system's words; empty
+  // when it gave none (MS-DOS).
+  virtual std::string reason() const { return {}; }
 };
 
 // The program's arguments, the program's name first, as the paths of this system's files are
@@ -109,10 +120,12 @@ struct ScratchFailure {
 };
 // An unnamed temporary file in the system's place for them ($TMPDIR, else /tmp; on Windows
 // the user's temporary directory); null when none can be made, and then `failure` says why.
+// A write or read of the file that fails later (its file system full) says why there too, so
+// `failure` must outlive the file.
 std::unique_ptr<ScratchFile> open_scratch_file(ScratchFailure& failure);
 inline std::unique_ptr<ScratchFile> open_scratch_file() {
-  ScratchFailure failure;
-  return open_scratch_file(failure);
+  static ScratchFailure untold;
+  return open_scratch_file(untold);
 }
 
 // Sets, once at the start of a program, how it meets the signals that end it (an interrupt, a

@@ -61,14 +61,17 @@ common::RunEnd open_and_convert(const common::CommandLine& command,
     return common::RunEnd::of({cannot_open, 0, shown_out, common::reason_of(failure)});
   }
   if (!pcvan_log) return common::RunEnd::usage(shown_out, common::reason_of(failure));
-  // Appending to the file being read would read back what is appended.
-  if (common::same_file(*capture_log, *pcvan_log)) return common::RunEnd::usage();
+  // Appending to the file being read would read back what is appended. A PC-VAN log made
+  // here is looked at again as made: another program may have put a link in its place.
+  const auto same = [&] { return common::same_file(*capture_log, *pcvan_log); };
+  if (same()) return common::RunEnd::usage(shown_out, std::string(same_as_capture_log));
   if (common::lacks_disk_space(capture_log->size(), pcvan_log->free_bytes())) {
     return common::RunEnd::of({disk_full});
   }
   if (!pcvan_log->create(&failure)) {
     return common::RunEnd::usage(shown_out, common::reason_of(failure));
   }
+  if (same()) return common::RunEnd::usage(shown_out, std::string(same_as_capture_log));
   const auto show_waiting = [&] { console.show_waiting(shown_out); };
   pcvan_log->on_long_wait(show_waiting);
   // A capture log from a pipe cannot seek: what a telegram frame's skip may read again is kept,
@@ -83,10 +86,20 @@ common::RunEnd open_and_convert(const common::CommandLine& command,
   console.watch_input(input);
   common::RunEnd end = convert(shown_in, input.source(), *pcvan_log, !command.has('c'), console,
                                default_line_allocator(), !capture_log->can_seek());
-  if (end.kind == common::RunEnd::Kind::fatal && end.fatal.index == cannot_read &&
-      !scratch_failure.why.empty()) {
-    end.fatal.path = scratch_failure.directory;
-    end.fatal.reason = scratch_failure.why;
+  // The reason names the file it concerns: the temporary file's directory, or the capture log.
+  if (end.kind == common::RunEnd::Kind::fatal && end.fatal.index == cannot_read) {
+    if (!scratch_failure.why.empty()) {
+      end.fatal.path = scratch_failure.directory;
+      end.fatal.reason = scratch_failure.why;
+    } else if (capture_log->failed()) {
+      end.fatal.path = shown_in;
+      end.fatal.reason = capture_log->reason();
+    }
+  }
+  if (end.kind == common::RunEnd::Kind::fatal &&
+      (end.fatal.index == cannot_write || end.fatal.index == cannot_cut_back ||
+       end.fatal.index == cannot_lock)) {
+    end.fatal.path = shown_out;
   }
   return end;
 }
@@ -102,19 +115,22 @@ common::RunEnd convert(const std::string& infile, common::ByteSource& capture_lo
   if (console.on_terminal()) conversion.keep_up(pace, input_may_stall);
   conversion.run();
   conversion.flush();
+  // A failed write or close carries the system's reason, for the PC-VAN log's name.
   switch (conversion.failure()) {
     case common::Failure::none:
       break;
     case common::Failure::read:
       return common::RunEnd::of({cannot_read});
     case common::Failure::write:
-      return common::RunEnd::of({cannot_write});
+      if (pcvan_log.lock_failed())
+        return common::RunEnd::of({cannot_lock, 0, "", pcvan_log.reason()});
+      return common::RunEnd::of({cannot_write, 0, "", pcvan_log.reason()});
     case common::Failure::write_part_left:
-      return common::RunEnd::of({cannot_cut_back});
+      return common::RunEnd::of({cannot_cut_back, 0, "", pcvan_log.reason()});
     case common::Failure::out_of_memory:
       return common::RunEnd::of({out_of_memory});
   }
-  if (!pcvan_log.close()) return common::RunEnd::of({cannot_write});
+  if (!pcvan_log.close()) return common::RunEnd::of({cannot_write, 0, "", pcvan_log.reason()});
   console.show_closing(conversion.converted_count());
   return {};
 }

@@ -16,6 +16,7 @@ enum FatalMessage : int {
   cannot_write = 4,
   cannot_cut_back = 5,  // a write failed and its part of an item could not be taken back
   bad_encoding = 6,     // ZEMRA_INPUT_ENCODING names no encoding morlex reads
+  cannot_lock = 7,      // the lock on the PC-VAN log cannot be had; nothing of the group written
 };
 
 // The texts by index, without the indent and colours that the console gives them.
@@ -28,8 +29,12 @@ inline constexpr std::string_view fatal_texts[] = {
     // writing failed, and the part of an item written could not be cut off again
     "Cannot write file !\n    The part-written item could not be cut off.",
     "ZEMRA_INPUT_ENCODING is neither utf-8 nor cp932.",
+    "Cannot lock file !",
 };
-static_assert(std::size(fatal_texts) == bad_encoding + 1);
+static_assert(std::size(fatal_texts) == cannot_lock + 1);
+
+// The reason after the usage text for a PC-VAN log that is the capture log.
+inline constexpr std::string_view same_as_capture_log = "The same file as the capture log";
 
 // A failed write ends the run with 255, every other fatal message with 1.
 constexpr int fatal_status(int index) {

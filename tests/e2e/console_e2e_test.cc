@@ -181,15 +181,17 @@ TEST(Console, ErrorsGoToStandardErrorWhateverEachStreamIs) {
     GTEST_SKIP() << "Wine draws a console of its own on a terminal; /proc/self/mem is Linux's";
   }
   const std::string converting = test::converting("/proc/self/mem");
+  // Reading /proc/self/mem from its start reads unmapped memory.
+  const std::string read_error = test::reason("morlex", "/proc/self/mem", "Input/output error");
   // clang-format off
   run_cases({
       {"morlex, output on a terminal", morlex, {"/proc/self/mem", "out.log"},
        Streams::terminal_output, xterm,
        terminal_screen(true) + std::string(esc_yellow) + converting + std::string(esc_reset) + "\n",
-       test::fatal("Cannot read file !"), 1},
+       test::fatal("Cannot read file !") + read_error, 1},
       {"morlex, errors on a terminal", morlex, {"/proc/self/mem", "out.log"},
        Streams::terminal_errors, xterm, test::screen() + converting + "\n",
-       terminal_fatal("Cannot read file !"), 1},
+       terminal_fatal("Cannot read file !") + read_error, 1},
       {"morlex usage, output on a terminal", morlex, {"m.log", "-c"}, Streams::terminal_output,
        xterm, terminal_screen(true), morlex_usage, 1},
       {"quentar, errors on a terminal", quentar, {"OTHER1.TXT", "OUT.TXT"},

@@ -73,7 +73,9 @@ TEST(MorlexFaults, PcvanLogOnAFullDeviceCannotBeWritten) {
   const auto result = test::run_program(morlex, {"in.log", "/dev/full"}, dir.path());
   // The converting line is ended on standard output before the message goes to standard error.
   EXPECT_BYTES(screen() + converting("in.log") + ".\n", result.out);
-  EXPECT_BYTES(fatal("Cannot write file !"), result.err);
+  EXPECT_BYTES(
+      fatal("Cannot write file !") + test::reason("morlex", "/dev/full", "No space left on device"),
+      test::reasons_hidden(result.err));
   EXPECT_EQ(result.status, 255);
 }
 
@@ -104,7 +106,8 @@ TEST(MorlexFaults, PcvanLogThatFillsPartWayKeepsOnlyWholeItems) {
   const std::size_t room = 150000;
   const auto result =
       test::run_program(morlex, {"in.log", "out.log"}, dir.path(), "C", earlier.size() + room);
-  EXPECT_BYTES(fatal("Cannot write file !"), result.err);
+  EXPECT_BYTES(fatal("Cannot write file !") + test::reason("morlex", "out.log", "File too large"),
+               test::reasons_hidden(result.err));
   EXPECT_EQ(result.out.find("Ok\n"), std::string::npos);
   EXPECT_EQ(result.status, 255);
 
@@ -125,7 +128,8 @@ TEST(MorlexFaults, ReadErrorIsFatalNotTheEnd) {
   const std::string unreadable = test::unreadable_file();
   const auto result = test::run_program(morlex, {unreadable, "out.log"}, dir.path());
   EXPECT_BYTES(screen() + converting(unreadable) + "\n", result.out);
-  EXPECT_BYTES(fatal("Cannot read file !"), result.err);
+  EXPECT_BYTES(fatal("Cannot read file !") + test::reason("morlex", unreadable, "Invalid argument"),
+               test::reasons_hidden(result.err));
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(test::read_file(dir.file("out.log")), earlier);
 }

@@ -164,7 +164,8 @@ TEST(MorlexFiles, PcvanLogThatIsTheCaptureLogIsRefused) {
     SCOPED_TRACE(out);
     const auto result = test::run_program(morlex, {"in.log", out}, dir.path());
     EXPECT_BYTES(screen(), result.out);
-    EXPECT_BYTES(usage(), result.err);
+    EXPECT_BYTES(usage() + test::reason("morlex", out, "The same file as the capture log"),
+                 test::reasons_hidden(result.err));
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(test::read_file(dir.file("in.log")), "Message #1 from: A B\r\n");
   }

@@ -118,15 +118,25 @@ TEST(QuentarFiles, OutputInAMissingDirectoryOrADirectoryGivesTheUsageText) {
   }
 }
 
-TEST(QuentarFiles, OutputThatIsTheReplyFileIsRefused) {
+// An output that is a file the run reads, by its name or by another link to it, is refused
+// with the usage text and the reason; neither file changes.
+TEST(QuentarFiles, OutputThatIsTheReplyFileOrTheSettingsFileIsRefused) {
   Member m;
   ASSERT_EQ(::link(m.dir.file("POST1.TXT").c_str(), m.dir.file("ALIAS.TXT").c_str()), 0);
-  for (const std::string out : {"POST1.TXT", "ALIAS.TXT"}) {
+  ASSERT_EQ(::link(m.dir.file("QUENTAR.CFG").c_str(), m.dir.file("CFG.TXT").c_str()), 0);
+  const std::pair<std::string, std::string> rows[] = {
+      {"POST1.TXT", "The same file as the reply file"},
+      {"ALIAS.TXT", "The same file as the reply file"},
+      {"QUENTAR.CFG", "The same file as the settings file"},
+      {"CFG.TXT", "The same file as the settings file"},
+  };
+  for (const auto& [out, why] : rows) {
     SCOPED_TRACE(out);
     const auto result = m.run({"POST1.TXT", out});
-    EXPECT_BYTES(usage(), result.err);
+    EXPECT_BYTES(usage() + test::reason("quentar", out, why), test::reasons_hidden(result.err));
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(test::read_file(m.dir.file("POST1.TXT")), "hello\r\nbody\r\n");
+    EXPECT_EQ(test::read_file(m.dir.file("QUENTAR.CFG")), settings);
   }
 }
 
@@ -189,7 +199,8 @@ TEST(QuentarFiles, RefusedReplyFileLeavesTheOutputAsItWas) {
   }
 }
 
-// The reply file, then the settings file (a link to it) cannot be read.
+// The reply file, then the settings file (a link to it) cannot be read: the kernel refuses
+// to read a namespace file (EINVAL), and the reason line names the file.
 TEST(QuentarFiles, ReadErrorIsFatalNotTheEnd) {
   Member m;
   const std::string unreadable = test::unreadable_file();
@@ -197,14 +208,18 @@ TEST(QuentarFiles, ReadErrorIsFatalNotTheEnd) {
   test::write_file(m.dir.file("QUENTAR.CFG"), "mnt\t01\r\nPOST\t02\r\n");
   auto result = m.run({unreadable, "OUT.TXT"});
   EXPECT_BYTES(converting + "\n", result.out);
-  EXPECT_BYTES(fatal("Cannot read file !"), result.err);
+  EXPECT_BYTES(
+      fatal("Cannot read file !") + test::reason("quentar", unreadable, "Invalid argument"),
+      test::reasons_hidden(result.err));
   EXPECT_EQ(result.status, 1);
 
   ::unlink(m.dir.file("QUENTAR.CFG").c_str());
   ASSERT_EQ(::symlink("/proc/self/ns/mnt", m.dir.file("QUENTAR.CFG").c_str()), 0);
   result = m.run({"POST1.TXT", "OUT.TXT"});
   EXPECT_BYTES("", result.out);
-  EXPECT_BYTES(fatal("Cannot read file !"), result.err);
+  EXPECT_BYTES(
+      fatal("Cannot read file !") + test::reason("quentar", "QUENTAR.CFG", "Invalid argument"),
+      test::reasons_hidden(result.err));
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(test::read_file(m.dir.file("OUT.TXT")), earlier);
 }
@@ -213,7 +228,9 @@ TEST(QuentarFiles, WriteFailureGives255) {
   Member m;
   const auto result = m.run({"POST1.TXT", "/dev/full"});
   EXPECT_BYTES(converting + "\n", result.out);
-  EXPECT_BYTES(fatal("Cannot write file !"), result.err);
+  EXPECT_BYTES(fatal("Cannot write file !") +
+                   test::reason("quentar", "/dev/full", "No space left on device"),
+               test::reasons_hidden(result.err));
   EXPECT_EQ(result.status, 255);
 }
 
@@ -226,7 +243,8 @@ TEST(QuentarFiles, PartWrittenScriptIsTakenBack) {
   const auto result =
       test::run_program(quentar, {"POST1.TXT", "OUT.TXT"}, m.dir.path(), "C", earlier.size() + 5);
   EXPECT_BYTES(converting + "\n", result.out);
-  EXPECT_BYTES(fatal("Cannot write file !"), result.err);
+  EXPECT_BYTES(fatal("Cannot write file !") + test::reason("quentar", "OUT.TXT", "File too large"),
+               test::reasons_hidden(result.err));
   EXPECT_EQ(result.status, 255);
   EXPECT_BYTES(earlier, test::read_file(m.dir.file("OUT.TXT")));
 }
@@ -259,7 +277,8 @@ TEST(QuentarFiles, LargeReplyFileAppendsAllOrNothing) {
   const Case cases[] = {
       {"appended whole", reply, std::nullopt, converting + ok, "", 0, script},
       {"write fails in a later group", reply, 3000000, converting + "\n",
-       fatal("Cannot write file !"), 255, ""},
+       fatal("Cannot write file !") + test::reason("quentar", "OUT.TXT", "File too large"), 255,
+       ""},
       {"// near the end", large_reply_file(99999), std::nullopt, converting + "\n",
        fatal("Line 99999 is \"//\" and would end the message."), 1, ""},
   };
@@ -273,7 +292,7 @@ TEST(QuentarFiles, LargeReplyFileAppendsAllOrNothing) {
     const auto result =
         test::run_program(quentar, {"POST1.TXT", "OUT.TXT"}, m.dir.path(), "C", limit);
     EXPECT_BYTES(c.out, result.out);
-    EXPECT_BYTES(c.err, result.err);
+    EXPECT_BYTES(c.err, test::reasons_hidden(result.err));
     EXPECT_EQ(result.status, c.status);
     EXPECT_TRUE(test::read_file(m.dir.file("OUT.TXT")) == earlier + c.appended);
     if (c.status == 1) {
@@ -319,23 +338,20 @@ TEST(QuentarLimits, PipedReplyNeedsNoMemoryOfItsSize) {
   EXPECT_EQ(script.substr(script.size() - line.size() - 7), line + "//\r\ns\r\n");
 }
 
-// A settings file that never ends a line (/dev/zero) is read within bounded memory: the run does
-// not abort under an address-space limit; it reads on until it is stopped, and then has made
-// no script file.
-TEST(QuentarLimits, EndlessSettingsLineTakesBoundedMemory) {
+// A settings file that never ends (/dev/zero) is read up to its bound, within bounded memory,
+// and refused: the run ends by itself, under an address-space limit, and makes no script file.
+TEST(QuentarLimits, EndlessSettingsFileIsRefusedAtItsBound) {
   if (test::windows_programs() || sanitized) {
     GTEST_SKIP() << "ulimit -v and /dev/zero are POSIX's; a sanitizer needs more address space";
   }
   Member m;
   ::unlink(m.dir.file("QUENTAR.CFG").c_str());
   ASSERT_EQ(::symlink("/dev/zero", m.dir.file("QUENTAR.CFG").c_str()), 0);
-  const int pid = test::start_program(
+  const auto result = test::run_program(
       "/bin/sh", {"-c", "ulimit -v 100000 && exec " + quentar + " POST1.TXT OUT.TXT"},
       m.dir.path());
-  ::usleep(1500 * 1000);  // long enough to have read far more than 100 MB
-  ASSERT_EQ(::kill(pid, SIGTERM), 0);
-  const test::Ending ending = test::wait_program(pid);
-  EXPECT_EQ(ending.signal, SIGTERM);
+  EXPECT_BYTES(fatal("QUENTAR.CFG is too large."), result.err);
+  EXPECT_EQ(result.status, 1);
   EXPECT_FALSE(test::file_exists(m.dir.file("OUT.TXT")));
 }
 
