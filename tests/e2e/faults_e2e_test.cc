@@ -1,6 +1,6 @@
-// Faults met by the built morlex: a full file system, a device that takes no bytes, a file that
-// stops growing part way, a capture log that cannot be read. Each checks the message, the exit
-// status and that the PC-VAN log kept what it held.
+// Faults met by the built morlex (and by quentar where it meets the same): a full file system,
+// a device that takes no bytes, a file that stops growing part way, a capture log that cannot
+// be read. Each checks the message, the exit status and that the output kept what it held.
 #include <gtest/gtest.h>
 #include <sys/mount.h>
 #include <unistd.h>
@@ -17,6 +17,7 @@ using test::fatal;
 using test::screen;
 
 const std::string morlex = MORLEX_PATH;
+const std::string quentar = QUENTAR_PATH;
 const std::string earlier = "earlier item\r\n";
 
 // A tmpfs of `bytes` mounted on a fresh directory for the test's lifetime.
@@ -132,6 +133,27 @@ TEST(MorlexFaults, ReadErrorIsFatalNotTheEnd) {
                test::reasons_hidden(result.err));
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(test::read_file(dir.file("out.log")), earlier);
+}
+
+// A reply from a pipe is kept as it comes, past 2 MiB in a temporary file; when the temporary
+// directory is full, the reason line names it, not the reply, which reads well.
+TEST(QuentarFaults, FullTemporaryDirectoryIsNamed) {
+  if (test::windows_programs()) GTEST_SKIP() << "a tmpfs and a POSIX pipe are Linux's";
+  test::TempDir dir;
+  SmallFileSystem small(dir.file("tmp"), 64 * 1024);
+  if (!small.mounted()) GTEST_SKIP() << "mounting a tmpfs is not permitted here";
+  test::write_file(dir.file("QUENTAR.CFG"), "stdin\t07\r\n");
+  test::write_file(dir.file("OUT.TXT"), earlier);
+  const auto result = test::run_program(
+      "/bin/sh",
+      {"-c", "yes 'a line of text.' | head -n 300000 | TMPDIR=" + dir.file("tmp") + " " + quentar +
+                 " /dev/stdin OUT.TXT"},
+      dir.path());
+  EXPECT_BYTES(fatal("Cannot read file !") +
+                   test::reason("quentar", dir.file("tmp"), "No space left on device"),
+               result.err);
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(test::read_file(dir.file("OUT.TXT")), earlier);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // error, the command script file and the exit status byte for byte. Both streams are pipes here,
 // so they hold the texts without bells and colours (tests/e2e/console_e2e_test.cc has the
 // terminal).
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -140,6 +141,46 @@ TEST(QuentarFiles, OutputThatIsTheReplyFileOrTheSettingsFileIsRefused) {
   }
 }
 
+// A missing script file is made only at the first write, after the reply file has been read:
+// a link that another program puts in its place meanwhile, here while quentar waits for its
+// reply from a named pipe, is seen as what it is. Appending to the settings file would add to
+// its entries, and appending to the pipe would be read back as reply.
+TEST(QuentarFiles, OutputLinkedToAnInputWhileTheReplyIsReadIsRefused) {
+  if (test::windows_programs()) GTEST_SKIP() << "no named pipe for the Windows programs";
+  const std::pair<std::string, std::string> rows[] = {
+      {"QUENTAR.CFG", "The same file as the settings file"},
+      {"POST1.TXT", "The same file as the reply file"},
+  };
+  for (const auto& [target, why] : rows) {
+    SCOPED_TRACE(target);
+    Member m;
+    ::unlink(m.dir.file("POST1.TXT").c_str());
+    ASSERT_EQ(::mkfifo(m.dir.file("POST1.TXT").c_str(), 0600), 0);
+    int err[2];
+    ASSERT_EQ(::pipe(err), 0);
+    test::StartOptions options;
+    options.stderr_fd = err[1];
+    const int pid = test::start_program(quentar, {"POST1.TXT", "OUT.TXT"}, m.dir.path(), options);
+    ::close(err[1]);
+    // Opened once quentar has opened it for reading; quentar then opens its output, finds it
+    // missing, loads the settings and waits for the reply's bytes.
+    const int reply = ::open(m.dir.file("POST1.TXT").c_str(), O_WRONLY);
+    ASSERT_GE(reply, 0);
+    ::usleep(300 * 1000);
+    ASSERT_EQ(::symlink(target.c_str(), m.dir.file("OUT.TXT").c_str()), 0);
+    const std::string bytes = "hello\r\nbody\r\n";
+    ASSERT_EQ(::write(reply, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    ::close(reply);
+    const test::Ending ending = test::wait_program(pid);
+    std::string shown;
+    test::read_until(err[0], shown, "\n\n", 5);
+    ::close(err[0]);
+    EXPECT_EQ(ending.status, 1);
+    EXPECT_BYTES(usage() + test::reason("quentar", "OUT.TXT", why), shown);
+    EXPECT_EQ(test::read_file(m.dir.file("QUENTAR.CFG")), settings);
+  }
+}
+
 TEST(QuentarFiles, MissingSettingsOrUndefinedNameAddsNothing) {
   struct Case {
     const char* name;
@@ -166,6 +207,23 @@ TEST(QuentarFiles, MissingSettingsOrUndefinedNameAddsNothing) {
     EXPECT_BYTES("    " + c.message, test::reasons_hidden(result.err));
     EXPECT_EQ(result.status, 1);
     EXPECT_FALSE(test::file_exists(m.dir.file("NEW.TXT")));
+  }
+}
+
+// A settings file that is there and cannot be opened is named with its own reason, whichever of
+// the two names it has; the other name, missing, is not the cause.
+TEST(QuentarFiles, SettingsFileThatCannotBeOpenedIsNamed) {
+  if (test::windows_programs()) GTEST_SKIP() << "both names are one file on Windows";
+  for (const std::string name : {"QUENTAR.CFG", "quentar.cfg"}) {
+    SCOPED_TRACE(name);
+    Member m;
+    ::unlink(m.dir.file("QUENTAR.CFG").c_str());
+    ASSERT_EQ(::mkdir(m.dir.file(name).c_str(), 0755), 0);
+    const auto result = m.run({"POST1.TXT", "NEW.TXT"});
+    EXPECT_BYTES(
+        fatal("Cannot open QUENTAR.CFG.") + test::reason("quentar", name, "Is a directory"),
+        result.err);
+    EXPECT_EQ(result.status, 1);
   }
 }
 
