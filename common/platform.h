@@ -210,6 +210,10 @@ class SystemStreams {
   void buffer(bool error);
   // Hands the system what either stream holds.
   void flush();
+  // Hands the system what standard output holds: the system's reason when standard output
+  // did not take all that was written to it (a full device, a closed pipe), else empty; empty
+  // also where the system gives no reason (MS-DOS).
+  std::string output_failure();
 
  private:
   // What the system keeps of the streams is in their sinks' states (Windows: the consoles'

@@ -163,13 +163,16 @@ int run(const std::vector<std::string>& args, common::StandardStreams& streams) 
       common::parse_command_line(args, {"cv", !common::slash_separates_directories(), true});
   Console console(streams.setup(command.outfile));
   if (command.has('v')) console.report_left_out();
-  if (command.action == common::CommandLine::Action::help) {
-    console.show_help();
-    return 0;
-  }
-  if (command.action == common::CommandLine::Action::version) {
-    console.show_version();
-    return 0;
+  // The answer to --help or --version is the run's whole output: one that did not reach
+  // standard output (a full device, a closed pipe) is no answer.
+  if (command.action == common::CommandLine::Action::help ||
+      command.action == common::CommandLine::Action::version) {
+    if (command.action == common::CommandLine::Action::help) console.show_help();
+    if (command.action == common::CommandLine::Action::version) console.show_version();
+    const std::string why = streams.output_failure();
+    if (why.empty()) return 0;
+    console.show_reason("standard output", why);
+    return 1;
   }
   console.show_screen();
   const common::OutOfMemoryEnd last_resort(

@@ -70,9 +70,14 @@ int run(const std::vector<std::string>& args, common::StandardStreams& streams) 
   Console console(streams.setup(command.outfile));
   if (command.action == common::CommandLine::Action::help) console.show_help();
   if (command.action == common::CommandLine::Action::version) console.show_version();
+  // The answer is the run's whole output: one that did not reach standard output (a full
+  // device, a closed pipe) is no answer.
   if (command.action == common::CommandLine::Action::help ||
       command.action == common::CommandLine::Action::version) {
-    return 0;
+    const std::string why = streams.output_failure();
+    if (why.empty()) return 0;
+    console.show_reason("standard output", why);
+    return 1;
   }
   const common::OutOfMemoryEnd last_resort(
       [](void* shown) { static_cast<Console*>(shown)->show_fatal(common::Fatal{out_of_memory}); },

@@ -200,6 +200,23 @@ TEST(Console, ErrorsGoToStandardErrorWhateverEachStreamIs) {
   // clang-format on
 }
 
+// The answer to --help or --version is the whole output of the run: when standard output
+// does not take it (a full device), the run says why and fails.
+TEST(Console, HelpAndVersionThatCannotBeWrittenFail) {
+  if (test::windows_programs()) GTEST_SKIP() << "/dev/full is Linux's";
+  test::TempDir dir;
+  for (const std::string& program : {morlex, quentar}) {
+    for (const std::string option : {"--help", "--version"}) {
+      SCOPED_TRACE(program + " " + option);
+      const auto result =
+          test::run_program("/bin/sh", {"-c", program + " " + option + " >/dev/full"}, dir.path());
+      const std::string name = program == morlex ? "morlex" : "quentar";
+      EXPECT_BYTES(test::reason(name, "standard output", "No space left on device"), result.err);
+      EXPECT_EQ(result.status, 1);
+    }
+  }
+}
+
 // Through pipes: the same texts in the same order, no escape sequence and no bell, whatever TERM
 // says; --help and --version answer on standard output with status 0.
 TEST(Console, ThroughPipesTheTextsComeAlone) {
