@@ -131,7 +131,7 @@ void Console::show_closing(std::int64_t converted_count) {
 }
 
 void Console::report_item(std::uint64_t line, std::initializer_list<std::string_view> parts) {
-  report_ += infile_;
+  report_ += common::printable_name(infile_);
   report_ += ':';
   report_ += std::to_string(line);
   report_ += ": ";

@@ -282,6 +282,33 @@ QuentarRun run_quentar(const std::string& name, const std::string& reply,
   return run;
 }
 
+// The report's lines show a name's control bytes as "?", as every other line does, so a name
+// cannot move a terminal's cursor, clear its screen or begin a line of its own. With both
+// streams one file (2>&1), quentar's converting line is ended once, before the report.
+TEST(LeftOutReport, NamesShowControlBytesAsQuestionMarks) {
+  if (test::windows_programs()) GTEST_SKIP() << "such names are not Windows file names";
+  test::TempDir dir;
+  const std::string log = "in\x1b]0;x\a\n.log";
+  test::write_file(dir.file(log), crlf({"Message #0001 from: A B", "Subj: S", "Draft", "EDIT"}));
+  auto result = test::run_program(morlex, {"-v", log, "out.log"}, dir.path());
+  EXPECT_BYTES("in?]0;x??.log:1: board message #0001 left out: its reading ended with EDIT\n",
+               result.err);
+
+  const std::string reply = "RE\x1b[2J\a1.TXT";
+  test::write_file(dir.file("QUENTAR.CFG"), "RE\x1b[2J\a\t05\r\n");
+  test::write_file(dir.file(reply), "Re: hello\r\n");
+  result = test::run_program(quentar, {"-v", reply, "out.txt"}, dir.path());
+  const std::string report =
+      "RE?[2J?1.TXT:1: reply refused: the title's reply number has no digit, or more than 5\n";
+  EXPECT_BYTES(report + "    Bad reply number in the title.\n", result.err);
+  result = test::run_program("/bin/sh", {"-c", quentar + " -v '" + reply + "' out.txt 2>&1"},
+                             dir.path());
+  EXPECT_BYTES("\n <<< Zarnotek QUENTAR ver.0.10 by Talvenor >>>\n\n\tNow Converting...\n" +
+                   report + "    Bad reply number in the title.\n",
+               result.out);
+  EXPECT_EQ(result.status, 1);
+}
+
 // A reply saved in UTF-8, with or without the byte order mark an editor may put first, or in
 // UTF-16 of either byte order, with or without its mark, gives the script of its Shift-JIS
 // form.
