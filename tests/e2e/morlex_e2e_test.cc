@@ -37,6 +37,8 @@ TEST(MorlexCommandLine, UsageTextForMissingOrBadArguments) {
       {"in.log", "-C", "out.log"},
       {"-c", "in.log", "-C"},
       {"-C", "-c", "out.log"},
+      {"in.log", "-v", "out.log"},
+      {"in.log", "-cv", "out.log"},
   };
   for (const auto& args : cases) {
     SCOPED_TRACE(args.empty() ? "no arguments" : args[0] + " " + (args.size() > 1 ? args[1] : ""));
@@ -47,6 +49,8 @@ TEST(MorlexCommandLine, UsageTextForMissingOrBadArguments) {
     EXPECT_FALSE(test::file_exists(dir.file("out.log")));
     EXPECT_FALSE(test::file_exists(dir.file("-c")));
     EXPECT_FALSE(test::file_exists(dir.file("-C")));
+    EXPECT_FALSE(test::file_exists(dir.file("-v")));
+    EXPECT_FALSE(test::file_exists(dir.file("-cv")));
   }
 }
 

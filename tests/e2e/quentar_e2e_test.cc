@@ -53,8 +53,13 @@ const std::string reply_script = "er05;00034;y\r\nthanks\r\n//\r\ns\r\n";
 TEST(QuentarCommandLine, AnythingButTwoPathsGivesTheUsageText) {
   Member m;
   // A switch where a path belongs is not taken for a file name either.
-  const std::vector<std::vector<std::string>> cases = {
-      {}, {"POST1.TXT"}, {"POST1.TXT", "OUT.TXT", "extra"}, {"POST1.TXT", "-c"}, {"-C", "OUT.TXT"}};
+  const std::vector<std::vector<std::string>> cases = {{},
+                                                       {"POST1.TXT"},
+                                                       {"POST1.TXT", "OUT.TXT", "extra"},
+                                                       {"POST1.TXT", "-c"},
+                                                       {"-C", "OUT.TXT"},
+                                                       {"POST1.TXT", "-v"},
+                                                       {"-v", "POST1.TXT"}};
   for (const auto& args : cases) {
     SCOPED_TRACE(args.size() == 2 ? args[0] + " " + args[1] : std::to_string(args.size()));
     const auto result = m.run(args);
@@ -63,6 +68,7 @@ TEST(QuentarCommandLine, AnythingButTwoPathsGivesTheUsageText) {
     EXPECT_EQ(result.status, 1);
     EXPECT_FALSE(test::file_exists(m.dir.file("OUT.TXT")));
     EXPECT_FALSE(test::file_exists(m.dir.file("-c")));
+    EXPECT_FALSE(test::file_exists(m.dir.file("-v")));
   }
 }
 
