@@ -23,7 +23,8 @@ constexpr auto help =
     "    outfile   the PC-VAN log the items are appended to; - for standard output\n"
     "    --help    this text; --version: the program's version\n"
     "    Exit status: 0 converted, 1 the usage text or a message, 255 the PC-VAN log\n"
-    "    could not be written; killed by a signal, whole items stay.\n"
+    "    could not be written; ended by Ctrl-C, a hang-up or SIGTERM, whole\n"
+    "    items stay.\n"
     "    See morlex(1).\n"sv;
 
 using namespace common::screen;

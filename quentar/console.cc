@@ -24,7 +24,8 @@ constexpr auto help =
     "      outfile   the file the command script is appended to; - for standard output\n"
     "      --help    this text; --version: the program's version\n"
     "      Exit status: 0 appended, 1 the usage text or a message, 255 the script\n"
-    "      could not be written; killed by a signal, nothing of the script stays.\n"
+    "      could not be written; ended by Ctrl-C, a hang-up or SIGTERM, nothing of\n"
+    "      the script stays.\n"
     "      See quentar(1).\n"sv;
 // "Now Converting..." waits for its "Ok!!" on its line.
 constexpr auto converting = "\tNow Converting..."sv;

@@ -667,8 +667,8 @@ Cases help_and_version() {
       "    outfile   the PC-VAN log the items are appended to; - for standard output" + crlf +
       "    --help    this text; --version: the program's version" + crlf +
       "    Exit status: 0 converted, 1 the usage text or a message, 255 the PC-VAN log" + crlf +
-      "    could not be written; killed by a signal, whole items stay." + crlf +
-      "    See morlex(1)." + crlf;
+      "    could not be written; ended by Ctrl-C, a hang-up or SIGTERM, whole" + crlf +
+      "    items stay." + crlf + "    See morlex(1)." + crlf;
   const std::string quentar_help =
       crlf + quentar_banner + crlf + crlf + "      usage: QUENTAR.EXE [infile] [outfile]" + crlf +
       "      -v        say on standard error which line of the reply file was refused" + crlf +
@@ -676,8 +676,8 @@ Cases help_and_version() {
       "      outfile   the file the command script is appended to; - for standard output" + crlf +
       "      --help    this text; --version: the program's version" + crlf +
       "      Exit status: 0 appended, 1 the usage text or a message, 255 the script" + crlf +
-      "      could not be written; killed by a signal, nothing of the script stays." + crlf +
-      "      See quentar(1)." + crlf;
+      "      could not be written; ended by Ctrl-C, a hang-up or SIGTERM, nothing of" + crlf +
+      "      the script stays." + crlf + "      See quentar(1)." + crlf;
   return {
       {"MORLEX --help", {"MORLEX --help", {}}, morlex_help, 0},
       {"MORLEX --version", {"MORLEX --version", {}}, "morlex " + version + crlf, 0},

@@ -95,7 +95,8 @@ std::string morlex_help() {
          "    outfile   the PC-VAN log the items are appended to; - for standard output\n"
          "    --help    this text; --version: the program's version\n"
          "    Exit status: 0 converted, 1 the usage text or a message, 255 the PC-VAN log\n"
-         "    could not be written; killed by a signal, whole items stay.\n"
+         "    could not be written; ended by Ctrl-C, a hang-up or SIGTERM, whole\n"
+         "    items stay.\n"
          "    See morlex(1).\n";
 }
 const std::string quentar_help_lines =
@@ -104,7 +105,8 @@ const std::string quentar_help_lines =
     "      outfile   the file the command script is appended to; - for standard output\n"
     "      --help    this text; --version: the program's version\n"
     "      Exit status: 0 appended, 1 the usage text or a message, 255 the script\n"
-    "      could not be written; killed by a signal, nothing of the script stays.\n"
+    "      could not be written; ended by Ctrl-C, a hang-up or SIGTERM, nothing of\n"
+    "      the script stays.\n"
     "      See quentar(1).\n";
 
 struct Case {
