@@ -5,7 +5,9 @@
 #include <sys/mount.h>
 #include <unistd.h>
 
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "tests/e2e/morlex_output.h"
 #include "tests/test_util.h"
@@ -154,6 +156,60 @@ TEST(QuentarFaults, FullTemporaryDirectoryIsNamed) {
                result.err);
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(test::read_file(dir.file("OUT.TXT")), earlier);
+}
+
+// The runs' lock and cut calls fail as the system can make them fail, through a library
+// loaded into the programs (fault_shim.cc). A lock that the system cannot give is no reason to
+// write without it: nothing is written and the run says why. A signal that interrupts a try of
+// the lock, or a cut, is no reason to give up on either.
+TEST(Faults, LockAndCutCallsThatFail) {
+  if (test::windows_programs()) GTEST_SKIP() << "LD_PRELOAD is Linux's";
+  const std::string post = "hello\r\nbody\r\n";
+  const std::string script = "ew02;hello;y\r\nbody\r\n//\r\ns\r\n";
+  struct Row {
+    const char* name;
+    std::string program;
+    std::string fault;
+    std::optional<std::uint64_t> room;  // bytes the output may grow by, when limited
+    std::string err;
+    int status;
+    bool appended;
+  };
+  const Row rows[] = {
+      {"quentar: no locks left", quentar, "FAULT_LOCK=37", std::nullopt,
+       fatal("Cannot lock file !") + test::reason("quentar", "OUT.TXT", "No locks available"), 1,
+       false},
+      {"quentar: a deadlock", quentar, "FAULT_LOCK=35", std::nullopt,
+       fatal("Cannot lock file !") +
+           test::reason("quentar", "OUT.TXT", "Resource deadlock avoided"),
+       1, false},
+      {"quentar: two tries interrupted", quentar, "FAULT_LOCK=4,2", std::nullopt, "", 0, true},
+      {"quentar: the cut after a failed write interrupted", quentar, "FAULT_FTRUNCATE=4,1", 5,
+       fatal("Cannot write file !") + test::reason("quentar", "OUT.TXT", "File too large"), 255,
+       false},
+      {"morlex: no locks left", morlex, "FAULT_LOCK=37", std::nullopt,
+       fatal("Cannot lock file !") + test::reason("morlex", "OUT.TXT", "No locks available"), 1,
+       false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    test::TempDir dir;
+    test::write_file(dir.file("QUENTAR.CFG"), "POST\t02\r\n");
+    test::write_file(dir.file("POST1.TXT"), post);
+    test::write_file(dir.file("in.log"), "Message #0001 from: ABC01234 Taro\r\nfirst\r\n");
+    test::write_file(dir.file("OUT.TXT"), earlier);
+    test::RunOptions options;
+    options.environment = {"LD_PRELOAD=" FAULT_SHIM_PATH, row.fault,
+                           "ASAN_OPTIONS=verify_asan_link_order=0"};
+    if (row.room) options.file_size_limit = earlier.size() + *row.room;
+    const std::vector<std::string> args = row.program == quentar
+                                              ? std::vector<std::string>{"POST1.TXT", "OUT.TXT"}
+                                              : std::vector<std::string>{"in.log", "OUT.TXT"};
+    const auto result = test::run_program(row.program, args, dir.path(), options);
+    EXPECT_BYTES(row.err, result.err);
+    EXPECT_EQ(result.status, row.status);
+    EXPECT_BYTES(earlier + (row.appended ? script : ""), test::read_file(dir.file("OUT.TXT")));
+  }
 }
 
 }  // namespace
