@@ -283,15 +283,23 @@ bool ScriptComposer::write_piece(const common::Line& piece) {
   return going();
 }
 
-// The lines that lie whole in the reader's buffer and none of whose pieces is "//" or holds a
-// control character go into the script as they stand in the reply file, in one copy: a read
-// of each would deliver them, and write_piece write them, unchanged. The line number follows
-// every line begun among them.
+// The lines that lie whole in the reader's buffer and none of whose pieces is "//" go into the
+// script as they stand in the reply file, in one copy: a read of each would deliver them, and
+// write_piece write them, unchanged. The line number follows every line begun among them. The
+// run is looked at whole for a control character, which refuses the reply file at its line.
 bool ScriptComposer::write_plain_lines() {
   const common::TextReader::CrlfRun run = reader_.take_crlf_run(
-      max_run_pieces,
-      [](std::string_view text) { return text != end_of_message && is_typed_text(text); });
+      max_run_pieces, [](std::string_view text) { return text != end_of_message; });
   if (run.pieces == 0) return true;
+  if (!is_typed_text(run.bytes)) {
+    long line = line_number_ + (next_read_starts_line_ ? 1 : 0);
+    for (const char c : run.bytes) {
+      const auto b = static_cast<unsigned char>(c);
+      if (!is_typed_text(std::string_view(&c, 1))) break;
+      if (b == '\n') ++line;
+    }
+    return refuse({control_character, line});
+  }
   // The last piece taken ends a line, or is a piece of 80 bytes of a line that goes on.
   const bool ends_line = run.bytes.back() == '\n';
   line_number_ +=

@@ -1,5 +1,6 @@
-// The bit maps on every machine but x86-64, chosen by the build: the portable way, which the
-// compiler lowers to the machine's own vector instructions where it has them.
+// The bit maps and the scan for control bytes on every machine but x86-64, chosen by the build:
+// the portable way, which the compiler lowers to the machine's own vector instructions where it
+// has them.
 #include "common/fast/byte_map.h"
 
 namespace common::byte_map {
@@ -10,5 +11,11 @@ bool map_words(const char* bytes, std::size_t words, const Anchors& anchors, std
 }
 
 std::vector<MapWords> map_words_ways() { return {map_words_portable}; }
+
+bool holds_control_byte(const char* bytes, std::size_t size) {
+  return holds_control_byte_portable(bytes, size);
+}
+
+std::vector<HoldsControlByte> holds_control_byte_ways() { return {holds_control_byte_portable}; }
 
 }  // namespace common::byte_map

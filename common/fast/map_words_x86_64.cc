@@ -1,7 +1,8 @@
-// The bit maps on x86-64, chosen by the build for that machine: 64 bytes a step where the
-// processor has AVX-512 (AVX512F and AVX512BW), 32 where it has AVX2, and the portable way
-// where it has neither; the processor is asked once, at the first map. Both ways are compiled
-// for their instructions alone (the target attribute), so the program runs on any x86-64.
+// The bit maps, and the scan for control bytes, on x86-64, chosen by the build for that machine: 64
+// bytes a step where the processor has AVX-512 (AVX512F and AVX512BW), 32 where it has AVX2, and
+// the portable way where it has neither; the processor is asked once, at the first map. Both ways
+// are compiled for their instructions alone (the target attribute), so the program runs on any
+// x86-64.
 #include <immintrin.h>
 // The GNU C library's list, where it has one; clang's C++ lacks the _Bool its header uses.
 #if __has_include(<sys/platform/x86.h>) && !defined(__clang__)
@@ -179,6 +180,46 @@ bool machine_has_avx512() {
 }
 #endif
 
+// A control byte of no text in 32 bytes: at most 0x1F (the unsigned minimum with 0x1F is the
+// byte itself) and none of TAB, newline and carriage return, or 0x7F. Four steps an answer.
+COMMON_AVX2 inline __m256i controls_of(const char* p) {
+  const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+  const __m256i low = _mm256_cmpeq_epi8(_mm256_min_epu8(v, _mm256_set1_epi8(0x1f)), v);
+  const __m256i text =
+      _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(v, _mm256_set1_epi8('\t')),
+                                      _mm256_cmpeq_epi8(v, _mm256_set1_epi8('\n'))),
+                      _mm256_cmpeq_epi8(v, _mm256_set1_epi8('\r')));
+  return _mm256_or_si256(_mm256_andnot_si256(text, low),
+                         _mm256_cmpeq_epi8(v, _mm256_set1_epi8(0x7f)));
+}
+COMMON_AVX2 bool holds_control_byte_avx2(const char* bytes, std::size_t size) {
+  std::size_t at = 0;
+  for (; size - at >= 128; at += 128) {
+    const __m256i found = _mm256_or_si256(
+        _mm256_or_si256(controls_of(bytes + at), controls_of(bytes + at + 32)),
+        _mm256_or_si256(controls_of(bytes + at + 64), controls_of(bytes + at + 96)));
+    if (_mm256_testz_si256(found, found) == 0) return true;
+  }
+  return holds_control_byte_portable(bytes + at, size - at);
+}
+
+// Sixty-four bytes a step, the comparisons into mask registers; two steps an answer.
+COMMON_AVX512 inline __mmask64 controls_of_64(const char* p) {
+  const __m512i v = _mm512_loadu_si512(p);
+  const __mmask64 text = _mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8('\t')) |
+                         _mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8('\n')) |
+                         _mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8('\r'));
+  return (_mm512_cmplt_epu8_mask(v, _mm512_set1_epi8(0x20)) & ~text) |
+         _mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8(0x7f));
+}
+COMMON_AVX512 bool holds_control_byte_avx512(const char* bytes, std::size_t size) {
+  std::size_t at = 0;
+  for (; size - at >= 128; at += 128) {
+    if ((controls_of_64(bytes + at) | controls_of_64(bytes + at + 64)) != 0) return true;
+  }
+  return holds_control_byte_portable(bytes + at, size - at);
+}
+
 }  // namespace
 
 bool map_words(const char* bytes, std::size_t words, const Anchors& anchors, std::uint64_t* breaks,
@@ -186,6 +227,19 @@ bool map_words(const char* bytes, std::size_t words, const Anchors& anchors, std
   if (machine_has_avx512()) return map_words_avx512(bytes, words, anchors, breaks, marked);
   if (machine_has_avx2()) return map_words_avx2(bytes, words, anchors, breaks, marked);
   return map_words_portable(bytes, words, anchors, breaks, marked);
+}
+
+bool holds_control_byte(const char* bytes, std::size_t size) {
+  if (machine_has_avx512()) return holds_control_byte_avx512(bytes, size);
+  if (machine_has_avx2()) return holds_control_byte_avx2(bytes, size);
+  return holds_control_byte_portable(bytes, size);
+}
+
+std::vector<HoldsControlByte> holds_control_byte_ways() {
+  std::vector<HoldsControlByte> ways = {holds_control_byte_portable};
+  if (machine_has_avx2()) ways.push_back(holds_control_byte_avx2);
+  if (machine_has_avx512()) ways.push_back(holds_control_byte_avx512);
+  return ways;
 }
 
 std::vector<MapWords> map_words_ways() {

@@ -249,6 +249,8 @@ const RefusalCase refusal_cases[] = {
     {"form feed after CR LF lines", "t\r\nplain\r\n\f\r\nmore\r\n", quentar::control_character, 3},
     {"control character in the second piece of a long line", "t\n" + b80 + "\x01\n",
      quentar::control_character, 2},
+    {"control character in the second piece of a long CR LF line",
+     "t\r\nplain\r\n" + b80 + "x\x01\r\nmore\r\n", quentar::control_character, 3},
 };
 
 TEST(CommandScript, RefusedReplyFilesWriteNothing) {

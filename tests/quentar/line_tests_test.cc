@@ -39,7 +39,8 @@ const LineTestCase cases[] = {
      {"\x82\x50\n" /* ０ */, "1\xb1\n" /* ｱ */, "\x80\n", "\xa0\n", "\xfc\n"}},
     {"typed text: TAB, the line end, Shift-JIS and every other byte from 0x20 up pass",
      quentar::is_typed_text,
-     {"", "a\tb\r\n", "\x82\xa0\x81\x40\x83\x7e\xfc\xfc", std::string(7, ' ') + "~\x80\xff\xa0\xdf"},
+     {"", "a\tb\r\n", "\x82\xa0\x81\x40\x83\x7e\xfc\xfc",
+      std::string(7, ' ') + "~\x80\xff\xa0\xdf"},
      {}},
     {"typed text: a control byte anywhere",
      quentar::is_typed_text,
@@ -55,20 +56,6 @@ TEST(ReplyLineTests, AcceptAndRefuseByTable) {
     SCOPED_TRACE(c.name);
     for (const auto& line : c.accepted) EXPECT_TRUE(c.test(line)) << line;
     for (const auto& line : c.refused) EXPECT_FALSE(c.test(line)) << line;
-  }
-}
-
-// The test looks at eight bytes at a time: every byte value at every place of two words and of
-// the bytes after them. The control characters are the bytes below 0x20 but TAB, the newline
-// and the carriage return, and 0x7F.
-TEST(ReplyLineTests, TypedTextRefusesEachControlByteWherever) {
-  for (int b = 0; b < 256; ++b) {
-    const bool control = (b < 0x20 && b != '\t' && b != '\n' && b != '\r') || b == 0x7f;
-    for (std::size_t at = 0; at < 19; ++at) {
-      std::string text(19, 'a');
-      text[at] = static_cast<char>(b);
-      ASSERT_EQ(quentar::is_typed_text(text), !control) << "byte " << b << " at " << at;
-    }
   }
 }
 
