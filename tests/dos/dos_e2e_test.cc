@@ -352,14 +352,17 @@ Cases morlex_command_line() {
   }
   // The PC-VAN log cannot be opened (no such directory, no drive B:): the usage text, not a
   // message. The capture log itself, by any name, would be read while it grows: the usage
-  // text, and the file as it was.
+  // text, the line that says so, and the file as it was.
   for (const std::string out : {"NODIR\\OUT.LOG", "B:\\OUT.LOG", "IN.LOG", "in.log", ".\\IN.LOG"}) {
-    cases.push_back({"usage for the PC-VAN log " + out,
-                     {"MORLEX IN.LOG " + out, {{"IN.LOG", capture}}},
-                     title_bar + morlex_usage,
-                     1,
-                     {{"IN.LOG", capture}},
-                     {"OUT.LOG"}});
+    const bool same = out.find("OUT") == std::string::npos;
+    cases.push_back(
+        {"usage for the PC-VAN log " + out,
+         {"MORLEX IN.LOG " + out, {{"IN.LOG", capture}}},
+         title_bar + morlex_usage +
+             (same ? "morlex: " + out + ": The same file as the capture log" + crlf : ""),
+         1,
+         {{"IN.LOG", capture}},
+         {"OUT.LOG"}});
   }
   cases.push_back({"a capture log that is not there",
                    {"MORLEX MISSING.LOG OUT.LOG", {}},
@@ -558,13 +561,20 @@ Cases quentar_refusals() {
                      {},
                      made});
   }
-  for (const std::string out : {"NODIR\\SCRIPT.TXT", "FREE1.TXT", "free1.txt"}) {
-    cases.push_back({"usage for the script file " + out,
-                     {"QUENTAR FREE1.TXT " + out, {{"FREE1.TXT", post}, {"QUENTAR.CFG", settings}}},
-                     quentar_usage,
-                     1,
-                     {{"FREE1.TXT", post}},
-                     {"SCRIPT.TXT"}});
+  // The reply file or the settings file itself, by any name: the usage text and the line that
+  // says so.
+  for (const std::string out : {"NODIR\\SCRIPT.TXT", "FREE1.TXT", "free1.txt", "QUENTAR.CFG"}) {
+    const std::string why = out == "QUENTAR.CFG"   ? "settings file"
+                            : out.starts_with("N") ? ""
+                                                   : "reply file";
+    cases.push_back(
+        {"usage for the script file " + out,
+         {"QUENTAR FREE1.TXT " + out, {{"FREE1.TXT", post}, {"QUENTAR.CFG", settings}}},
+         quentar_usage +
+             (why.empty() ? "" : "quentar: " + out + ": The same file as the " + why + crlf),
+         1,
+         {{"FREE1.TXT", post}, {"QUENTAR.CFG", settings}},
+         {"SCRIPT.TXT"}});
   }
   cases.push_back({"a reply file that is not there",
                    {"QUENTAR FREE9.TXT SCRIPT.TXT", {{"QUENTAR.CFG", settings}}},
