@@ -69,8 +69,10 @@ class AppendFile : public ByteSink {
   virtual std::optional<std::uint64_t> free_bytes() const = 0;
   // Closes the file; false when the system reports an error.
   virtual bool close() = 0;
-  // Makes the file when it was missing and opened with Creation::when_checked; true when it
-  // exists now. Else `*failure` (when given) says why. The first begin_write() makes it at the
+  // Makes the file when it was missing and opened with Creation::when_checked, exclusively (it
+  // is new), or, when another program made it since, opens what is there: a caller that must
+  // not append to a file it reads looks again (same_file) once this is done. True when it
+  // exists now, else `*failure` (when given) says why. The first begin_write() makes it at the
   // latest.
   virtual bool create(OpenFailure* failure) {
     (void)failure;
