@@ -49,9 +49,10 @@ Utf16 utf16_form(std::string_view start);
 
 // Reads `input`, saved in UTF-8 or UTF-16, and gives its code page 932 form; it cannot seek.
 // Told to detect, it first looks at the input's start for UTF-16 (utf16_form): its first
-// detection_window bytes, or fewer when they show a mark or a line end and the byte after it; else the bytes pass as they are up to the first byte that is not ASCII, and
-// from there the next detection_window bytes decide: UTF-8 is converted from there on,
-// anything else passes as it is to the end. A byte order mark at the very start is dropped. A
+// detection_window bytes, or fewer when they show a mark or a line end and the byte after it.
+// Else the bytes pass as they are up to the first byte that is not ASCII, and from there the
+// next detection_window bytes decide: UTF-8 is converted from there on, anything else passes
+// as it is to the end. A byte order mark at the very start is dropped. A
 // character that code page 932 cannot hold becomes "〓" (unmappable()), and so does each
 // stretch of bytes that is no UTF-8 character, and each half of a UTF-16 pair without its
 // other half (invalid()): the rest of the line and the file is still read. Without an encoder

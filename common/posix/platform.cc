@@ -278,7 +278,7 @@ class PosixAppend final : public GuardedAppend {
   }
 
   int fd_;
-  int error_ = 0;  // of the last call that failed
+  int error_ = 0;     // of the last call that failed
   std::string path_;  // of a file not made yet
   sigset_t before_hold_{};
   bool use_open_file_lock_ = true;
