@@ -92,10 +92,11 @@ TEST(ControlBytes, EachWayFindsEachOneWherever) {
       common::byte_map::holds_control_byte_ways();
   ways.push_back(common::byte_map::holds_control_byte);
   constexpr std::size_t size = 300;
+  constexpr std::size_t places[] = {0, 1, 15, 16, 63, 64, 100, 127, 128, 255, 256, 270, 299};
   for (const auto holds : ways) {
     for (int b = 0; b < 256; ++b) {
       const bool control = (b < 0x20 && b != '\t' && b != '\n' && b != '\r') || b == 0x7f;
-      for (const std::size_t at : {0, 1, 15, 16, 63, 64, 100, 127, 128, 255, 256, 270, 299}) {
+      for (const std::size_t at : places) {
         std::string text(size, 'a');
         text[at] = static_cast<char>(b);
         ASSERT_EQ(holds(text.data(), text.size()), control) << "byte " << b << " at " << at;
