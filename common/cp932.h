@@ -44,7 +44,7 @@ struct Character {
 
 // The character whose UTF-8 form begins at byte `at` of `text`. Well formed is the shortest
 // form of a scalar value: no surrogate, nothing past U+10FFFF.
-consteval Character decode(std::string_view text, std::size_t at) {
+constexpr Character decode(std::string_view text, std::size_t at) {
   const auto first = static_cast<unsigned char>(text[at]);
   std::size_t length = 1;
   char32_t scalar = first;
@@ -72,7 +72,7 @@ consteval Character decode(std::string_view text, std::size_t at) {
 
 // The code that iconv gives the character, the first entry of the table that lists it; no_code
 // for one that code page 932 lacks.
-consteval std::uint16_t code_of(char32_t scalar) {
+constexpr std::uint16_t code_of(char32_t scalar) {
   const auto& table = cp932_table::entries;
   std::size_t low = 0;
   std::size_t high = std::size(table);
@@ -89,7 +89,7 @@ consteval std::uint16_t code_of(char32_t scalar) {
 
 // What keeps a text from being converted.
 enum class Fault { none, no_utf8, not_in_code_page_932 };
-consteval Fault fault_of(std::string_view utf8) {
+constexpr Fault fault_of(std::string_view utf8) {
   for (std::size_t at = 0; at < utf8.size();) {
     const Character c = decode(utf8, at);
     if (c.scalar == no_scalar) return Fault::no_utf8;
@@ -100,7 +100,7 @@ consteval Fault fault_of(std::string_view utf8) {
 }
 
 // The size of a faultless text in code page 932.
-consteval std::size_t cp932_size(std::string_view utf8) {
+constexpr std::size_t cp932_size(std::string_view utf8) {
   std::size_t size = 0;
   for (std::size_t at = 0; at < utf8.size();) {
     const Character c = decode(utf8, at);

@@ -19,7 +19,7 @@ using common::cp932_table::entries;
 
 std::string utf32be(char32_t scalar) {
   std::string s(4, '\0');
-  for (int i = 0; i < 4; ++i) s[3 - i] = static_cast<char>((scalar >> (8 * i)) & 0xff);
+  for (std::size_t i = 0; i < 4; ++i) s[3 - i] = static_cast<char>((scalar >> (8 * i)) & 0xff);
   return s;
 }
 
