@@ -73,11 +73,12 @@ TEST(MorlexFaults, CaptureLogLargerThanTheFreeSpaceIsRefused) {
 TEST(MorlexFaults, PcvanLogOnAFullDeviceCannotBeWritten) {
   test::TempDir dir;
   test::write_file(dir.file("in.log"), "Message #0001 from: ABC01234 Taro\r\nfirst\r\n");
-  const auto result = test::run_program(morlex, {"in.log", "/dev/full"}, dir.path());
+  const std::string full = test::program_path("/dev/full");
+  const auto result = test::run_program(morlex, {"in.log", full}, dir.path());
   // The converting line is ended on standard output before the message goes to standard error.
   EXPECT_BYTES(screen() + converting("in.log") + ".\n", result.out);
   EXPECT_BYTES(
-      fatal("Cannot write file !") + test::reason("morlex", "/dev/full", "No space left on device"),
+      fatal("Cannot write file !") + test::reason("morlex", full, "No space left on device"),
       test::reasons_hidden(result.err));
   EXPECT_EQ(result.status, 255);
 }

@@ -79,7 +79,7 @@ TEST(QuentarRun, TwoRunsAppendTheirScriptsInOrder) {
   EXPECT_BYTES(converting + ok, result.out);
   EXPECT_BYTES("", result.err);
   EXPECT_EQ(result.status, 0);
-  result = m.run({m.dir.file("RE12.TXT"), "OUT.TXT"});
+  result = m.run({test::program_path(m.dir.file("RE12.TXT")), "OUT.TXT"});
   EXPECT_BYTES(converting + ok, result.out);
   EXPECT_EQ(result.status, 0);
   EXPECT_BYTES(earlier + post_script + reply_script, test::read_file(m.dir.file("OUT.TXT")));
@@ -290,11 +290,12 @@ TEST(QuentarFiles, ReadErrorIsFatalNotTheEnd) {
 
 TEST(QuentarFiles, WriteFailureGives255) {
   Member m;
-  const auto result = m.run({"POST1.TXT", "/dev/full"});
+  const std::string full = test::program_path("/dev/full");
+  const auto result = m.run({"POST1.TXT", full});
   EXPECT_BYTES(converting + "\n", result.out);
-  EXPECT_BYTES(fatal("Cannot write file !") +
-                   test::reason("quentar", "/dev/full", "No space left on device"),
-               test::reasons_hidden(result.err));
+  EXPECT_BYTES(
+      fatal("Cannot write file !") + test::reason("quentar", full, "No space left on device"),
+      test::reasons_hidden(result.err));
   EXPECT_EQ(result.status, 255);
 }
 
