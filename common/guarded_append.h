@@ -15,9 +15,10 @@ namespace common {
 
 class GuardedAppend : public AppendFile {
  public:
-  // A file the system cannot lock (a file system without locks) is written without one; the
-  // take-back still checks that the file ends where this run's bytes end. A pipe or a device
-  // is neither locked nor cut.
+  // A file whose lock the system cannot give (no locks left, a deadlock it saw) is not written
+  // until the next begin_write(): lock_failed() says so, and every write answers 0. Where one
+  // program runs at a time no lock is taken; the take-back still checks that the file ends
+  // where this run's bytes end. A pipe or a device is neither locked nor cut.
   void begin_write() final;
   void end_write() final;
   std::size_t write(std::string_view data) final;
