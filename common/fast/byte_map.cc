@@ -75,8 +75,8 @@ void BlockMaps::clear(char* block) const {
   std::memset(block + breaks_at(), 0, room() - breaks_at());
 }
 
-// Sixteen bytes a step and four steps an answer; the bytes after the last whole sixteen one by
-// one.
+// Sixteen bytes a step and four steps an answer; the bytes after the last whole sixteen in the
+// last sixteen, or one by one in a text shorter than that.
 bool holds_control_byte_portable(const char* bytes, std::size_t size) {
   using byte_scan::all_bytes;
   using byte_scan::Bytes16;
@@ -97,6 +97,10 @@ bool holds_control_byte_portable(const char* bytes, std::size_t size) {
   }
   for (; left >= vector_bytes; p += vector_bytes, left -= vector_bytes) {
     if (byte_scan::bits_of(control(load_vector(p))) != 0) return true;
+  }
+  // The last sixteen bytes again where there are that many, which takes in the rest at once.
+  if (left != 0 && size >= vector_bytes) {
+    return byte_scan::bits_of(control(load_vector(bytes + size - vector_bytes))) != 0;
   }
   for (; left != 0; ++p, --left) {
     const auto b = static_cast<unsigned char>(*p);

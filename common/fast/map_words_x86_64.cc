@@ -203,9 +203,10 @@ COMMON_AVX2 bool holds_control_byte_avx2(const char* bytes, std::size_t size) {
   return holds_control_byte_portable(bytes + at, size - at);
 }
 
-// Sixty-four bytes a step, the comparisons into mask registers; two steps an answer.
-COMMON_AVX512 inline __mmask64 controls_of_64(const char* p) {
-  const __m512i v = _mm512_loadu_si512(p);
+// Sixty-four bytes a step, the comparisons into mask registers; two steps an answer. The bytes
+// after the last whole 128, a line's worth mostly, are loaded under a mask that leaves out
+// what lies past them, so a short text takes one step or two.
+COMMON_AVX512 inline __mmask64 controls_of_64(__m512i v) {
   const __mmask64 text = _mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8('\t')) |
                          _mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8('\n')) |
                          _mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8('\r'));
@@ -215,9 +216,17 @@ COMMON_AVX512 inline __mmask64 controls_of_64(const char* p) {
 COMMON_AVX512 bool holds_control_byte_avx512(const char* bytes, std::size_t size) {
   std::size_t at = 0;
   for (; size - at >= 128; at += 128) {
-    if ((controls_of_64(bytes + at) | controls_of_64(bytes + at + 64)) != 0) return true;
+    if ((controls_of_64(_mm512_loadu_si512(bytes + at)) |
+         controls_of_64(_mm512_loadu_si512(bytes + at + 64))) != 0) {
+      return true;
+    }
   }
-  return holds_control_byte_portable(bytes + at, size - at);
+  for (; at < size; at += 64) {
+    const std::size_t left = size - at;
+    const __mmask64 within = left >= 64 ? ~__mmask64{0} : (__mmask64{1} << left) - 1;
+    if ((controls_of_64(_mm512_maskz_loadu_epi8(within, bytes + at)) & within) != 0) return true;
+  }
+  return false;
 }
 
 }  // namespace
