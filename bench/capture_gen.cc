@@ -191,14 +191,17 @@ void Capture::write_board() {
   const std::string prompt = code + ": #" + code + "  ";
   switch (random_.below(8)) {
     case 0:
-      line(prompt, name, bench::texts::unread_none, morlex::texts::no_unread.cp932);
+      line(prompt, name, " ", morlex::texts::down_triangle.cp932, " ",
+           morlex::texts::no_unread.cp932);
       return;
     case 1:
       line(prompt, name, " Skipped.");
       return;
     case 2:
-      line(prompt, name, bench::texts::new_arrivals, "0", bench::texts::count_unit);
-      line(bench::texts::heading_none);
+      line(prompt, name, " ", morlex::texts::down_triangle.cp932, bench::texts::new_arrivals, "0",
+           bench::texts::count_unit);
+      line("  ", morlex::texts::new_message_heading.cp932, bench::texts::heading_none_joint,
+           morlex::texts::none_notice.cp932);
       line(code, ": ", morlex::texts::board_number_prompt.cp932);
       return;
     default:
@@ -215,9 +218,10 @@ void Capture::write_board() {
 int Capture::write_headline_list(int board, const std::string& code, const std::string& prompt) {
   const int count = 2 + random_.below(20);
   const std::string count_text = std::to_string(count);
-  line(prompt, bench::texts::boards[board], bench::texts::new_arrivals, count_text,
-       bench::texts::count_unit);
-  line(bench::texts::heading_open, count_text, bench::texts::count_unit, ")");
+  line(prompt, bench::texts::boards[board], " ", morlex::texts::down_triangle.cp932,
+       bench::texts::new_arrivals, count_text, bench::texts::count_unit);
+  line("  ", morlex::texts::new_message_heading.cp932, " (", count_text, bench::texts::count_unit,
+       ")");
   const int first = next_message_;
   for (int i = 0; i < count; ++i) {
     if (i != 0 && i % 16 == 0) line(pager_line);

@@ -16,18 +16,13 @@ inline constexpr auto welcome = common::cp932<"ZEMRA-NET へようこそ">;
 inline constexpr auto main_menu =
     common::cp932<"/ main menu  M:メッセージ  P:プライベートメール  G:終了">;
 
-// After the board name.
-inline constexpr auto new_arrivals = common::cp932<" ▼ 新着 ">;
-
-// Before a skip word.
-inline constexpr auto unread_none = common::cp932<" ▼ ">;
+// After the board name and its ▼.
+inline constexpr auto new_arrivals = common::cp932<" 新着 ">;
 
 inline constexpr auto count_unit = common::cp932<"件">;
 
-// Then the count and 件).
-inline constexpr auto heading_open = common::cp932<"  新しいメッセージ (">;
-
-inline constexpr auto heading_none = common::cp932<"  新しいメッセージはありません">;
+// Between the new-message heading and its "none" notice.
+inline constexpr auto heading_none_joint = common::cp932<"は">;
 
 // After 削除しますか？.
 inline constexpr auto delete_answer = " (Y/N) "sv;

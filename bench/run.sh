@@ -374,6 +374,23 @@ real_text_goals() {
 tiny_mail_goals() {
   goal "$1" "morlex" "$(ratio_of morlex)" 0.75
   goal "$1" "morlex on one core" "$(one_core_ratio morlex)" 0.75
+  mail_goal "$1"
+}
+
+# morlex -m, which writes each item as a mail message in UTF-8, against the PC-VAN log of the
+# same log: at most twice its time.
+mail_goal() {
+  local line
+  line=$(awk -v r="$(ratio_of "morlex -m" morlex)" 'BEGIN {
+    if (r == "-") { printf "morlex -m: no figure"; exit }
+    printf "morlex -m: time/morlex %.2f, goal <= 2.00: %s", r, r <= 2 ? "met" : "NOT MET"
+  }')
+  echo "  $line"
+  goal_lines+=("$1, $line")
+}
+# The goal of -m for the capture logs of 256 MiB and more: mail_goal_of_size TABLE BYTES.
+mail_goal_of_size() {
+  [ "$2" -lt $((256 * 1024 * 1024)) ] || mail_goal "$1"
 }
 
 # quentar's goals on the reply file of a requested size: at 1 MiB, and from 16 MiB those of the
@@ -411,6 +428,7 @@ time_capture_log() {
   add_row "text_io_bench" "$scratch" /dev/null /dev/null "$text_io_bench" "$log" "$out"
   add_row "morlex" "$scratch" /dev/null /dev/null "$morlex" "$log" "$out"
   add_row "morlex -c" "$scratch" /dev/null /dev/null "$morlex" -c "$log" "$out"
+  add_row "morlex -m" "$scratch" /dev/null /dev/null "$morlex" -m "$log" "$out"
   add_one_core_row "tr -d '\\r', one core" "$scratch" "$log" "$out" tr -d '\r'
   add_one_core_row "line_copy, one core" "$scratch" /dev/null /dev/null "$line_copy" "$log" "$out"
   add_one_core_row "morlex, one core" "$scratch" /dev/null /dev/null "$morlex" "$log" "$out"
@@ -436,9 +454,10 @@ time_capture_log() {
 
 time_size() {
   local size=$1 dir reply_bytes
-  time_capture_log "capture log $size" "$(capture_log "$size")"
+  time_capture_log "capture log $size" "$(capture_log "$size")" \
+    goals_of_size mail_goal_of_size "$(bytes_of "$size")"
   time_capture_log "real-text capture log $size" "$(real_text_log "$size")" \
-    goals_of_size real_text_goals "$(bytes_of "$size")"
+    goals_of_size real_text_and_mail_goals "$(bytes_of "$size")"
 
   dir=$(reply_dir "$size")
   reply_bytes=$(stat -c %s "$dir/BENCH1.TXT")
@@ -469,6 +488,10 @@ time_size() {
 
 # goals_of_size CHECK BYTES TABLE: CHECK's goals for a requested size, under the name of TABLE.
 goals_of_size() { "$1" "$3" "$2"; }
+real_text_and_mail_goals() {
+  real_text_goals "$1" "$2"
+  mail_goal_of_size "$1" "$2"
+}
 
 time_shapes() {
   local size=$1

@@ -10,12 +10,32 @@ bool is_letter_of(char c, std::string_view letters) {
   return letters.find(lower(c)) != std::string_view::npos;
 }
 
-// Whether `arg` has the form of a switch: leading, where `leading`, for the "/" and one letter
-// that a switch is where "/" also separates directories.
-bool has_switch_form(std::string_view arg, const CommandLineRules& rules, bool leading) {
+// Whether every byte after the first of `arg` is a letter of the program's, and there is one.
+bool only_program_letters(std::string_view arg, const CommandLineRules& rules) {
+  if (arg.size() < 2) return false;
+  for (const char c : arg.substr(1)) {
+    if (!is_letter_of(c, rules.letters)) return false;
+  }
+  return true;
+}
+
+// Whether a leading argument is a switch rather than the input's path.
+bool is_leading_switch(std::string_view arg, const CommandLineRules& rules) {
   if (arg.empty()) return false;
   if (arg[0] == '-') return true;
-  return arg[0] == '/' && (rules.slash_starts_switches || (leading && arg.size() == 2));
+  if (arg[0] != '/') return false;
+  if (rules.slash_always_starts_a_switch) {
+    return rules.slash_starts_switches || arg.size() == 2;
+  }
+  return only_program_letters(arg, rules);
+}
+
+// Whether the output's path is a switch typed in the wrong place: "-" and anything after it
+// but "-" alone, standard output; "/" and the program's letters where "/" starts switches.
+bool is_misplaced_switch(std::string_view arg, const CommandLineRules& rules) {
+  if (arg.empty() || arg == "-") return false;
+  if (arg[0] == '-') return true;
+  return arg[0] == '/' && rules.slash_starts_switches && only_program_letters(arg, rules);
 }
 
 // The letters that switch `arg` gives, added to `given`; false when it gives the usage text.
@@ -41,7 +61,7 @@ CommandLine parse_command_line(const std::vector<std::string>& args,
   }
   std::size_t next = 1;
   std::string given;
-  for (; next < args.size() && has_switch_form(args[next], rules, true); ++next) {
+  for (; next < args.size() && is_leading_switch(args[next], rules); ++next) {
     if (!take_switch(args[next], rules, given)) return command;
   }
   const std::size_t paths = args.size() - next;
@@ -50,7 +70,7 @@ CommandLine parse_command_line(const std::vector<std::string>& args,
   // is "-" alone.
   const std::string& infile = args[next];
   const std::string& outfile = args[next + 1];
-  if (outfile != "-" && has_switch_form(outfile, rules, false)) return command;
+  if (is_misplaced_switch(outfile, rules)) return command;
   command.action = CommandLine::Action::run;
   for (const char c : rules.letters) {
     if (given.find(c) != std::string::npos) command.switches += c;

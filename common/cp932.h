@@ -19,7 +19,7 @@ namespace common {
 template <std::size_t N>
 struct Utf8Literal {
   char bytes[N];
-  consteval Utf8Literal(const char (&text)[N]) {
+  constexpr Utf8Literal(const char (&text)[N]) {
     for (std::size_t i = 0; i < N; ++i) bytes[i] = text[i];
   }
   constexpr std::string_view view() const { return {bytes, N - 1}; }
@@ -117,7 +117,7 @@ struct Bytes {
 };
 
 template <Utf8Literal Spelling>
-consteval auto convert() {
+constexpr auto convert() {
   constexpr std::string_view utf8 = Spelling.view();
   static_assert(fault_of(utf8) != Fault::no_utf8,
                 "a Japanese text is spelt in UTF-8, as the sources are; these bytes are not");

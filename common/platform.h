@@ -15,6 +15,9 @@
 // - ConsoleSink, SystemStreams, console_codeset, names_standard_output, shown_path and
 //   program_names_end_in_exe;
 // - steady_milliseconds, sleep_milliseconds, slash_separates_directories;
+// - where the system has mailboxes (system_facts.h), the Maildir's calls: is_directory,
+//   make_directory, list_directory, create_new_file, move_new_file, remove_file,
+//   begin_uninterrupted, end_uninterrupted, wall_clock, process_id and host_name;
 // - where the capture log is read ahead on a second thread, start_thread and
 //   program_has_several_cores of fast/read_ahead.h (and its sources, fast/read_ahead.cc);
 //   elsewhere nothing of it;
@@ -26,6 +29,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/byte_io.h"
@@ -246,5 +250,46 @@ void sleep_milliseconds(unsigned milliseconds);
 
 // True where "/" separates directories in a path.
 bool slash_separates_directories();
+
+// The calls of a Maildir (morlex -m), where the system has mailboxes.
+
+// True when `path` names a directory.
+bool is_directory(const std::string& path);
+// Makes the directory `path`; true when it is there now, made or found. Else `why` says why.
+bool make_directory(const std::string& path, std::string& why);
+// Calls `each` with the name of every file in the directory `dir` (no "." or ".."); false when
+// the directory cannot be read.
+bool list_directory(const std::string& dir, FunctionRef<void(std::string_view name)> each);
+// A file made afresh for writing, which no other program has open.
+class NewFile {
+ public:
+  virtual ~NewFile() = default;
+  // Writes all of `data`; false when that fails.
+  virtual bool write(std::string_view data) = 0;
+  // False when the system reports an error.
+  virtual bool close() = 0;
+};
+// Makes `path`, which must not exist yet; null when that fails, and then `why` says why.
+std::unique_ptr<NewFile> create_new_file(const std::string& path, std::string& why);
+// Gives the file `from` the name `to`, in another directory of the same file system, without
+// ever putting it in the place of a file named so: false, with `why`, when `to` exists or the
+// system refuses.
+bool move_new_file(const std::string& from, const std::string& to, std::string& why);
+// Removes the file; false when it cannot.
+bool remove_file(const std::string& path);
+// The ending signals wait from begin_uninterrupted() until end_uninterrupted(), as they wait
+// for an AppendFile's write, and one that came meanwhile then ends the program; no AppendFile
+// is written in between.
+void begin_uninterrupted();
+void end_uninterrupted();
+// The time of day: seconds since 1970-01-01 00:00 UTC and the microseconds after them.
+struct WallClock {
+  std::int64_t seconds = 0;
+  std::uint32_t microseconds = 0;
+};
+WallClock wall_clock();
+// This process's number, and the name of the machine it runs on (empty when unknown).
+std::uint64_t process_id();
+std::string host_name();
 
 }  // namespace common

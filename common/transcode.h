@@ -1,7 +1,8 @@
-// The system's converter from UTF-8 to code page 932, for capture logs and reply files that a
-// terminal program or an editor saved in UTF-8. One file per system gives it
+// The system's converters between UTF-8 and code page 932: to code page 932 for capture logs and
+// reply files that a terminal program or an editor saved in UTF-8, and back to UTF-8 for the
+// mail messages that morlex -m writes. One file per system gives them
 // (common/posix/transcode.cc: iconv; common/win32/transcode.cc: the Windows code page calls;
-// common/dos/transcode.cc, for a build that reads Shift-JIS only, none).
+// common/dos/transcode.cc, for a build that reads Shift-JIS only and writes no mail, neither).
 #pragma once
 
 #include <cstddef>
@@ -28,5 +29,17 @@ class Cp932Encoder {
 
 // The system's converter; null when it has none.
 std::unique_ptr<Cp932Encoder> open_cp932_encoder();
+
+class Cp932Decoder {
+ public:
+  virtual ~Cp932Decoder() = default;
+  // Appends to `out` the UTF-8 form of `character`, one character of code page 932 (one byte,
+  // or a lead byte and a trail byte), and answers true; answers false, appending nothing, when
+  // code page 932 has no such character.
+  virtual bool decode(std::string_view character, std::string& out) = 0;
+};
+
+// The system's converter the other way; null when it has none.
+std::unique_ptr<Cp932Decoder> open_cp932_decoder();
 
 }  // namespace common

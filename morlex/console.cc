@@ -4,6 +4,7 @@
 
 #include "common/printable_name.h"
 #include "common/screen_codes.h"
+#include "common/system_facts.h"
 
 namespace morlex {
 
@@ -12,12 +13,16 @@ namespace {
 using namespace std::string_view_literals;
 
 constexpr auto title = "ZEMRA to PC-VAN  ver.1.80 by Talvenor"sv;
-constexpr auto usage = "    usage: morlex [-c|-C] [-v] infile outfile\n"sv;
+constexpr auto usage = "    usage: morlex [-c|-C] [-m] [-u] [-v] infile outfile\n"sv;
 constexpr auto exe_usage = "    usage: MORLEX.EXE [-c|C] [infile] [outfile]\n"sv;
 constexpr auto version = "morlex " PACKAGE_VERSION "\n"sv;
 // What --help adds after the usage line.
+constexpr auto help_switches = "    -c, -C    leave the new-message lists out (/c and /C too)\n"sv;
+// Where the system has mailboxes.
+constexpr auto help_mail_switches =
+    "    -m        write mail messages instead, to an mbox or a Maildir (/m too)\n"
+    "    -u        leave out the items that outfile already holds (/u too)\n"sv;
 constexpr auto help =
-    "    -c, -C    leave the new-message lists out (/c and /C too)\n"
     "    -v        name each item left out, with its line, on standard error (/v too)\n"
     "    infile    the capture log to convert\n"
     "    outfile   the PC-VAN log the items are appended to; - for standard output\n"
@@ -77,6 +82,8 @@ void Console::show_usage() {
 
 void Console::show_help() {
   std::string s(setup().exe_names ? exe_usage : usage);
+  s += help_switches;
+  if constexpr (common::system_facts::has_mailboxes) s += help_mail_switches;
   s += help;
   texts().sink->write(s);
 }
@@ -112,13 +119,21 @@ void Console::progress_dots(std::size_t count) {
   if (count != 0) texts().sink->write(std::string(count, '.'));
 }
 
-void Console::show_closing(std::int64_t converted_count) {
+void Console::show_closing(std::int64_t converted_count, std::optional<std::int64_t> left_out) {
   std::string s = "Ok\n";
   add_control(s, texts(), bell);
   s += "\n    ";
   s += std::to_string(converted_count);
   s += texts_.converted;
   s += '\n';
+  if constexpr (common::system_facts::has_mailboxes) {
+    if (left_out) {
+      s += "    ";
+      s += std::to_string(*left_out);
+      s += texts_.left_out;
+      s += '\n';
+    }
+  }
   if (input_ != nullptr) {
     s += common::replaced_lines(texts().utf8 ? common::utf8_replaced : common::shift_jis_replaced,
                                 input_->unmappable(), input_->invalid());

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -51,7 +52,9 @@ class Console : public common::Console {
   void progress_dots(std::size_t count);
   // The texts go to a terminal, which is to show each item's dot soon after it is written.
   bool on_terminal() const { return texts().terminal; }
-  void show_closing(std::int64_t converted_count);
+  // The closing lines; with `left_out` (-u), a line for the items left out as the output held
+  // them.
+  void show_closing(std::int64_t converted_count, std::optional<std::int64_t> left_out = {});
 
   // The report of what was left out (-v): asked for, one line is held for each left-out or
   // cut-off section, "CAPTURE.LOG:1234: " and its text, and they all go to the errors' stream

@@ -15,13 +15,17 @@ constexpr std::size_t write_group_bytes = common::memory_model::write_group_byte
 
 }  // namespace
 
-Conversion::Conversion(common::ByteSource& capture_log, common::ByteSink& pcvan_log,
-                       Console& console, bool with_headlines, LineAllocator& allocator)
+// Items that go out one to a write are handed out as each ends (a group of no bytes).
+Conversion::Conversion(common::ByteSource& capture_log, common::ByteSink& sink, Console& console,
+                       bool with_headlines, LineAllocator& allocator, ItemOutput output)
     : watched_source_(capture_log, *this),
       reader_(watched_source_, body_key_texts),
-      writer_(pcvan_log, write_group_bytes),
+      writer_(sink, output.one_item_per_write ? 0 : write_group_bytes),
       console_(console),
-      with_headlines_(with_headlines),
+      items_(output.items),
+      with_headlines_(with_headlines && output.items.takes_headlines()),
+      headlines_left_out_by_(with_headlines ? "-m" : "-c"),
+      whole_fields_(keeps_whole_fields && output.items.shows_whole_fields()),
       body_(allocator) {}
 
 // The scan loop offers every line to the three section steps in turn. A line that a board
@@ -82,10 +86,10 @@ bool Conversion::skip_telegram() {
   return false;
 }
 
-// Under -c: the board's number is the prompt line's first four bytes, its ASCII digits.
+// Under -c or -m: the board's number is the prompt line's first four bytes, its ASCII digits.
 void Conversion::report_headlines_left_out() {
-  report(line_number_,
-         {"new-message list of board ", line_buf_.view().substr(0, 4), " left out: -c was given"});
+  report(line_number_, {"new-message list of board ", line_buf_.view().substr(0, 4),
+                        " left out: ", headlines_left_out_by_, " was given"});
 }
 
 }  // namespace morlex

@@ -1,7 +1,7 @@
-// One conversion of a capture log into PC-VAN log items: the scan loop, the body loop that board
-// messages and private mails share, and the state of the section converters. Knows nothing of
-// the command line or the system; a program, a test or a fuzz target can run as many
-// conversions as it likes.
+// One conversion of a capture log into items: the scan loop, the body loop that board messages
+// and private mails share, and the state of the section converters. The items go to an item
+// sink (item_sink.h): PC-VAN log items, or mail messages. Knows nothing of the command line or
+// the system; a program, a test or a fuzz target can run as many conversions as it likes.
 #pragma once
 
 #include <cstdint>
@@ -15,6 +15,7 @@
 #include "common/text_reader.h"
 #include "common/text_writer.h"
 #include "morlex/console.h"
+#include "morlex/item_sink.h"
 #include "morlex/line_tests.h"
 #include "morlex/records.h"
 
@@ -74,13 +75,22 @@ inline std::string printable(std::string_view field) {
   return shown;
 }
 
+// Where a conversion's items go: the sink that writes them, and whether each goes to the output
+// in a write of its own (a Maildir, where each write is one message's file) or in groups.
+struct ItemOutput {
+  ItemSink& items = pcvan_items();
+  bool one_item_per_write = false;
+};
+
 class Conversion {
  public:
-  // Reads the capture log from `capture_log` and appends PC-VAN log items to `pcvan_log`;
-  // progress dots go to `console`. With `with_headlines` false, new-message lists are passed
+  // Reads the capture log from `capture_log` and appends the items that `output` makes of it to
+  // `sink` (PC-VAN log items unless told otherwise); progress dots go to `console`. With
+  // `with_headlines` false, or an output that takes no headlines, new-message lists are passed
   // over. Stored body lines take their memory from `allocator`.
-  Conversion(common::ByteSource& capture_log, common::ByteSink& pcvan_log, Console& console,
-             bool with_headlines, LineAllocator& allocator = default_line_allocator());
+  Conversion(common::ByteSource& capture_log, common::ByteSink& sink, Console& console,
+             bool with_headlines, LineAllocator& allocator = default_line_allocator(),
+             ItemOutput output = {});
 
   // Keeps a terminal up to date: the items are handed to the PC-VAN log whenever `pace` says,
   // and the dot of each shows only once it is there, so the screen never counts more items
@@ -116,6 +126,8 @@ class Conversion {
   }
 
   std::int64_t converted_count() const { return converted_count_; }
+  // Items left out because the output already held them (-u).
+  std::int64_t left_out_count() const { return left_out_count_; }
 
  private:
   // Where the scan loop goes on after a section converter.
@@ -141,7 +153,7 @@ class Conversion {
   // line of the body that is plain text to it (Section::is_plain_text, which no test of the
   // section can apply to), and writes the item's header (Section::write_header). The report
   // (-v) names it by Section::name() and says why it was dropped by Section::why_dropped(),
-  // given the line that dropped it.
+  // given the line that dropped it. Section::write_to hands the item to the item sink.
   template <typename Section>
   ScanStep convert_body(Section& section);
   // Section::is_plain_text as the reader asks it of each line of a run: a type of its own for
@@ -240,13 +252,20 @@ class Conversion {
   common::TextReader reader_;
   common::TextWriter writer_;
   Console& console_;
+  ItemSink& items_;
+  // New-message lists are converted; else passed over, and -v names them left out because of
+  // the switch that says so (-c, or -m, whose mailboxes take no headlines).
   bool with_headlines_;
+  std::string_view headlines_left_out_by_;
+  // The sections keep the fields that the PC-VAN header cuts, whole, for the item sink.
+  bool whole_fields_;
   common::Line line_buf_;
   ItemBody body_;
   // The board named by the last Time: line of a board message; a board message without a
   // Time: line is filed under it.
   BoardLabel board_label_;
   std::int64_t converted_count_ = 0;
+  std::int64_t left_out_count_ = 0;
   Pace* pace_ = nullptr;
   bool hand_out_before_reads_ = false;
   std::size_t held_dots_ = 0;
@@ -325,9 +344,11 @@ Conversion::ScanStep Conversion::convert_body(Section& section) {
 
 template <typename Section>
 void Conversion::write_item(const Section& section) {
-  section.write_header(writer_, body_);
-  body_.write_item_body(writer_);
-  finish_item();
+  if (section.write_to(items_, writer_, body_)) {
+    finish_item();
+  } else {
+    ++left_out_count_;
+  }
 }
 
 }  // namespace morlex

@@ -6,15 +6,18 @@
 #include "common/disk_space.h"
 #include "common/fatal.h"
 #include "common/files.h"
+#include "common/function_ref.h"
 #include "common/out_of_memory.h"
 #include "common/platform.h"
 #include "common/rereadable_source.h"
 #include "common/standard_streams.h"
+#include "common/system_facts.h"
 #include "common/text_input.h"
 #include "common/transcode.h"
 #include "common/utf8_input.h"
 #include "morlex/console.h"
 #include "morlex/conversion.h"
+#include "morlex/mail_run.h"
 
 namespace morlex {
 
@@ -22,8 +25,19 @@ namespace {
 
 common::RunEnd open_and_convert(const common::CommandLine& command,
                                 const common::StandardStreams& streams, Console& console);
+common::RunEnd open_pcvan_log(const std::string& path, const std::string& shown_out,
+                              const common::InputFile& capture_log,
+                              std::unique_ptr<common::AppendFile>& pcvan_log);
+// Where the items of a conversion go: the sink, its closing, how the items are written, and
+// whether the closing lines count those left out (-u).
+struct Output {
+  common::ByteSink& sink;
+  common::FunctionRef<bool()> close;
+  ItemOutput items;
+  bool counts_left_out = false;
+};
 common::RunEnd convert(const std::string& infile, common::ByteSource& capture_log,
-                       common::AppendFile& pcvan_log, bool with_headlines, Console& console,
+                       const Output& output, bool with_headlines, Console& console,
                        LineAllocator& allocator, bool input_may_stall = false);
 
 // Due every tenth of a second.
@@ -55,25 +69,29 @@ common::RunEnd open_and_convert(const common::CommandLine& command,
   const auto capture_log = common::open_input(command.infile, &failure);
   if (!capture_log)
     return common::RunEnd::of({cannot_open, 0, shown_in, common::reason_of(failure)});
-  const auto pcvan_log =
-      common::open_append(command.outfile, &failure, common::Creation::when_checked);
-  if (!pcvan_log && failure.in_use) {
-    return common::RunEnd::of({cannot_open, 0, shown_out, common::reason_of(failure)});
+  // -m and -u: another output, opened and read by mail_run.h, which a build without mailboxes
+  // has not.
+  std::unique_ptr<MailRun> mail_run;
+  if (command.has('m') || command.has('u')) {
+    if constexpr (!common::system_facts::has_mailboxes) {
+      return common::RunEnd::of({no_mailboxes});
+    } else {
+      const common::RunEnd opened = open_mail_run(command, shown_out, *capture_log, mail_run);
+      if (!opened.done()) return opened;
+    }
   }
-  if (!pcvan_log) return common::RunEnd::usage(shown_out, common::reason_of(failure));
-  // Appending to the file being read would read back what is appended. A PC-VAN log made
-  // here is looked at again as made: another program may have put a link in its place.
-  const auto same = [&] { return common::same_file(*capture_log, *pcvan_log); };
-  if (same()) return common::RunEnd::usage(shown_out, std::string(same_as_capture_log));
-  if (common::lacks_disk_space(capture_log->size(), pcvan_log->free_bytes())) {
-    return common::RunEnd::of({disk_full});
+  std::unique_ptr<common::AppendFile> pcvan_log;
+  if (!mail_run) {
+    const common::RunEnd opened =
+        open_pcvan_log(command.outfile, shown_out, *capture_log, pcvan_log);
+    if (!opened.done()) return opened;
   }
-  if (!pcvan_log->create(&failure)) {
-    return common::RunEnd::usage(shown_out, common::reason_of(failure));
-  }
-  if (same()) return common::RunEnd::usage(shown_out, std::string(same_as_capture_log));
   const auto show_waiting = [&] { console.show_waiting(shown_out); };
-  pcvan_log->on_long_wait(show_waiting);
+  if (mail_run) {
+    mail_run->on_long_wait(show_waiting);
+  } else {
+    pcvan_log->on_long_wait(show_waiting);
+  }
   // A capture log from a pipe cannot seek: what a telegram frame's skip may read again is kept,
   // past a bound in a temporary file. When none can be made, the reason names its directory.
   // One saved in UTF-8 is read as its code page 932 form.
@@ -84,9 +102,15 @@ common::RunEnd open_and_convert(const common::CommandLine& command,
   common::TextInput input(*capture_log, capture_log->can_seek(), *encoding,
                           common::open_cp932_encoder, open_scratch);
   console.watch_input(input);
-  common::RunEnd end = convert(shown_in, input.source(), *pcvan_log, !command.has('c'), console,
+  const auto close_pcvan_log = [&] { return pcvan_log->close(); };
+  const auto close_mail_run = [&] { return mail_run->close(); };
+  const Output output =
+      mail_run ? Output{mail_run->sink(), close_mail_run, mail_run->output(), command.has('u')}
+               : Output{*pcvan_log, close_pcvan_log, {}, false};
+  common::RunEnd end = convert(shown_in, input.source(), output, !command.has('c'), console,
                                default_line_allocator(), !capture_log->can_seek());
-  // The reason names the file it concerns: the temporary file's directory, or the capture log.
+  // The reason names the file it concerns: the temporary file's directory, or the capture log;
+  // the output for a failed write.
   if (end.kind == common::RunEnd::Kind::fatal && end.fatal.index == cannot_read) {
     if (!scratch_failure.why.empty()) {
       end.fatal.path = scratch_failure.directory;
@@ -96,42 +120,76 @@ common::RunEnd open_and_convert(const common::CommandLine& command,
       end.fatal.reason = capture_log->reason();
     }
   }
-  if (end.kind == common::RunEnd::Kind::fatal &&
-      (end.fatal.index == cannot_write || end.fatal.index == cannot_cut_back ||
-       end.fatal.index == cannot_lock)) {
+  // A failed write or close of the PC-VAN log: its lock that could not be had, and why.
+  if (pcvan_log && end.kind == common::RunEnd::Kind::fatal &&
+      (end.fatal.index == cannot_write || end.fatal.index == cannot_cut_back)) {
+    if (pcvan_log->lock_failed()) end.fatal.index = cannot_lock;
     end.fatal.path = shown_out;
+    end.fatal.reason = pcvan_log->reason();
+  }
+  // A Maildir message that could not be made or moved into new/ names its file.
+  if (mail_run && end.kind == common::RunEnd::Kind::fatal && end.fatal.index == cannot_write &&
+      !mail_run->why().empty()) {
+    end.fatal.path = mail_run->failed_path();
+    end.fatal.reason = mail_run->why();
   }
   return end;
+}
+
+// The PC-VAN log, checked and made when missing.
+common::RunEnd open_pcvan_log(const std::string& path, const std::string& shown_out,
+                              const common::InputFile& capture_log,
+                              std::unique_ptr<common::AppendFile>& pcvan_log) {
+  common::OpenFailure failure;
+  pcvan_log = common::open_append(path, &failure, common::Creation::when_checked);
+  if (!pcvan_log && failure.in_use) {
+    return common::RunEnd::of({cannot_open, 0, shown_out, common::reason_of(failure)});
+  }
+  if (!pcvan_log) return common::RunEnd::usage(shown_out, common::reason_of(failure));
+  // Appending to the file being read would read back what is appended. A PC-VAN log made
+  // here is looked at again as made: another program may have put a link in its place.
+  for (const bool made : {false, true}) {
+    if (made && !pcvan_log->create(&failure)) {
+      return common::RunEnd::usage(shown_out, common::reason_of(failure));
+    }
+    if (common::same_file(capture_log, *pcvan_log)) {
+      return common::RunEnd::usage(shown_out, std::string(same_as_capture_log));
+    }
+    if (!made && common::lacks_disk_space(capture_log.size(), pcvan_log->free_bytes())) {
+      return common::RunEnd::of({disk_full});
+    }
+  }
+  return {};
 }
 
 // Out of memory or a read error: the items finished before it stay in the PC-VAN log, and a
 // failed write of them is the message then.
 common::RunEnd convert(const std::string& infile, common::ByteSource& capture_log,
-                       common::AppendFile& pcvan_log, bool with_headlines, Console& console,
+                       const Output& output, bool with_headlines, Console& console,
                        LineAllocator& allocator, bool input_may_stall) {
   console.show_converting(infile);
-  Conversion conversion(capture_log, pcvan_log, console, with_headlines, allocator);
+  Conversion conversion(capture_log, output.sink, console, with_headlines, allocator, output.items);
   TenthOfASecond pace;
   if (console.on_terminal()) conversion.keep_up(pace, input_may_stall);
   conversion.run();
   conversion.flush();
-  // A failed write or close carries the system's reason, for the PC-VAN log's name.
   switch (conversion.failure()) {
     case common::Failure::none:
       break;
     case common::Failure::read:
       return common::RunEnd::of({cannot_read});
     case common::Failure::write:
-      if (pcvan_log.lock_failed())
-        return common::RunEnd::of({cannot_lock, 0, "", pcvan_log.reason()});
-      return common::RunEnd::of({cannot_write, 0, "", pcvan_log.reason()});
+      return common::RunEnd::of({cannot_write});
     case common::Failure::write_part_left:
-      return common::RunEnd::of({cannot_cut_back, 0, "", pcvan_log.reason()});
+      return common::RunEnd::of({cannot_cut_back});
     case common::Failure::out_of_memory:
       return common::RunEnd::of({out_of_memory});
   }
-  if (!pcvan_log.close()) return common::RunEnd::of({cannot_write, 0, "", pcvan_log.reason()});
-  console.show_closing(conversion.converted_count());
+  if (!output.close()) return common::RunEnd::of({cannot_write});
+  console.show_closing(conversion.converted_count(),
+                       output.counts_left_out
+                           ? std::optional<std::int64_t>(conversion.left_out_count())
+                           : std::nullopt);
   return {};
 }
 
@@ -158,9 +216,10 @@ int end_run(Console& console, const common::RunEnd& end) {
 // The command line is read before anything is shown: the PC-VAN log decides where the
 // console texts go, and --help and --version show no screen.
 int run(const std::vector<std::string>& args, common::StandardStreams& streams) {
-  // -c leaves the new-message lists out; -v reports what was left out.
-  const common::CommandLine command =
-      common::parse_command_line(args, {"cv", !common::slash_separates_directories(), true});
+  // -c leaves the new-message lists out; -m writes mail messages; -u leaves out what the output
+  // holds; -v reports what was left out.
+  const common::CommandLine command = common::parse_command_line(
+      args, {"cmuv", !common::slash_separates_directories(), true, true});
   Console console(streams.setup(command.outfile));
   if (command.has('v')) console.report_left_out();
   // The answer to --help or --version is the run's whole output: one that did not reach
@@ -186,8 +245,9 @@ int run(const std::vector<std::string>& args, common::StandardStreams& streams) 
 int run_opened(const std::string& infile, common::ByteSource& capture_log,
                common::AppendFile& pcvan_log, bool with_headlines, Console& console,
                LineAllocator& allocator) {
-  return end_run(console,
-                 convert(infile, capture_log, pcvan_log, with_headlines, console, allocator));
+  const auto close = [&] { return pcvan_log.close(); };
+  return end_run(console, convert(infile, capture_log, {pcvan_log, close, {}}, with_headlines,
+                                  console, allocator));
 }
 
 }  // namespace morlex

@@ -57,8 +57,13 @@ void Conversion::convert_headline_list() {
       push_back(line_buf_);
       return;
     }
-    headers.write(writer_, common::without_newline(line));
-    finish_item();
+    const std::string_view title_line = common::without_newline(line);
+    if (write_through(items_,
+                      [&](auto& sink) { return sink.headline(writer_, headers, title_line); })) {
+      finish_item();
+    } else {
+      ++left_out_count_;
+    }
     if (stopped()) return;
   }
   if (reporting() && !stopped()) {

@@ -141,7 +141,8 @@ inline constexpr LineRule<MailLine> mail_rules[] = {
 };
 
 // A stored line that begins "[RET]:" marks the body as paged, so such a line must leave the
-// runs of plain text too; its "]:" finds it ("[" alone is the second byte of ー).
+// runs of plain text too; its character 3, "T", and the "]" after it find it ("[" alone is the
+// second byte of ー).
 inline constexpr LineRule<BoardLine> paged_mark = {pager_line_start, Stands::at_start,
                                                    BoardLine::text, 3};
 
@@ -212,12 +213,15 @@ template <typename Meaning>
 constexpr void add_candidate(KeyCandidates& to, const LineRule<Meaning>& rule) {
   to.keys[to.size++] = {rule.text, character_place(rule.text, rule.key_character)};
 }
-constexpr KeyCandidates key_candidates() {
+template <std::size_t Board, std::size_t Mail>
+constexpr KeyCandidates key_candidates(const LineRule<BoardLine> (&board)[Board],
+                                       const LineRule<MailLine> (&mail)[Mail]) {
+  static_assert(Board + Mail + 1 <= max_candidates);
   KeyCandidates all;
-  for (const auto& rule : board_rules) {
+  for (const auto& rule : board) {
     if (rule.stands == Stands::anywhere) add_candidate(all, rule);
   }
-  for (const auto& rule : mail_rules) {
+  for (const auto& rule : mail) {
     if (rule.stands == Stands::anywhere) add_candidate(all, rule);
   }
   add_candidate(all, paged_mark);
@@ -235,7 +239,7 @@ constexpr KeyCandidates key_candidates() {
   }
   return kept;
 }
-inline constexpr KeyCandidates body_keys = key_candidates();
+inline constexpr KeyCandidates body_keys = key_candidates(board_rules, mail_rules);
 
 // Each anchor is two bytes of its text from the start of a character of it, and no key text
 // holds a byte that the reader takes for a line's end or the file's.
@@ -245,21 +249,21 @@ constexpr bool is_sound_key(const common::TextReader::KeyText& key) {
   return at == key.anchor && key.anchor + 2 <= key.text.size() &&
          key.text.find_first_of("\r\n\x1a") == std::string_view::npos;
 }
-constexpr bool keys_are_sound() {
-  for (std::size_t k = 0; k < body_keys.size; ++k) {
-    if (!is_sound_key(body_keys.keys[k])) return false;
+constexpr bool keys_are_sound(const KeyCandidates& keys) {
+  for (std::size_t k = 0; k < keys.size; ++k) {
+    if (!is_sound_key(keys.keys[k])) return false;
   }
   return true;
 }
 // How many different pairs of bytes the reader marks: texts that share an anchor (the two of
 // 読) share its marks.
-constexpr std::size_t distinct_anchors() {
+constexpr std::size_t distinct_anchors(const KeyCandidates& keys) {
   std::size_t count = 0;
-  for (std::size_t k = 0; k < body_keys.size; ++k) {
-    const auto& key = body_keys.keys[k];
+  for (std::size_t k = 0; k < keys.size; ++k) {
+    const auto& key = keys.keys[k];
     bool seen = false;
     for (std::size_t j = 0; j < k; ++j) {
-      const auto& other = body_keys.keys[j];
+      const auto& other = keys.keys[j];
       seen = seen || other.text.substr(other.anchor, 2) == key.text.substr(key.anchor, 2);
     }
     if (!seen) ++count;
@@ -267,14 +271,27 @@ constexpr std::size_t distinct_anchors() {
   return count;
 }
 
+// With more anchors than the reader's maps have room for, the reader would take no run of plain
+// text at all and every line would go the slow way: that fails to compile here instead.
+template <std::size_t Anchors>
+constexpr bool within_anchor_budget() {
+  static_assert(Anchors <= common::byte_map::max_anchors,
+                "the body loops' key texts need more anchors than the reader's bit maps mark "
+                "(common::byte_map::max_anchors): the bit-map code (common/byte_map.h and the "
+                "ways of making the maps) must get more anchors, or two key texts must share one");
+  return true;
+}
+
 }  // namespace detail
 
 inline constexpr std::span<const common::TextReader::KeyText> body_key_texts(
     detail::body_keys.keys.data(), detail::body_keys.size);
-static_assert(body_key_texts.size() <= common::TextReader::max_key_texts);
-static_assert(detail::keys_are_sound());
-// With more anchors than the reader's maps have room for, it would take no runs at all.
-static_assert(detail::distinct_anchors() <= common::byte_map::max_anchors);
+static_assert(body_key_texts.size() <= common::TextReader::max_key_texts,
+              "more key texts than the reader takes (common::TextReader::max_key_texts)");
+static_assert(detail::keys_are_sound(detail::body_keys),
+              "a key text's anchor must be two bytes of it from the start of one of its "
+              "characters, and no key text may hold a carriage return, a newline or a Ctrl-Z");
+static_assert(detail::within_anchor_budget<detail::distinct_anchors(detail::body_keys)>());
 
 namespace detail {
 
@@ -282,8 +299,8 @@ namespace detail {
 // line's first byte: each has the bytes it looks for as a word (the first byte lowest, as
 // byte_scan::load_word reads them), a mask of them and their count. A board prompt's four
 // digits and ":" are looked at apart. A channel prompt is ruled out by its "*CH", as its test
-// looks at the newline, which a run's text does not hold. Two different texts with one first
-// byte leave every line that begins with it out of the runs.
+// looks at the newline, which a run's text does not hold. A line's first byte names one test, so
+// no two different texts of a loop may begin with one byte (start_texts_told_apart).
 struct StartTest {
   std::uint64_t word = 0;
   std::uint64_t mask = 0;
@@ -306,53 +323,89 @@ struct StartTests {
   unsigned char digit = 0;  // the kind of the board prompt's digits, 0 without one
   bool rule = false;        // whether the loop looks for a rule
 };
+// The first bytes that a rule tests a line's start for: its text's first byte, or for a board
+// prompt each of the ten digits; none for the rules that look anywhere in a line.
+struct FirstBytes {
+  unsigned char first = 0;
+  unsigned char last = 0;
+  bool any = false;
+};
+template <typename Meaning>
+constexpr FirstBytes first_bytes(const LineRule<Meaning>& rule) {
+  switch (rule.stands) {
+    case Stands::at_start:
+    case Stands::channel_prompt: {
+      const auto c = static_cast<unsigned char>(rule.text[0]);
+      return {c, c, true};
+    }
+    case Stands::board_prompt:
+      return {'0', '9', true};
+    case Stands::rule:
+    case Stands::anywhere:
+      break;
+  }
+  return {};
+}
+// The first rule of `rules` that tests a line's start for a first byte that an earlier rule of
+// another text tests for too; N when there is none. (The mail loop's two Subj: rules share
+// their text, and so their test.)
+template <std::size_t N, typename Meaning>
+constexpr std::size_t first_byte_clash(const LineRule<Meaning> (&rules)[N]) {
+  for (std::size_t i = 0; i < N; ++i) {
+    const FirstBytes mine = first_bytes(rules[i]);
+    for (std::size_t j = 0; j < i && mine.any; ++j) {
+      const FirstBytes theirs = first_bytes(rules[j]);
+      const bool shared = theirs.any && mine.first <= theirs.last && theirs.first <= mine.last;
+      if (shared && (rules[i].stands != rules[j].stands || rules[i].text != rules[j].text)) {
+        return i;
+      }
+    }
+  }
+  return N;
+}
+// The start-of-line tests find a line's test by its first byte: two rules of different texts
+// that begin with one byte would leave one of them unasked. That fails to compile here, the
+// clashing rule's place in its table shown as `Rule`.
+template <std::size_t Rule, std::size_t Rules>
+constexpr bool start_texts_told_apart() {
+  static_assert(Rule == Rules,
+                "this start-of-line rule (Rule, counted from 0) begins with the same byte as an "
+                "earlier rule of the table with another text: the start-of-line tests tell the "
+                "rules apart by a line's first byte, so the table must tell them apart, with "
+                "texts of different first bytes");
+  return true;
+}
+
 // Not constexpr: a table that calls it is no constant, and fails to compile.
 inline void more_start_of_line_tests_than_a_loop_has_room_for() {}
 template <std::size_t N, typename Meaning>
 constexpr StartTests start_tests(const LineRule<Meaning> (&rules)[N]) {
   StartTests t;
   std::size_t count = 1;
-  // Matches whatever the line holds, for a byte that begins two different texts.
-  const unsigned char several = static_cast<unsigned char>(count++);
-  t.tests[several] = StartTest{};
-  std::array<std::string_view, 256> text_of{};
-  const auto set = [&](unsigned char c, std::string_view text, StartTest test) {
-    if (t.kind[c] == 0) {
-      t.kind[c] = static_cast<unsigned char>(count);
-      t.tests[count++] = test;
-      text_of[c] = text;
-    } else if (text_of[c] != text) {
-      t.kind[c] = several;
-    }
-  };
   for (const auto& rule : rules) {
-    switch (rule.stands) {
-      case Stands::at_start:
-      case Stands::channel_prompt:
-        set(static_cast<unsigned char>(rule.text[0]), rule.text, start_test(rule.text));
-        break;
-      case Stands::board_prompt:
-        // Matches nothing: the prompt is asked apart, by the kind of its digits.
-        t.digit = static_cast<unsigned char>(count);
-        t.tests[count++] = StartTest{~std::uint64_t{0}, 0, 0};
-        for (unsigned char c = '0'; c <= '9'; ++c) {
-          if (t.kind[c] != 0)
-            t.kind[c] = several;
-          else
-            t.kind[c] = t.digit;
-          text_of[c] = board_prompt_form;
-        }
-        break;
-      case Stands::rule:
-        t.rule = true;
-        break;
-      case Stands::anywhere:
-        break;
+    const FirstBytes bytes = first_bytes(rule);
+    if (!bytes.any) {
+      t.rule = t.rule || rule.stands == Stands::rule;
+      continue;
     }
+    // A rule of the same text as an earlier one (first_byte_clash rules out any other) has its
+    // test already.
+    if (t.kind[bytes.first] != 0) continue;
+    const auto kind = static_cast<unsigned char>(count);
+    if (rule.stands == Stands::board_prompt) {
+      // Matches nothing: the prompt is asked apart, by the kind of its digits.
+      t.digit = kind;
+      t.tests[count++] = StartTest{~std::uint64_t{0}, 0, 0};
+    } else {
+      t.tests[count++] = start_test(rule.text);
+    }
+    for (unsigned c = bytes.first; c <= bytes.last; ++c) t.kind[c] = kind;
   }
   if (count > max_start_tests) more_start_of_line_tests_than_a_loop_has_room_for();
   return t;
 }
+static_assert(start_texts_told_apart<first_byte_clash(board_rules), std::size(board_rules)>());
+static_assert(start_texts_told_apart<first_byte_clash(mail_rules), std::size(mail_rules)>());
 inline constexpr StartTests board_start_tests = start_tests(board_rules);
 inline constexpr StartTests mail_start_tests = start_tests(mail_rules);
 

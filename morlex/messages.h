@@ -16,7 +16,10 @@ enum FatalMessage : int {
   cannot_write = 4,
   cannot_cut_back = 5,  // a write failed and its part of an item could not be taken back
   bad_encoding = 6,     // ZEMRA_INPUT_ENCODING names no encoding morlex reads
-  cannot_lock = 7,      // the lock on the PC-VAN log cannot be had; nothing of the group written
+  no_mailboxes = 7,     // -m or -u in a build without mailboxes (MS-DOS)
+  not_an_mbox = 8,      // -m to a file that holds something else than an mbox
+  no_utf8 = 9,          // -m where the system has no converter from code page 932 to UTF-8
+  cannot_lock = 10,     // the lock on the output cannot be had; nothing of the group written
 };
 
 // The texts by index, without the indent and colours that the console gives them.
@@ -29,11 +32,14 @@ inline constexpr std::string_view fatal_texts[] = {
     // writing failed, and the part of an item written could not be cut off again
     "Cannot write file !\n    The part-written item could not be cut off.",
     "ZEMRA_INPUT_ENCODING is neither utf-8 nor cp932.",
+    "-m and -u are not in the MS-DOS programs.",
+    "The output file is not an mbox: it does not begin with \"From \".",
+    "The system cannot convert Shift-JIS to UTF-8.",
     "Cannot lock file !",
 };
 static_assert(std::size(fatal_texts) == cannot_lock + 1);
 
-// The reason after the usage text for a PC-VAN log that is the capture log.
+// The reason after the usage text for an output that is the capture log.
 inline constexpr std::string_view same_as_capture_log = "The same file as the capture log";
 
 // A failed write ends the run with 255, every other fatal message with 1.

@@ -15,8 +15,11 @@ using namespace std::string_view_literals;
 // The mail being read: its fields, and what its body loop asks of it.
 class PrivateMail {
  public:
-  // `private_line` is the Private line that starts it.
-  explicit PrivateMail(std::string_view private_line) { parse_private_line(private_line); }
+  // `private_line` is the Private line that starts it. With `whole`, it keeps the whole
+  // subject.
+  PrivateMail(std::string_view private_line, bool whole) : whole_(whole) {
+    parse_private_line(private_line);
+  }
 
   static bool is_plain_text(std::string_view text) { return is_plain_mail_text(text); }
   BodyStep step(const common::Line& line);
@@ -26,12 +29,13 @@ class PrivateMail {
     return is_edit_line(line.view()) ? "its reading ended with EDIT"sv
                                      : "its subject names a binary file"sv;
   }
-  void write_header(common::TextWriter& writer, const ItemBody& body) const;
+  bool write_to(ItemSink& items, common::TextWriter& writer, ItemBody& body) const;
 
  private:
   void parse_private_line(std::string_view line);
   void parse_time_line(std::string_view line);
 
+  bool whole_;
   Field<9> sender_id_;
   Field<79> sender_name_;
   Field<9> receiver_id_;
@@ -39,6 +43,8 @@ class PrivateMail {
   Field<9> post_date_;
   Field<9> post_time_;
   TitleLine title_line_;
+  // The whole subject, for the items that show it (mail messages).
+  Field<common::max_line_bytes> subject_;
 };
 
 }  // namespace
@@ -46,7 +52,7 @@ class PrivateMail {
 // Called with line_buf_ holding the Private line. Gathers the mail up to the delete prompt and
 // writes its item, or drops it at a "Binary" subject or an EDIT line.
 Conversion::ScanStep Conversion::convert_private_mail() {
-  PrivateMail mail(line_buf_.view());
+  PrivateMail mail(line_buf_.view(), whole_fields_);
   return convert_body(mail);
 }
 
@@ -64,6 +70,7 @@ BodyStep PrivateMail::step(const common::Line& line) {
       return BodyStep::drop;
     case MailLine::subject:
       build_title_line(line.view(), sender_name_.view(), title_line_);
+      if (keeps_whole_fields && whole_) subject_.assign(subject_text(line.view()));
       return BodyStep::read_on;
     case MailLine::delete_prompt:
       return BodyStep::write_item;
@@ -80,10 +87,12 @@ BodyStep PrivateMail::step(const common::Line& line) {
   return BodyStep::store;
 }
 
-void PrivateMail::write_header(common::TextWriter& writer, const ItemBody&) const {
-  write_mail_header(
-      writer, {"#00000001"sv, sender_id_.view(), sender_name_.view(), receiver_id_.view(),
-               receiver_name_.view(), post_date_.view(), post_time_.view(), title_line_.view()});
+bool PrivateMail::write_to(ItemSink& items, common::TextWriter& writer, ItemBody& body) const {
+  const PrivateMailFields fields{
+      {"#00000001"sv, sender_id_.view(), sender_name_.view(), receiver_id_.view(),
+       receiver_name_.view(), post_date_.view(), post_time_.view(), title_line_.view()},
+      subject_.view()};
+  return write_through(items, [&](auto& sink) { return sink.private_mail(writer, fields, body); });
 }
 
 // "Private mail from: ABC01234 name to: DEF05678 name": the sender's ID starts two bytes after

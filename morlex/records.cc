@@ -7,6 +7,8 @@
 #include <new>
 #include <utility>
 
+#include "morlex/header_writer.h"
+#include "morlex/item_sink.h"
 #include "morlex/messages.h"
 #include "morlex/texts.h"
 
@@ -21,6 +23,17 @@ constexpr std::size_t boundary = 39;
 constexpr std::size_t name_start = 44;
 constexpr std::size_t name_capacity = 35;
 
+using header::field;
+using header::field_bytes;
+using header::fixed;
+using header::HeaderText;
+using header::layout_bytes;
+using header::left;
+using header::line_end;
+using header::Piece;
+using header::put;
+using header::right;
+
 class FreeStoreAllocator final : public LineAllocator {
  public:
   std::unique_ptr<LineBlock> allocate() override {
@@ -29,103 +42,6 @@ class FreeStoreAllocator final : public LineAllocator {
     return block;
   }
 };
-
-// Copies of a fixed size, the last overlapping the one before as far as needed. The header
-// writer's copies are made here, in its pieces' code; the fields' through copy_field_bytes.
-inline void copy_bytes(char* to, const char* from, std::size_t n) {
-  if (n >= 16) {
-    for (std::size_t i = 0; i + 16 < n; i += 16) std::memcpy(to + i, from + i, 16);
-    std::memcpy(to + n - 16, from + n - 16, 16);
-  } else if (n >= 8) {
-    std::memcpy(to, from, 8);
-    std::memcpy(to + n - 8, from + n - 8, 8);
-  } else if (n >= 4) {
-    std::memcpy(to, from, 4);
-    std::memcpy(to + n - 4, from + n - 4, 4);
-  } else if (n != 0) {
-    to[0] = from[0];
-    to[n / 2] = from[n / 2];
-    to[n - 1] = from[n - 1];
-  }
-}
-
-// The text of a header, put in file form straight into memory that has room for it: the
-// writer's room, or the top of a headline's header. A write of its own for every field cost
-// more than the fields themselves. A field holds no newline (each is cut from the text of one
-// line), so only end_line() makes one, already as CR LF.
-class HeaderText {
- public:
-  // `to` has room for what is written and `padding_slack` bytes after it.
-  explicit HeaderText(char* to) : to_(to) {}
-  // Most pieces are a few bytes.
-  void write(std::string_view text) {
-    copy_bytes(to_ + size_, text.data(), text.size());
-    size_ += text.size();
-  }
-  // Padding is at most 16 bytes; it goes in as 16, and what follows writes over the rest.
-  void spaces(std::size_t count) {
-    std::memset(to_ + size_, ' ', padding_slack);
-    size_ += count;
-  }
-  void end_line() { write("\r\n"); }
-  std::size_t size() const { return size_; }
-
-  static constexpr std::size_t padding_slack = 16;
-
- private:
-  char* to_;
-  std::size_t size_ = 0;
-};
-
-// One piece of a header's layout: a fixed text, a field as it is, a field padded with spaces
-// to a width on its right (left) or on its left (right), or a line end.
-struct Piece {
-  enum Kind : unsigned char { fixed_text, field_text, padded_left, padded_right, end_of_line };
-  Kind kind;
-  std::string_view text = {};
-  std::size_t field = 0;
-  std::size_t width = 0;
-};
-constexpr Piece fixed(std::string_view text) { return {Piece::fixed_text, text}; }
-constexpr Piece field(std::size_t f) { return {Piece::field_text, {}, f}; }
-constexpr Piece left(std::size_t f, std::size_t width) {
-  return {Piece::padded_left, {}, f, width};
-}
-constexpr Piece right(std::size_t f, std::size_t width) {
-  return {Piece::padded_right, {}, f, width};
-}
-constexpr Piece line_end{Piece::end_of_line};
-
-// What a layout writes besides its fields: each fixed text, each line end, and at most the
-// whole width of a padded field in spaces. A header's room is this, its fields and the padding
-// slack.
-template <std::size_t N>
-constexpr std::size_t layout_bytes(const Piece (&layout)[N]) {
-  std::size_t bytes = 0;
-  for (const Piece& piece : layout) {
-    switch (piece.kind) {
-      case Piece::fixed_text:
-        bytes += piece.text.size();
-        break;
-      case Piece::end_of_line:
-        bytes += 2;
-        break;
-      case Piece::padded_left:
-      case Piece::padded_right:
-        bytes += piece.width;
-        break;
-      case Piece::field_text:
-        break;
-    }
-  }
-  return bytes;
-}
-template <std::size_t N>
-std::size_t field_bytes(const std::array<std::string_view, N>& fields) {
-  std::size_t bytes = 0;
-  for (const std::string_view f : fields) bytes += f.size();
-  return bytes;
-}
 
 // The board item's header: its number and board label; the sender, the date and time and the
 // count of lines; then the title line and the content mark.
@@ -176,42 +92,14 @@ constexpr Piece mail_header[] = {
 };
 // clang-format on
 
-void write_left(HeaderText& writer, std::string_view text, std::size_t width);
-void write_right(HeaderText& writer, std::string_view text, std::size_t width);
-
-// Puts the pieces of `Layout` with `fields`, each piece known when the code is made, so each
-// fixed text is copied in copies of its own size.
-template <const auto& Layout, std::size_t I, std::size_t N>
-void put_piece(HeaderText& writer, const std::array<std::string_view, N>& fields) {
-  constexpr Piece piece = Layout[I];
-  if constexpr (piece.kind == Piece::fixed_text) {
-    writer.write(piece.text);
-  } else if constexpr (piece.kind == Piece::field_text) {
-    writer.write(fields[piece.field]);
-  } else if constexpr (piece.kind == Piece::padded_left) {
-    write_left(writer, fields[piece.field], piece.width);
-  } else if constexpr (piece.kind == Piece::padded_right) {
-    write_right(writer, fields[piece.field], piece.width);
-  } else {
-    writer.end_line();
-  }
-}
-template <const auto& Layout, std::size_t N, std::size_t... I>
-void put_pieces(HeaderText& writer, const std::array<std::string_view, N>& fields,
-                std::index_sequence<I...>) {
-  (put_piece<Layout, I>(writer, fields), ...);
-}
-template <const auto& Layout, std::size_t N>
-void put(HeaderText& writer, const std::array<std::string_view, N>& fields) {
-  put_pieces<Layout>(writer, fields, std::make_index_sequence<std::size(Layout)>{});
-}
-
 bool is_printable_or_kana(unsigned char b);
 bool can_end_double(unsigned char b);
 
 }  // namespace
 
-void copy_field_bytes(char* to, const char* from, std::size_t n) { copy_bytes(to, from, n); }
+void copy_field_bytes(char* to, const char* from, std::size_t n) {
+  header::copy_bytes(to, from, n);
+}
 
 LineAllocator& default_line_allocator() {
   static FreeStoreAllocator allocator;
@@ -285,12 +173,16 @@ void ItemBody::write_item_body(common::TextWriter& writer) {
   clear();
 }
 
+std::string_view subject_text(std::string_view subject_line) {
+  const std::string_view rest =
+      subject_line.size() > subject_start ? subject_line.substr(subject_start) : std::string_view();
+  return common::without_newline(rest);
+}
+
 void build_title_line(std::string_view subject_line, std::string_view name, TitleLine& title) {
   std::array<char, title_bytes> bytes;
   bytes.fill(' ');
-  const std::string_view rest =
-      subject_line.size() > subject_start ? subject_line.substr(subject_start) : std::string_view();
-  const std::string_view subject = common::without_newline(rest);
+  const std::string_view subject = subject_text(subject_line);
   copy_field_bytes(bytes.data(), subject.data(), std::min(subject.size(), title_bytes));
 
   // Walk the subject by characters to byte 39. A double-byte character that begins there
@@ -410,6 +302,23 @@ void HeadlineHeaders::write(common::TextWriter& log, std::string_view title_line
   log.add_written(top_size_ + put_board_rest(to + top_size_, title_line));
 }
 
+std::size_t put_board_header(char* to, const BoardHeader& header) {
+  std::array<char, 12> digits;
+  const std::size_t top = put_board_top(to, board_top_fields(header, digits));
+  return top + put_board_rest(to + top, header.title_line);
+}
+
+std::size_t put_mail_header(char* to, const MailHeader& header) {
+  HeaderText writer(to);
+  put<mail_header>(writer, mail_header_fields(header));
+  return writer.size();
+}
+
+std::size_t HeadlineHeaders::put(char* to, std::string_view title_line) const {
+  std::memcpy(to, top_.data(), top_size_);
+  return top_size_ + put_board_rest(to + top_size_, title_line);
+}
+
 void write_mail_header(common::TextWriter& log, const MailHeader& header) {
   const auto fields = mail_header_fields(header);
   HeaderText writer(
@@ -419,16 +328,6 @@ void write_mail_header(common::TextWriter& log, const MailHeader& header) {
 }
 
 namespace {
-
-void write_left(HeaderText& writer, std::string_view text, std::size_t width) {
-  writer.write(text);
-  if (text.size() < width) writer.spaces(width - text.size());
-}
-
-void write_right(HeaderText& writer, std::string_view text, std::size_t width) {
-  if (text.size() < width) writer.spaces(width - text.size());
-  writer.write(text);
-}
 
 // The two tests of the boundary rule for a single-byte character at byte 39, which look at
 // byte values alone.

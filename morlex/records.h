@@ -111,6 +111,22 @@ class ItemBody {
   // on a line of its own.
   void write_item_body(common::TextWriter& writer);
 
+  // Hands the stored lines in file form, less the first three of a paged body, to
+  // `out.write_file_form()` a block at a time, and empties the body. A body cut off inside a
+  // line ends without a newline.
+  template <typename Out>
+  void hand_out(Out& out) {
+    const std::size_t first = paged_ ? paged_lines_left_out : 0;
+    if (stored_count_ > first) {
+      const std::size_t in_use = (stored_count_ + block_lines - 1) / block_lines;
+      for (std::size_t b = 0; b < in_use; ++b) {
+        const std::size_t start = b == 0 && paged_ ? after_left_out_ : 0;
+        blocks_[b]->write_to(out, start, block_used_[b] - start);
+      }
+    }
+    clear();
+  }
+
   std::size_t stored_count() const { return stored_count_; }
   // Stored lines that end with a newline: a physical line read in pieces counts once.
   int complete_lines() const { return complete_lines_; }
@@ -155,6 +171,10 @@ using TitleLine = Field<79>;
 // new-message list.
 using BoardLabel = Field<65>;
 
+// The subject of a Subj: line: its text from byte 6 (after "Subj:" and the byte after it) to
+// its newline.
+std::string_view subject_text(std::string_view subject_line);
+
 // Builds the title line from a Subj: line and the sender's name: the subject in bytes 0 to 38
 // (byte 39 too when it ends a character that begins at byte 38), padded with spaces, four
 // spaces, and from byte 44 the name, at most 35 bytes of it.
@@ -195,6 +215,8 @@ class HeadlineHeaders {
   explicit HeadlineHeaders(const BoardLabel& board_name);
   // The same bytes as write_board_header with the headline's fixed fields.
   void write(common::TextWriter& writer, std::string_view title_line) const;
+  // Those bytes at `to`, which has room for max_header_bytes; answers their count.
+  std::size_t put(char* to, std::string_view title_line) const;
 
   static constexpr std::size_t top_room = 240;
 
@@ -204,5 +226,10 @@ class HeadlineHeaders {
 };
 // The header lines of a mail item, with their empty lines.
 void write_mail_header(common::TextWriter& writer, const MailHeader& header);
+// The bytes that write_board_header and write_mail_header write, at `to`, which has room for
+// max_header_bytes; each answers their count. For -u, which knows an item by them.
+inline constexpr std::size_t max_header_bytes = 1024;
+std::size_t put_board_header(char* to, const BoardHeader& header);
+std::size_t put_mail_header(char* to, const MailHeader& header);
 
 }  // namespace morlex

@@ -37,21 +37,24 @@ inline constexpr Japanese<"文書名："> document_mark;
 // the closing line.
 inline constexpr Japanese<" を PC-VAN 形式に変換中"> converting;
 inline constexpr Japanese<" 件を変換しました"> converted;
+// After the count of the items left out as the output held them (-u).
+inline constexpr Japanese<" 件は既に出力にあるため省きました"> left_out;
 
 // The console texts in one console encoding.
 struct ConsoleTexts {
   std::string_view converting;
   std::string_view converted;
+  std::string_view left_out;
 };
-inline constexpr ConsoleTexts shift_jis_console{converting.cp932, converted.cp932};
-inline constexpr ConsoleTexts utf8_console{converting.utf8, converted.utf8};
+inline constexpr ConsoleTexts shift_jis_console{converting.cp932, converted.cp932, left_out.cp932};
+inline constexpr ConsoleTexts utf8_console{converting.utf8, converted.utf8, left_out.utf8};
 
 // Every text above, for the test that checks each against the system's converter.
 inline constexpr common::JapaneseText all[] = {
     read_prompt,         telegram_done,    telegram_notice, delete_prompt, board_number_prompt,
     new_message_heading, none_notice,      no_unread,       skip,          down_triangle,
     middle_dot,          full_width_space, title_mark,      content_mark,  sender_mark,
-    receiver_mark,       document_mark,    converting,      converted,
+    receiver_mark,       document_mark,    converting,      converted,     left_out,
 };
 
 }  // namespace morlex::texts

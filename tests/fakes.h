@@ -1,6 +1,6 @@
 // Fakes that the tests and the fuzz targets hand the converters in place of files and memory:
-// an input that reads unevenly and fails part way, one that hands out given chunks, a temporary
-// file in memory, and line memory that runs out.
+// an input that reads unevenly and fails part way, one that hands out given chunks, an output
+// that keeps each write, a temporary file in memory, and line memory that runs out.
 #pragma once
 
 #include <algorithm>
@@ -61,6 +61,22 @@ class ChunkSource final : public common::ByteSource {
  private:
   std::vector<std::string> chunks_;
   std::size_t next_ = 0;
+};
+
+// An output file in memory that keeps each write it was handed, as it came, and the bytes that
+// are left after what was taken back.
+struct CountingSink final : common::ByteSink {
+  std::size_t write(std::string_view data) override {
+    writes.emplace_back(data);
+    bytes.append(data);
+    return data.size();
+  }
+  bool take_back(std::uint64_t count) override {
+    bytes.resize(bytes.size() - static_cast<std::size_t>(count));
+    return true;
+  }
+  std::vector<std::string> writes;
+  std::string bytes;
 };
 
 // The temporary file of an input read as from a pipe, in memory. With `open`, counts how many

@@ -66,6 +66,32 @@ std::string hex(std::string_view bytes) {
   return out;
 }
 
+::testing::AssertionResult same_bytes(const char* expected_expression,
+                                      const char* actual_expression, std::string_view expected,
+                                      std::string_view actual) {
+  if (expected == actual) return ::testing::AssertionSuccess();
+  std::size_t at = 0;
+  while (at < expected.size() && at < actual.size() && expected[at] == actual[at]) ++at;
+  // Up to 1 KiB is shown whole; beyond, four rows before the row of the first difference and
+  // twelve from it.
+  constexpr std::size_t whole = 1024;
+  const bool long_bytes = expected.size() > whole || actual.size() > whole;
+  const std::size_t from = long_bytes ? (at / 16 >= 4 ? (at / 16 - 4) * 16 : 0) : 0;
+  const std::size_t count = long_bytes ? 16 * 16 : std::string_view::npos;
+  const auto shown = [&](std::string_view bytes) {
+    return hex(from < bytes.size() ? bytes.substr(from, count) : std::string_view());
+  };
+  auto failure = ::testing::AssertionFailure();
+  failure << expected_expression << " and " << actual_expression << " differ from byte " << at
+          << " (" << expected.size() << " and " << actual.size() << " bytes)";
+  if (long_bytes) failure << "; from byte " << from;
+  failure << "\n"
+          << expected_expression << ":\n"
+          << shown(expected) << actual_expression << ":\n"
+          << shown(actual);
+  return failure;
+}
+
 TempDir::TempDir() {
   std::string pattern = (std::filesystem::temp_directory_path() / "mq-test-XXXXXX").string();
   if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
@@ -177,7 +203,8 @@ void open_terminal(int& master, int& slave) {
 
 int start_program(const std::string& program, const std::vector<std::string>& args,
                   const std::string& dir, const StartOptions& options) {
-  std::vector<std::string> argv_strings = command_for(program);
+  std::vector<std::string> argv_strings =
+      options.of_this_system ? std::vector<std::string>{program} : command_for(program);
   argv_strings.insert(argv_strings.end(), args.begin(), args.end());
   std::vector<char*> argv;
   for (auto& s : argv_strings) argv.push_back(s.data());
@@ -185,7 +212,7 @@ int start_program(const std::string& program, const std::vector<std::string>& ar
 
   std::vector<std::string> env_strings{"LC_ALL=" + options.locale, "PATH=/usr/bin:/bin"};
   env_strings.insert(env_strings.end(), options.environment.begin(), options.environment.end());
-  if (windows_programs()) {
+  if (windows_programs() && !options.of_this_system) {
     // The launcher finds its prefix and settings through these.
     for (char** e = environ; *e != nullptr; ++e) {
       const std::string_view var = *e;
@@ -277,6 +304,7 @@ RunResult run_program(const std::string& program, const std::vector<std::string>
   start.locale = options.locale;
   start.file_size_limit = options.file_size_limit;
   start.environment = options.environment;
+  start.of_this_system = options.of_this_system;
   const int pid = start_program(program, args, dir, start);
 
   RunResult result;
@@ -292,7 +320,7 @@ RunResult run_program(const std::string& program, const std::vector<std::string>
   }
   read_all(readers);
   result.status = wait_program(pid).status;
-  if (windows_programs()) {
+  if (windows_programs() && !options.of_this_system) {
     if (out[0] >= 0 && !options.output_is_file_form) result.out = console_lines(result.out);
     if (err[0] >= 0) result.err = console_lines(result.err);
   }

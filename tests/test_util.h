@@ -1,6 +1,8 @@
 // Helpers shared by the tests.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -13,8 +15,13 @@ namespace test {
 // shows both sides byte for byte.
 std::string hex(std::string_view bytes);
 
-// Compares two byte strings and shows both in hex when they differ.
-#define EXPECT_BYTES(expected, actual) EXPECT_EQ(::test::hex(expected), ::test::hex(actual))
+// Compares two byte strings and, when they differ, says from which byte and shows both in hex:
+// whole, or for long ones the rows around that byte.
+::testing::AssertionResult same_bytes(const char* expected_expression,
+                                      const char* actual_expression, std::string_view expected,
+                                      std::string_view actual);
+#define EXPECT_BYTES(expected, actual) EXPECT_PRED_FORMAT2(::test::same_bytes, expected, actual)
+#define ASSERT_BYTES(expected, actual) ASSERT_PRED_FORMAT2(::test::same_bytes, expected, actual)
 
 // `bytes` converted by the C library's iconv from the encoding `from` to `to` (as iconv names
 // them: "CP932", "UTF-8"), every byte of them; nothing when iconv refuses any.
@@ -77,6 +84,9 @@ struct RunOptions {
   // Standard output carries the bytes of a PC-VAN log or script ("-" as the output), not
   // console texts: they are handed back as they came, on every system.
   bool output_is_file_form = false;
+  // `program` is a program of this system (a reader of what the programs wrote), started as
+  // it is also where the Windows programs are tested.
+  bool of_this_system = false;
 };
 
 // Runs `program` with `args` in directory `dir`, with LC_ALL set to `options.locale`, PATH to
@@ -133,6 +143,7 @@ struct StartOptions {
   std::string locale = "C";
   std::optional<std::uint64_t> file_size_limit;
   std::vector<std::string> environment;  // as RunOptions::environment
+  bool of_this_system = false;           // as RunOptions::of_this_system
 };
 
 // Starts `program` as run_program does, without waiting for it. The signals that end a program

@@ -562,3 +562,20 @@ bool program_has_several_cores() {
 }
 
 }  // namespace common
+
+namespace common {
+
+void begin_uninterrupted() {
+  if (!ending_signals.begin_write()) {
+    for (;;) ::pause();
+  }
+}
+
+void end_uninterrupted() {
+  if (const int sig = ending_signals.end_write(); sig != 0) {
+    end_by_signal(sig);
+    ::_exit(128 + sig);  // not reached: the signal has ended the program
+  }
+}
+
+}  // namespace common

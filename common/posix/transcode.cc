@@ -1,4 +1,4 @@
-// UTF-8 to code page 932 through iconv.
+// UTF-8 to code page 932 and back through iconv.
 #include "common/transcode.h"
 
 #include <iconv.h>
@@ -58,7 +58,41 @@ class IconvEncoder final : public Cp932Encoder {
   iconv_t cd_;
 };
 
+// iconv, asked one character at a time, converts it whole or refuses it (EILSEQ, or EINVAL for
+// a lead byte alone); it keeps no state between characters of code page 932.
+class IconvDecoder final : public Cp932Decoder {
+ public:
+  explicit IconvDecoder(iconv_t cd) : cd_(cd) {}
+  ~IconvDecoder() override { iconv_close(cd_); }
+  IconvDecoder(const IconvDecoder&) = delete;
+  IconvDecoder& operator=(const IconvDecoder&) = delete;
+
+  bool decode(std::string_view character, std::string& out) override {
+    char bytes[8];
+    char* in = const_cast<char*>(character.data());
+    std::size_t in_left = character.size();
+    char* to = bytes;
+    std::size_t to_left = sizeof bytes;
+    if (iconv(cd_, &in, &in_left, &to, &to_left) == static_cast<std::size_t>(-1) || in_left != 0 ||
+        to == bytes) {
+      iconv(cd_, nullptr, nullptr, nullptr, nullptr);
+      return false;
+    }
+    out.append(bytes, static_cast<std::size_t>(to - bytes));
+    return true;
+  }
+
+ private:
+  iconv_t cd_;
+};
+
 }  // namespace
+
+std::unique_ptr<Cp932Decoder> open_cp932_decoder() {
+  const iconv_t cd = iconv_open("UTF-8", "CP932");
+  if (cd == reinterpret_cast<iconv_t>(-1)) return nullptr;
+  return std::make_unique<IconvDecoder>(cd);
+}
 
 std::unique_ptr<Cp932Encoder> open_cp932_encoder() {
   const iconv_t cd = iconv_open("CP932", "UTF-8");

@@ -417,3 +417,17 @@ bool is_disk_file(HANDLE handle) { return GetFileType(handle) == FILE_TYPE_DISK;
 }  // namespace
 
 }  // namespace common
+
+namespace common {
+
+void begin_uninterrupted() {
+  if (!ending_signals.begin_write()) {
+    for (;;) Sleep(INFINITE);
+  }
+}
+
+void end_uninterrupted() {
+  if (ending_signals.end_write() != 0) ExitProcess(STATUS_CONTROL_C_EXIT);
+}
+
+}  // namespace common

@@ -1,4 +1,4 @@
-// UTF-8 to code page 932 through MultiByteToWideChar and WideCharToMultiByte.
+// UTF-8 to code page 932 and back through MultiByteToWideChar and WideCharToMultiByte.
 #include "common/transcode.h"
 
 #include <windows.h>
@@ -63,7 +63,27 @@ class WindowsEncoder final : public Cp932Encoder {
   std::wstring wide_;
 };
 
+// MB_ERR_INVALID_CHARS makes the call fail for bytes that are no character of code page 932,
+// where it would otherwise put a default character in their place.
+class WindowsDecoder final : public Cp932Decoder {
+ public:
+  bool decode(std::string_view character, std::string& out) override {
+    wchar_t wide[2];
+    const int units = MultiByteToWideChar(cp932, MB_ERR_INVALID_CHARS, character.data(),
+                                          static_cast<int>(character.size()), wide, 2);
+    if (units <= 0) return false;
+    char bytes[8];
+    const int n =
+        WideCharToMultiByte(CP_UTF8, 0, wide, units, bytes, sizeof bytes, nullptr, nullptr);
+    if (n <= 0) return false;
+    out.append(bytes, static_cast<std::size_t>(n));
+    return true;
+  }
+};
+
 }  // namespace
+
+std::unique_ptr<Cp932Decoder> open_cp932_decoder() { return std::make_unique<WindowsDecoder>(); }
 
 std::unique_ptr<Cp932Encoder> open_cp932_encoder() { return std::make_unique<WindowsEncoder>(); }
 

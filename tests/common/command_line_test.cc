@@ -36,7 +36,7 @@ void check(const common::CommandLineRules& rules, const std::vector<Row>& rows) 
 // morlex on a system where "/" separates directories: -c and -v, and what follows the two
 // paths is passed over.
 TEST(CommandLine, MorlexSwitchesInAnyOrderAndCase) {
-  check({"cv", false, true},
+  check({"cv", false, true, true},
         {
             {{}, Action::usage},
             {{"in"}, Action::usage},
@@ -88,34 +88,54 @@ TEST(CommandLine, MorlexSwitchesInAnyOrderAndCase) {
         });
 }
 
-// Where "/" starts switches (Windows, MS-DOS), it does so in every place.
+// Where "/" starts switches (Windows, MS-DOS), every leading argument that begins with it is
+// one of morlex's; an output of "/" and morlex's letters is a switch in the wrong place, and
+// any other a path.
 TEST(CommandLine, SlashStartsSwitchesWhereItDoes) {
-  check({"cv", true, true}, {
-                                {{"/c", "in", "out"}, Action::run, "c", "in", "out"},
-                                {{"/cv", "in", "out"}, Action::run, "cv", "in", "out"},
-                                {{"/V", "-C", "in", "out"}, Action::run, "cv", "in", "out"},
-                                {{"/x", "in", "out"}, Action::usage},
-                                {{"in", "/c"}, Action::usage},
-                                {{"in", "/v"}, Action::usage},
-                                {{"in", "out\\pcvan.log"}, Action::run, "", "in", "out\\pcvan.log"},
-                            });
+  check({"cv", true, true, true},
+        {
+            {{"/c", "in", "out"}, Action::run, "c", "in", "out"},
+            {{"/cv", "in", "out"}, Action::run, "cv", "in", "out"},
+            {{"/V", "-C", "in", "out"}, Action::run, "cv", "in", "out"},
+            {{"/x", "in", "out"}, Action::usage},
+            {{"/tmp/capture.log", "out"}, Action::usage},
+            {{"in", "/c"}, Action::usage},
+            {{"in", "/v"}, Action::usage},
+            {{"in", "/Cv"}, Action::usage},
+            {{"in", "-x"}, Action::usage},
+            {{"in", "/dev/full"}, Action::run, "", "in", "/dev/full"},
+            {{"in", "/vault/pcvan.log"}, Action::run, "", "in", "/vault/pcvan.log"},
+            {{"in", "out\\pcvan.log"}, Action::run, "", "in", "out\\pcvan.log"},
+        });
 }
 
-// quentar: -v alone, and exactly two paths.
+// quentar: -v alone, and exactly two paths. It had no switch before -v, so a leading argument
+// of "/" and more than its letter is the reply file's path, on every system.
 TEST(CommandLine, QuentarTakesTwoPathsAndV) {
-  check({"v", false, false}, {
-                                 {{"in", "out"}, Action::run, "", "in", "out"},
-                                 {{"-v", "in", "out"}, Action::run, "v", "in", "out"},
-                                 {{"-V", "in", "out"}, Action::run, "v", "in", "out"},
-                                 {{"/v", "in", "out"}, Action::run, "v", "in", "out"},
-                                 {{"in", "out", "more"}, Action::usage},
-                                 {{"-v", "in"}, Action::usage},
-                                 {{"in", "-v"}, Action::usage},
-                                 {{"-c", "in", "out"}, Action::usage},
-                                 {{"in", "-c"}, Action::usage},
-                                 {{"-", "out"}, Action::usage},
-                                 {{"in", "-"}, Action::run, "", "in", "-"},
-                             });
+  for (const bool slash_starts_switches : {false, true}) {
+    SCOPED_TRACE(slash_starts_switches ? "/ starts switches" : "/ separates directories");
+    check({"v", slash_starts_switches, false, false},
+          {
+              {{"/vv", "in", "out"}, Action::run, "v", "in", "out"},
+              {{"/tmp/reply1.txt", "out"}, Action::run, "", "/tmp/reply1.txt", "out"},
+              {{"/x", "out"}, Action::run, "", "/x", "out"},
+              {{"in", "/dev/full"}, Action::run, "", "in", "/dev/full"},
+          });
+  }
+  check({"v", true, false, false}, {{{"in", "/v"}, Action::usage}});
+  check({"v", false, false, false}, {
+                                        {{"in", "out"}, Action::run, "", "in", "out"},
+                                        {{"-v", "in", "out"}, Action::run, "v", "in", "out"},
+                                        {{"-V", "in", "out"}, Action::run, "v", "in", "out"},
+                                        {{"/v", "in", "out"}, Action::run, "v", "in", "out"},
+                                        {{"in", "out", "more"}, Action::usage},
+                                        {{"-v", "in"}, Action::usage},
+                                        {{"in", "-v"}, Action::usage},
+                                        {{"-c", "in", "out"}, Action::usage},
+                                        {{"in", "-c"}, Action::usage},
+                                        {{"-", "out"}, Action::usage},
+                                        {{"in", "-"}, Action::run, "", "in", "-"},
+                                    });
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "tests/fakes.h"
 #include "tests/test_util.h"
 
 namespace {
@@ -92,13 +93,7 @@ TEST(TextWriter, HoldsBackAnItemThatHasNotEnded) {
 }
 
 TEST(TextWriter, GroupsOfWholeItemsGoOutInOneWrite) {
-  struct CountingSink final : common::ByteSink {
-    std::size_t write(std::string_view data) override {
-      writes.emplace_back(data);
-      return data.size();
-    }
-    std::vector<std::string> writes;
-  } sink;
+  test::CountingSink sink;
   TextWriter writer(sink, 10);
   writer.write("12345\n");
   writer.end_item();  // 7 bytes: below the group size
@@ -109,13 +104,7 @@ TEST(TextWriter, GroupsOfWholeItemsGoOutInOneWrite) {
 }
 
 TEST(TextWriter, AnItemFarLargerThanAGroupStaysWholeAndInOrder) {
-  struct CountingSink final : common::ByteSink {
-    std::size_t write(std::string_view data) override {
-      writes.emplace_back(data);
-      return data.size();
-    }
-    std::vector<std::string> writes;
-  } sink;
+  test::CountingSink sink;
   TextWriter writer(sink, 100);
   std::string lf_item, crlf_item;
   for (int i = 0; i < 20000; ++i) {
@@ -192,13 +181,7 @@ void write_whole_item_then_item_in_groups(TextWriter& writer) {
 }
 
 TEST(TextWriter, AnItemWrittenInGroupsGoesOutAsItGrows) {
-  struct CountingSink final : common::ByteSink {
-    std::size_t write(std::string_view data) override {
-      writes.emplace_back(data);
-      return data.size();
-    }
-    std::vector<std::string> writes;
-  } sink;
+  test::CountingSink sink;
   TextWriter writer(sink, 10);
   write_whole_item_then_item_in_groups(writer);
   // The second text finds 15 bytes held, the third 10; the end of the item leaves 10.

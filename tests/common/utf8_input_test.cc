@@ -6,13 +6,18 @@
 #include <string>
 
 #include "common/text_input.h"
+#include "common/texts.h"
 #include "common/transcode.h"
+#include "tests/host_screens.h"
 #include "tests/test_util.h"
 
 namespace {
 
 using common::Cp932Source;
 using namespace std::string_literals;
+
+// The host's screens and 〓 in code page 932.
+using namespace test::host;
 
 // Gives its bytes one at a time, as a slow pipe may: every character is cut by a read.
 class OneByteSource final : public common::ByteSource {
@@ -156,15 +161,12 @@ TEST(Cp932Source, ConvertsToCodePage932WithGetaForWhatItCannotHold) {
        "\x81\x60\x87\x40\\\r\n", 0, 0},
       {"a byte order mark at the start goes", "\xef\xbb\xbf\xe5\xad\x97", "\x8e\x9a", 0, 0},
       {"an emoji and a-umlaut have no form", "\xe7\xb5\xb5\xf0\x9f\x98\x80\xe3\x81\xa8\xc3\xa4",
-       "\x8a\x47\x81\xac\x82\xc6\x81\xac", 2, 0},
+       "\x8a\x47" + geta + "\x82\xc6" + geta, 2, 0},
       {"a stray byte, a cut-off character before ASCII, a cut-off one at the end",
        "a\xff"
        "b\xe3\x81"
        "c\xe3",
-       "a\x81\xac"
-       "b\x81\xac"
-       "c\x81\xac",
-       0, 3},
+       "a" + geta + "b" + geta + "c" + geta, 0, 3},
   };
   for (const Case& c : cases) {
     for (const bool one_byte_reads : {false, true}) {

@@ -39,6 +39,7 @@
 
 #include "morlex/texts.h"
 #include "tests/dos/dosbox.h"
+#include "tests/host_screens.h"
 #include "tests/pcvan_log.h"
 #include "tests/test_util.h"
 
@@ -50,10 +51,7 @@ using Files = std::vector<std::pair<std::string, std::string>>;
 const std::string crlf = "\r\n";
 
 // morlex's host screens, in code page 932.
-const std::string read_prompt(morlex::texts::read_prompt.cp932);
-const std::string delete_prompt(morlex::texts::delete_prompt.cp932);
-const std::string down_triangle(morlex::texts::down_triangle.cp932);
-const std::string new_message_heading(morlex::texts::new_message_heading.cp932);
+using namespace test::host;
 
 // Row 1 after a cleared screen: 15 blanks on cyan, the title with 6 blanks either side on
 // yellow, 16 blanks on cyan (80 columns), then the cursor to row 3.
@@ -363,6 +361,15 @@ Cases morlex_command_line() {
          1,
          {{"IN.LOG", capture}},
          {"OUT.LOG"}});
+  }
+  // This build has no mailboxes: -m and -u, in any form, end the run before any output is made.
+  for (const std::string switches : {"-m", "/u", "-cmuv", "/M"}) {
+    cases.push_back({"no mailboxes for " + switches,
+                     {"MORLEX " + switches + " IN.LOG OUT.LOG", {{"IN.LOG", capture}}},
+                     title_bar + fatal("-m and -u are not in the MS-DOS programs."),
+                     1,
+                     {{"IN.LOG", capture}},
+                     {"OUT.LOG"}});
   }
   cases.push_back({"a capture log that is not there",
                    {"MORLEX MISSING.LOG OUT.LOG", {}},

@@ -272,25 +272,33 @@ TEST(ConcurrentAppends, WaitingForTheLockIsSaid) {
   if (test::windows_programs()) GTEST_SKIP() << "the lock is held here with fcntl";
   test::TempDir dir;
   write_waiting_inputs(dir);
+  // With standard output apart from standard error, the waiting line leaves the converting
+  // line on standard output as it was: the run's texts there are those of any other run.
+  const std::string quentar_texts =
+      "\n <<< Zarnotek QUENTAR ver.0.10 by Talvenor >>>\n\n\tNow Converting...Ok!!\n";
   struct Row {
     const std::string& program;
     std::vector<std::string> args;
     std::string waiting;
     bool interrupt;
+    std::string texts;  // on standard output, when the run is not interrupted
   };
   const Row rows[] = {
       {morlex,
        {"m.log", "OUT.LOG"},
        "morlex: waiting for OUT.LOG, which another run is writing\n",
-       false},
+       false,
+       test::success("m.log", ".", 1)},
       {quentar,
        {"POST1.TXT", "OUT.LOG"},
        "quentar: waiting for OUT.LOG, which another run is writing\n",
-       false},
+       false,
+       quentar_texts},
       {quentar,
        {"POST1.TXT", "OUT.LOG"},
        "quentar: waiting for OUT.LOG, which another run is writing\n",
-       true},
+       true,
+       ""},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.program + (row.interrupt ? " interrupted" : ""));
@@ -300,10 +308,15 @@ TEST(ConcurrentAppends, WaitingForTheLockIsSaid) {
     ASSERT_GE(held, 0);
     int err[2];
     ASSERT_EQ(::pipe2(err, O_CLOEXEC), 0);
+    const std::string texts_file = dir.file("texts");
+    const int texts = ::open(texts_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    ASSERT_GE(texts, 0);
     test::StartOptions options;
     options.stderr_fd = err[1];
+    options.stdout_fd = texts;
     const int pid = test::start_program(row.program, row.args, dir.path(), options);
     ::close(err[1]);
+    ::close(texts);
     std::string said;
     EXPECT_TRUE(test::read_until(err[0], said, "\n"));
     EXPECT_EQ(said, row.waiting);
@@ -314,6 +327,7 @@ TEST(ConcurrentAppends, WaitingForTheLockIsSaid) {
     ::close(held);  // lets the lock go
     if (!row.interrupt) {
       EXPECT_EQ(test::wait_program(pid).status, 0);
+      EXPECT_BYTES(row.texts, test::read_file(texts_file));
     }
     ::close(err[0]);
     const std::string out = test::read_file(dir.file("OUT.LOG"));

@@ -80,7 +80,7 @@ std::string terminal_fatal(const std::string& message, bool colours = true) {
                  : "\a    " + message + "\n";
 }
 
-const std::string morlex_usage = "    usage: morlex [-c|-C] [-v] infile outfile\n";
+const std::string morlex_usage = "    usage: morlex [-c|-C] [-m] [-u] [-v] infile outfile\n";
 const std::string banner = " <<< Zarnotek QUENTAR ver.0.10 by Talvenor >>>\n";
 const std::string quentar_usage = "\n      usage: quentar [-v] infile outfile\n";
 const std::string quentar_converting = "\n" + banner + "\n\tNow Converting...";
@@ -90,6 +90,8 @@ const std::string quentar_converting = "\n" + banner + "\n\tNow Converting...";
 std::string morlex_help() {
   return test::usage() +
          "    -c, -C    leave the new-message lists out (/c and /C too)\n"
+         "    -m        write mail messages instead, to an mbox or a Maildir (/m too)\n"
+         "    -u        leave out the items that outfile already holds (/u too)\n"
          "    -v        name each item left out, with its line, on standard error (/v too)\n"
          "    infile    the capture log to convert\n"
          "    outfile   the PC-VAN log the items are appended to; - for standard output\n"

@@ -23,7 +23,7 @@ inline std::string screen() { return title_row() + "\n"; }
 // The usage text, on standard error; the Windows programs keep the one that names MORLEX.EXE.
 inline std::string usage() {
   return windows_programs() ? "    usage: MORLEX.EXE [-c|C] [infile] [outfile]\n"
-                            : "    usage: morlex [-c|-C] [-v] infile outfile\n";
+                            : "    usage: morlex [-c|-C] [-m] [-u] [-v] infile outfile\n";
 }
 
 // A fatal message, on standard error.

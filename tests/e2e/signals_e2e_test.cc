@@ -82,7 +82,7 @@ void kill_part_way(const std::string& program, const std::vector<std::string>& a
   test::write_file(dir.file(output), earlier);
   const auto run_time = time_whole_run(program, args, dir.path(), ending);
   ASSERT_EQ(ending.status, 0);
-  ASSERT_TRUE(test::read_file(dir.file(output)) == complete);
+  ASSERT_BYTES(complete, test::read_file(dir.file(output)));
 
   std::mt19937 random(seed);
   int killed = 0;
@@ -97,12 +97,12 @@ void kill_part_way(const std::string& program, const std::vector<std::string>& a
     if (!is_whole(out)) ++part_written;
     if (ending.signal == sig) {
       if (when_killed) {
-        EXPECT_TRUE(out == *when_killed) << "a run killed by the signal left its output";
+        EXPECT_BYTES(*when_killed, out) << "a run killed by the signal left its output";
       }
       ++killed;
     } else {
       EXPECT_EQ(ending.status, 0) << "neither killed by the signal nor at its end";
-      EXPECT_TRUE(out == complete) << "a run that says 0 appended all it had to";
+      EXPECT_BYTES(complete, out) << "a run that says 0 appended all it had to";
     }
   }
   EXPECT_EQ(part_written, 0);
@@ -192,7 +192,7 @@ TEST(Signals, ConsoleOnAClosedPipeEndsNoRun) {
     const test::Ending ending = test::wait_program(pid);
     EXPECT_EQ(ending.signal, 0);
     EXPECT_EQ(ending.status, 0);
-    EXPECT_TRUE(test::read_file(dir.file("out")) == earlier + row.appended);
+    EXPECT_BYTES(earlier + row.appended, test::read_file(dir.file("out")));
   }
 }
 

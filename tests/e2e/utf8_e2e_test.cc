@@ -7,8 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "common/texts.h"
 #include "morlex/texts.h"
 #include "tests/e2e/morlex_output.h"
+#include "tests/host_screens.h"
 #include "tests/test_util.h"
 
 namespace {
@@ -32,13 +34,8 @@ std::string to_utf16(const std::string& cp932, bool little_endian = true, bool m
   return (mark ? little_endian ? "\xff\xfe" : "\xfe\xff" : "") + utf16.value_or("");
 }
 
-// morlex's host screens in code page 932.
-const std::string down_triangle(morlex::texts::down_triangle.cp932);
-const std::string new_message_heading(morlex::texts::new_message_heading.cp932);
-const std::string read_prompt(morlex::texts::read_prompt.cp932);
-const std::string telegram_notice(morlex::texts::telegram_notice.cp932);
-const std::string delete_prompt(morlex::texts::delete_prompt.cp932);
-const std::string none_notice(morlex::texts::none_notice.cp932);
+// morlex's host screens and 〓, in code page 932.
+using namespace test::host;
 
 // What one run left: the output file's bytes after what it held, both streams, the status.
 struct MorlexRun {
@@ -178,12 +175,12 @@ TEST(Utf8CaptureLog, GetaForWhatCodePage932CannotHoldAndForBadBytes) {
                            std::string(5000, 'x') + "\xff" + "\r\n";
   const MorlexRun run = run_morlex(utf8, {});
   EXPECT_EQ(run.result.status, 0);
-  const std::string text = "\x8a\x47\x95\xb6\x8e\x9a\x81\xac\x82\xc6\x81\xac\r\n" +
-                           std::string(5000, 'x') + "\x81\xac\r\n";
+  const std::string text = "\x8a\x47\x95\xb6\x8e\x9a" + geta + "\x82\xc6" + geta + "\r\n" +
+                           std::string(5000, 'x') + geta + "\r\n";
   EXPECT_NE(run.appended.find(text), std::string::npos) << test::hex(run.appended);
-  EXPECT_BYTES(test::success("in.log", ".", 1) +
-                   "    2 文字は Shift-JIS にないため〓にしました\n"
-                   "    1 箇所は UTF-8 として読めないため〓にしました\n",
+  EXPECT_BYTES(test::success("in.log", ".", 1) + "    2" +
+                   std::string(common::texts::unmappable_replaced.utf8) + "\n    1" +
+                   std::string(common::texts::invalid_replaced.utf8) + "\n",
                run.result.out);
 }
 
@@ -196,7 +193,7 @@ TEST(Utf8CaptureLog, InvalidBytesEarlyMeanShiftJisUnlessUtf8IsNamed) {
   EXPECT_NE(detected.appended.find("\xe3\x81\xa8\xff\xe3\x81\xa8\r\n"), std::string::npos);
   EXPECT_BYTES(test::success("in.log", ".", 1), detected.result.out);
   const MorlexRun named = run_morlex(log, {}, false, {"ZEMRA_INPUT_ENCODING=utf-8"});
-  EXPECT_NE(named.appended.find("\x82\xc6\x81\xac\x82\xc6\r\n"), std::string::npos);
+  EXPECT_NE(named.appended.find("\x82\xc6" + geta + "\x82\xc6\r\n"), std::string::npos);
   const MorlexRun bad = run_morlex(log, {}, false, {"ZEMRA_INPUT_ENCODING=latin1"});
   EXPECT_EQ(bad.result.status, 1);
   EXPECT_BYTES(test::fatal("ZEMRA_INPUT_ENCODING is neither utf-8 nor cp932."), bad.result.err);

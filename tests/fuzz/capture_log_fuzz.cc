@@ -11,8 +11,10 @@
 #include "common/byte_io.h"
 #include "common/fatal.h"
 #include "common/rereadable_source.h"
+#include "common/transcode.h"
 #include "morlex/console.h"
 #include "morlex/conversion.h"
+#include "morlex/mailbox.h"
 #include "morlex/records.h"
 #include "morlex/texts.h"
 #include "tests/fakes.h"
@@ -74,6 +76,60 @@ Result convert(std::string_view capture_log, bool with_headlines, std::size_t ch
   return result;
 }
 
+// The mbox that morlex -m makes of the capture log, and its count of messages.
+struct Mailed {
+  std::string mbox;
+  std::int64_t count = 0;
+  bool operator==(const Mailed&) const = default;
+};
+Mailed mail(std::string_view capture_log, std::size_t chunk) {
+  static const auto decoder = common::open_cp932_decoder();
+  static const morlex::Utf8Text utf8(*decoder);
+  morlex::MailItems items(utf8, true, 0, nullptr);
+  test::FailingSource source(capture_log, test::FailingSource::never, chunk);
+  common::StringSink out;
+  common::StringSink console_sink;
+  morlex::Console console(console_sink, morlex::texts::shift_jis_console);
+  morlex::Conversion conversion(source, out, console, true, morlex::default_line_allocator(),
+                                {items, false});
+  conversion.run();
+  conversion.flush();
+  return {out.bytes, conversion.converted_count()};
+}
+
+// Each message of the mbox: a "From " line, header lines of printable ASCII within 78 columns, an
+// empty line, a body of lines within 998 bytes, and the empty line that ends it.
+bool is_well_formed_mbox(const std::string& mbox, std::int64_t count) {
+  std::int64_t messages = 0;
+  bool in_header = false;
+  std::size_t at = 0;
+  while (at < mbox.size()) {
+    const std::size_t lf = mbox.find('\n', at);
+    if (lf == std::string::npos) return false;
+    const std::string_view line(mbox.data() + at, lf - at);
+    at = lf + 1;
+    if (line.starts_with("From ")) {
+      if (in_header) return false;
+      ++messages;
+      in_header = true;
+      continue;
+    }
+    if (in_header) {
+      if (line.empty()) {
+        in_header = false;
+        continue;
+      }
+      if (line.size() > 78) return false;
+      for (const char c : line) {
+        if (c < ' ' || c > '~') return false;
+      }
+    } else if (line.size() > 998) {
+      return false;
+    }
+  }
+  return messages == count && !in_header && (mbox.empty() || mbox.ends_with("\n\n"));
+}
+
 // Every size differs from the 65536 bytes a read of the plain conversions, so the check of
 // uneven reads compares two ways of reading whatever the first byte.
 constexpr std::size_t chunks[] = {1, 2, 3, 7, 13, 64, 81, 256};
@@ -97,6 +153,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
               "a PC-VAN log that is not empty ends with CR LF");
   fuzz::check(first.console == std::string(static_cast<std::size_t>(first.count), '.'),
               "one progress dot per item");
+
+  // The same items as mail messages: well formed, whatever the reads.
+  const Mailed mailed = mail(capture_log, 65536);
+  fuzz::check(is_well_formed_mbox(mailed.mbox, mailed.count),
+              "every mail message is one of RFC 5322 in an mboxrd mbox");
+  fuzz::check(mail(capture_log, chunk) == mailed, "mail messages read in pieces are the same");
 
   const Result chunked = convert(capture_log, with_headlines, chunk, never, 0);
   fuzz::check(chunked == first, "the capture log read in small pieces converts the same");

@@ -22,21 +22,6 @@
 
 namespace {
 
-// An output file that keeps what it was given and counts its writes.
-struct CountingSink final : common::ByteSink {
-  std::size_t write(std::string_view data) override {
-    bytes.append(data);
-    ++writes;
-    return data.size();
-  }
-  bool take_back(std::uint64_t count) override {
-    bytes.resize(bytes.size() - static_cast<std::size_t>(count));
-    return true;
-  }
-  std::string bytes;
-  int writes = 0;
-};
-
 struct Result {
   std::string script;
   std::optional<int> fatal;  // the fatal message's index, when the reply file was refused
@@ -80,7 +65,7 @@ Result convert_in_groups(std::string_view name, std::string_view settings, std::
                          std::size_t chunk, std::size_t reply_fails_at,
                          bool& refused_after_writing) {
   Result result;
-  CountingSink sink;
+  test::CountingSink sink;
   refused_after_writing = false;
   test::FailingSource settings_source(settings, test::FailingSource::never, chunk);
   quentar::BoardTable boards;
@@ -98,7 +83,7 @@ Result convert_in_groups(std::string_view name, std::string_view settings, std::
   } else if (fatal) {
     result.fatal = fatal->index;
     result.detail = fatal->detail;
-    refused_after_writing = sink.writes != 0;
+    refused_after_writing = !sink.writes.empty();
   }
   result.script = sink.bytes;
   return result;

@@ -7,6 +7,7 @@
 #include "morlex/conversion.h"
 #include "morlex/texts.h"
 #include "tests/fakes.h"
+#include "tests/host_screens.h"
 #include "tests/morlex/pcvan_items.h"
 #include "tests/test_util.h"
 
@@ -16,9 +17,7 @@ using namespace std::string_literals;
 
 using namespace test;
 
-const std::string read_prompt(morlex::texts::read_prompt.cp932);
-const std::string telegram_notice(morlex::texts::telegram_notice.cp932);
-const std::string telegram_done(morlex::texts::telegram_done.cp932);
+using namespace test::host;
 const std::string a_hiragana = "\x82\xa0";  // あ
 
 const std::string pager_prompt = "[RET]:next  P:prev  R:reply  +:frwd  -:back  0:end >";

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "morlex/texts.h"
+#include "tests/host_screens.h"
 #include "tests/morlex/pcvan_items.h"
 #include "tests/test_util.h"
 
@@ -11,12 +12,7 @@ namespace {
 
 using namespace test;
 
-const std::string down_triangle(morlex::texts::down_triangle.cp932);
-const std::string new_message_heading(morlex::texts::new_message_heading.cp932);
-const std::string none_notice(morlex::texts::none_notice.cp932);
-const std::string read_prompt(morlex::texts::read_prompt.cp932);
-const std::string board_number_prompt(morlex::texts::board_number_prompt.cp932);
-const std::string delete_prompt(morlex::texts::delete_prompt.cp932);
+using namespace test::host;
 
 const std::string chat_prompt = "0012: #0012  Chat " + down_triangle + " 3 new\r\n";
 const std::string tech_prompt = "0013: #0013  Tech " + down_triangle + " 1 new\r\n";

@@ -10,6 +10,7 @@
 #include "common/line.h"
 #include "common/text_reader.h"
 #include "morlex/texts.h"
+#include "tests/host_screens.h"
 #include "tests/test_util.h"
 
 namespace {
@@ -26,15 +27,7 @@ struct LineTestCase {
 const std::string rule60(60, '=');
 const std::string pager = "[RET]:next  P:prev  R:reply  +:frwd  -:back  0:end >";
 
-const std::string board_number_prompt(morlex::texts::board_number_prompt.cp932);
-const std::string delete_prompt(morlex::texts::delete_prompt.cp932);
-const std::string new_message_heading(morlex::texts::new_message_heading.cp932);
-const std::string none_notice(morlex::texts::none_notice.cp932);
-const std::string read_prompt(morlex::texts::read_prompt.cp932);
-const std::string telegram_done(morlex::texts::telegram_done.cp932);
-const std::string telegram_notice(morlex::texts::telegram_notice.cp932);
-const std::string no_unread(morlex::texts::no_unread.cp932);
-const std::string skip(morlex::texts::skip.cp932);
+using namespace test::host;
 
 const LineTestCase cases[] = {
     {"message start",

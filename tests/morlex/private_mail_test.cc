@@ -4,6 +4,7 @@
 #include <string>
 
 #include "morlex/texts.h"
+#include "tests/host_screens.h"
 #include "tests/morlex/pcvan_items.h"
 #include "tests/test_util.h"
 
@@ -11,10 +12,7 @@ namespace {
 
 using namespace test;
 
-const std::string delete_prompt(morlex::texts::delete_prompt.cp932);
-const std::string telegram_notice(morlex::texts::telegram_notice.cp932);
-const std::string telegram_done(morlex::texts::telegram_done.cp932);
-const std::string new_message_heading(morlex::texts::new_message_heading.cp932);
+using namespace test::host;
 
 const std::string head =
     "Private mail from: ABC01234 Yamada to: DEF05678 Sato\r\n"

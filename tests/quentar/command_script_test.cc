@@ -142,21 +142,6 @@ TEST(CommandScript, LargeReplyFileGivesTheSameScript) {
   }
 }
 
-// Records each write, and the bytes left after what was taken back.
-struct RecordingSink final : common::ByteSink {
-  std::size_t write(std::string_view data) override {
-    writes.emplace_back(data);
-    bytes.append(data);
-    return data.size();
-  }
-  bool take_back(std::uint64_t count) override {
-    bytes.resize(bytes.size() - static_cast<std::size_t>(count));
-    return true;
-  }
-  std::vector<std::string> writes;
-  std::string bytes;
-};
-
 // Body line `line` of long_reply_file(), less its newline.
 std::string body_line(long line) { return std::string(39, static_cast<char>('a' + line % 26)); }
 
@@ -191,7 +176,7 @@ TEST(CommandScript, LargeReplyFileGoesOutInGroups) {
     SCOPED_TRACE(eol);
     const std::string reply = long_reply_file(0, eol);
     common::MemorySource source(reply);
-    RecordingSink sink;
+    test::CountingSink sink;
     EXPECT_FALSE(quentar::append_command_script(source, reply.size(), "01", sink, 1000));
     EXPECT_BYTES(long_script(), sink.bytes);
     EXPECT_GT(sink.writes.size(), 2u) << "the script was held whole";
@@ -283,7 +268,7 @@ TEST(CommandScript, LargeReplyFileRefusedBeforeAnythingGoesOut) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     common::MemorySource source(c.reply_file);
-    RecordingSink sink;
+    test::CountingSink sink;
     const auto fatal = quentar::append_command_script(source, c.reply_file.size(), "01", sink, 0);
     ASSERT_TRUE(fatal) << "not refused";
     EXPECT_EQ(fatal->index, c.index);

@@ -1,0 +1,299 @@
+#include "morlex/mailbox.h"
+
+#include <array>
+#include <cstring>
+
+#include "morlex/mail_message.h"
+
+namespace morlex {
+
+namespace {
+
+// The longest line a message may have, less its line end (RFC 5322, section 2.1.1).
+constexpr std::size_t max_line_octets = 998;
+// The longest line in code page 932 that cannot pass it in UTF-8, with a ">" before it.
+constexpr std::size_t fast_line_bytes = (max_line_octets - 1) / Utf8Text::max_growth;
+
+// The body of a message as it goes to the writer: the stored lines of the item, in file form,
+// each in UTF-8 with an LF. A line that begins with "From " after any number of ">" gets one ">"
+// more (mboxrd), and one longer than max_line_octets goes on on the next line, which is quoted
+// the same way.
+class MailBody {
+ public:
+  MailBody(const Utf8Text& utf8, common::TextWriter& writer) : utf8_(utf8), writer_(writer) {}
+
+  // The lines come in blocks, each line in file form (ending in CR LF; a CR stands nowhere
+  // else), the last maybe only the start of one that the next block goes on with, which is
+  // joined first. A line of up to fast_line_bytes goes straight into the writer's room.
+  void write_file_form(std::string_view bytes) {
+    if (!pending_.empty() && !end_pending(bytes)) return;
+    while (!bytes.empty()) {
+      const std::size_t window = std::min(bytes.size(), fast_line_bytes);
+      char* const to = writer_.room_for(window * Utf8Text::max_growth + 3);
+      std::size_t n = needs_quote(bytes) ? 1 : 0;
+      if (n != 0) to[0] = '>';
+      const Utf8Text::Put put = utf8_.put_to_cr(bytes.substr(0, window), to + n);
+      if (put.taken < bytes.size() && bytes[put.taken] == '\r') {
+        n += put.put;
+        to[n++] = '\n';
+        writer_.add_written(n);
+        const bool lf = put.taken + 1 < bytes.size() && bytes[put.taken + 1] == '\n';
+        bytes.remove_prefix(put.taken + (lf ? 2 : 1));
+        continue;
+      }
+      // The block ends inside the line, or the line is longer than the window.
+      if (!end_pending(bytes)) return;
+    }
+  }
+  // A last line without a newline (the capture log ended inside it) gets one.
+  void finish() {
+    if (!pending_.empty()) line(pending_);
+    pending_.clear();
+  }
+
+ private:
+  // Adds to the line held the bytes up to the next LF and converts it; false, with all of
+  // `bytes` held, when there is none.
+  bool end_pending(std::string_view& bytes) {
+    const auto* lf = static_cast<const char*>(std::memchr(bytes.data(), '\n', bytes.size()));
+    if (lf == nullptr) {
+      pending_.append(bytes);
+      return false;
+    }
+    const std::size_t length = static_cast<std::size_t>(lf - bytes.data());
+    pending_.append(bytes.substr(0, length));
+    line(without_cr(pending_));
+    pending_.clear();
+    bytes.remove_prefix(length + 1);
+    return true;
+  }
+  static std::string_view without_cr(std::string_view line) {
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    return line;
+  }
+  static bool needs_quote(std::string_view line) {
+    std::size_t at = 0;
+    while (at < line.size() && line[at] == '>') ++at;
+    return line.substr(at, 5) == "From ";
+  }
+
+  // Most lines are converted straight into the writer's room.
+  void line(std::string_view text) {
+    if (text.size() * Utf8Text::max_growth + 2 <= max_line_octets) {
+      char* const to = writer_.room_for(text.size() * Utf8Text::max_growth + 3);
+      std::size_t n = 0;
+      if (needs_quote(text)) to[n++] = '>';
+      n += utf8_.put(text, to + n);
+      to[n++] = '\n';
+      writer_.add_written(n);
+      return;
+    }
+    utf8_line_.clear();
+    utf8_.append(text, utf8_line_);
+    std::string_view rest = utf8_line_;
+    do {
+      std::size_t take = rest.size();
+      const bool quote = needs_quote(rest);
+      const std::size_t room = max_line_octets - (quote ? 1 : 0);
+      if (take > room) {
+        take = room;
+        while (take != 0 && (static_cast<unsigned char>(rest[take]) & 0xc0) == 0x80) --take;
+      }
+      if (quote) writer_.write_file_form(">");
+      writer_.write_file_form(rest.substr(0, take));
+      writer_.write_file_form("\n");
+      rest.remove_prefix(take);
+    } while (!rest.empty());
+  }
+
+  const Utf8Text& utf8_;
+  common::TextWriter& writer_;
+  std::string pending_;
+  std::string utf8_line_;
+};
+
+}  // namespace
+
+std::string_view MailItems::utf8(std::string_view text) {
+  text_.clear();
+  utf8_.append(text, text_);
+  return text_;
+}
+
+// The mbox's "From " line carries the sender's address and the message's date in UTC, or the
+// time of the run for a message without one.
+bool MailItems::start(const ItemKey& key, std::string_view date, std::string_view time,
+                      std::string_view sender_id, std::string_view sender_name) {
+  id_ = mail::message_id(key);
+  if (seen_ != nullptr && !seen_->insert(message_id_key(id_))) return false;
+  const std::optional<mail::HostTime> host_time = mail::parse_host_time(date, time);
+  date_.clear();
+  if (host_time) mail::append_date(*host_time, date_);
+  message_.clear();
+  message_.swap(first_);
+  const std::string sender = mail::address(sender_id);
+  if (mbox_) {
+    message_ += "From ";
+    message_ += sender;
+    message_ += ' ';
+    mail::append_asctime(host_time ? mail::utc_seconds(*host_time) : run_time_, message_);
+    message_ += '\n';
+  }
+  const std::string& from = from_.line(sender_id, sender_name, [&](std::string& line) {
+    mail::Headers(line).mailbox("From", utf8(sender_name), sender);
+  });
+  message_ += from;
+  return true;
+}
+
+void MailItems::finish(common::TextWriter& writer, std::string_view subject, ItemBody& body) {
+  mail::Headers headers(message_);
+  if (!subject.empty()) headers.text("Subject", utf8(subject));
+  if (!date_.empty()) headers.plain("Date", date_);
+  headers.plain("Message-ID", id_);
+  message_ +=
+      "MIME-Version: 1.0\n"
+      "Content-Type: text/plain; charset=UTF-8\n"
+      "Content-Transfer-Encoding: 8bit\n"
+      "\n";
+  writer.write_file_form(message_);
+  MailBody mail_body(utf8_, writer);
+  body.hand_out(mail_body);
+  mail_body.finish();
+  if (mbox_) writer.write_file_form("\n");
+}
+
+// The board is named in To:, as a group without members: the readers of the board it was
+// posted on.
+bool MailItems::board_message(common::TextWriter& writer, const BoardMessageFields& fields,
+                              ItemBody& body) {
+  const BoardHeader& header = fields.header;
+  const ItemKey key = mail::board_message_key(header.board_label, fields.number, header.sender_id,
+                                              header.post_date, fields.time);
+  if (!start(key, header.post_date, fields.time, header.sender_id, fields.sender_name)) {
+    body.clear();
+    return false;
+  }
+  if (!header.board_label.empty()) {
+    message_ += to_.line(header.board_label, {}, [&](std::string& line) {
+      mail::Headers(line).group("To", utf8(header.board_label));
+    });
+  }
+  finish(writer, fields.subject, body);
+  return true;
+}
+
+bool MailItems::private_mail(common::TextWriter& writer, const PrivateMailFields& fields,
+                             ItemBody& body) {
+  const MailHeader& header = fields.header;
+  const ItemKey key = mail::private_mail_key(header.sender_id, header.receiver_id, header.post_date,
+                                             header.post_time, fields.subject);
+  if (!start(key, header.post_date, header.post_time, header.sender_id, header.sender_name)) {
+    body.clear();
+    return false;
+  }
+  if (!header.receiver_id.empty()) {
+    message_ += to_.line(header.receiver_id, header.receiver_name, [&](std::string& line) {
+      mail::Headers(line).mailbox("To", utf8(header.receiver_name),
+                                  mail::address(header.receiver_id));
+    });
+  }
+  finish(writer, fields.subject, body);
+  return true;
+}
+
+bool UnseenPcvanItems::write_header(common::TextWriter& writer, std::string_view header) {
+  if (!seen_.insert(pcvan_item_key(header))) return false;
+  writer.write_file_form(header);
+  return true;
+}
+
+bool UnseenPcvanItems::board_message(common::TextWriter& writer, const BoardMessageFields& fields,
+                                     ItemBody& body) {
+  std::array<char, max_header_bytes> bytes;
+  if (!write_header(
+          writer, std::string_view(bytes.data(), put_board_header(bytes.data(), fields.header)))) {
+    body.clear();
+    return false;
+  }
+  body.write_item_body(writer);
+  return true;
+}
+
+bool UnseenPcvanItems::private_mail(common::TextWriter& writer, const PrivateMailFields& fields,
+                                    ItemBody& body) {
+  std::array<char, max_header_bytes> bytes;
+  if (!write_header(writer,
+                    std::string_view(bytes.data(), put_mail_header(bytes.data(), fields.header)))) {
+    body.clear();
+    return false;
+  }
+  body.write_item_body(writer);
+  return true;
+}
+
+bool UnseenPcvanItems::headline(common::TextWriter& writer, const HeadlineHeaders& headers,
+                                std::string_view title_line) {
+  std::array<char, max_header_bytes> bytes;
+  return write_header(writer,
+                      std::string_view(bytes.data(), headers.put(bytes.data(), title_line)));
+}
+
+// The machine's name stands in every file's name, with "/" and ":", which a name of the
+// Maildir may not hold, written as "\057" and "\072".
+MaildirSink::MaildirSink(std::string directory)
+    : directory_(std::move(directory)), process_(common::process_id()) {
+  for (const char c : common::host_name()) {
+    if (c == '/') {
+      host_ += "\\057";
+    } else if (c == ':') {
+      host_ += "\\072";
+    } else {
+      host_ += c;
+    }
+  }
+  if (host_.empty()) host_ = "localhost";
+}
+
+void MaildirSink::begin_write() { common::begin_uninterrupted(); }
+void MaildirSink::end_write() { common::end_uninterrupted(); }
+
+// SECONDS.MMICROSECONDSPPROCESSQCOUNT.HOST, which no other delivery on this machine has made,
+// or will make, in the same microsecond of the same process.
+std::string MaildirSink::unique_name() {
+  const common::WallClock now = common::wall_clock();
+  return std::to_string(now.seconds) + ".M" + std::to_string(now.microseconds) + "P" +
+         std::to_string(process_) + "Q" + std::to_string(++deliveries_) + "." + host_;
+}
+
+// A write is one whole message. What failed is noted, and nothing of it stays in tmp/.
+std::size_t MaildirSink::write(std::string_view message) {
+  const std::string name = unique_name();
+  const std::string tmp = directory_ + "/tmp/" + name;
+  const std::string delivered = directory_ + "/new/" + name;
+  std::unique_ptr<common::NewFile> file = common::create_new_file(tmp, why_);
+  if (!file) {
+    failed_path_ = tmp;
+    return 0;
+  }
+  why_.clear();
+  const bool written = file->write(message);
+  const bool closed = file->close();
+  if (written && closed && common::move_new_file(tmp, delivered, why_)) return message.size();
+  failed_path_ = written && closed ? delivered : tmp;
+  common::remove_file(tmp);
+  return 0;
+}
+
+bool make_maildir(const std::string& directory, std::string& failed_path, std::string& why) {
+  for (const std::string& dir :
+       {directory, directory + "/cur", directory + "/new", directory + "/tmp"}) {
+    if (!common::make_directory(dir, why)) {
+      failed_path = dir;
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace morlex
