@@ -1,6 +1,7 @@
 #include "common/guarded_append.h"
 
 #include "common/files.h"
+#include "common/memory_model.h"
 
 namespace common {
 
@@ -92,8 +93,10 @@ bool GuardedAppend::lock_saying_when_long() {
 // failed part way is taken back too, which cuts it again. Without its lock nothing is written.
 std::size_t GuardedAppend::write(std::string_view data) {
   if (lock_failed_) return 0;
-  constexpr std::uint32_t reserve_from = std::uint32_t{128} * 1024;  // never, on DOS
-  const bool reserved = regular_ && start_known_ && data.size() >= reserve_from;
+  constexpr std::uint32_t reserve_from = std::uint32_t{128} * 1024;
+  // A system whose groups are smaller (DOS) never writes that much at once.
+  constexpr bool large_writes = memory_model::write_group_bytes >= reserve_from;
+  const bool reserved = large_writes && regular_ && start_known_ && data.size() >= reserve_from;
   if (reserved) reserve(start_ + written_, data.size());
   std::size_t written = 0;
   while (written < data.size()) {
