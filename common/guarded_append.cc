@@ -16,7 +16,7 @@ void GuardedAppend::begin_write() {
   if (regular_) {
     if constexpr (!system_facts::one_program_at_a_time) {
       locked_ = lock_saying_when_long();
-      lock_failed_ = !locked_;
+      lock_failed_ = !locked_ && !takes_no_locks_;
     }
     const std::optional<std::uint64_t> size = file_size();
     start_known_ = size.has_value();

@@ -16,9 +16,10 @@ namespace common {
 class GuardedAppend : public AppendFile {
  public:
   // A file whose lock the system cannot give (no locks left, a deadlock it saw) is not written
-  // until the next begin_write(): lock_failed() says so, and every write answers 0. Where one
-  // program runs at a time no lock is taken; the take-back still checks that the file ends
-  // where this run's bytes end. A pipe or a device is neither locked nor cut.
+  // until the next begin_write(): lock_failed() says so, and every write answers 0. One that
+  // takes no locks at all (a file system without them) is written without one, as where one
+  // program runs at a time; the take-back still checks that the file ends where this run's
+  // bytes end. A pipe or a device is neither locked nor cut.
   void begin_write() final;
   void end_write() final;
   std::size_t write(std::string_view data) final;
@@ -40,13 +41,17 @@ class GuardedAppend : public AppendFile {
   // when it exists now. A file that needs no making answers true.
   virtual bool make(OpenFailure& failure) = 0;
   // Waits for the lock that the other runs take too, through the signals that interrupt the
-  // wait and end nothing; false when the system cannot lock the file (no locks left, a
-  // deadlock seen). Where one program runs at a time, never called.
+  // wait and end nothing; false when the system cannot lock the file, and then the platform
+  // calls takes_no_locks() first where the file takes no locks at all. Where one program runs
+  // at a time, never called.
   virtual bool lock() = 0;
   // Takes the lock only when no other run holds it, without waiting; `interrupted` when a
-  // signal cut the call short, which is then made again.
+  // signal cut the call short, which is then made again; `cannot` as lock()'s false.
   enum class TryLock { had, held_by_another, interrupted, cannot };
   virtual TryLock try_lock() = 0;
+  // The lock that failed failed because the file takes no locks (its file system has none),
+  // not because the system could not give one now: the file is written without it.
+  void takes_no_locks() { takes_no_locks_ = true; }
   virtual void unlock() = 0;
   // Where the file ends now; empty when the system cannot say.
   virtual std::optional<std::uint64_t> file_size() const = 0;
@@ -89,6 +94,7 @@ class GuardedAppend : public AppendFile {
   FunctionRef<void()> waiting_;
   bool locked_ = false;
   bool lock_failed_ = false;
+  bool takes_no_locks_ = false;
   // Where the file ended when the write began, and the bytes written since.
   bool start_known_ = false;
   std::uint64_t start_ = 0;

@@ -195,8 +195,16 @@ class PosixAppend final : public GuardedAppend {
   TryLock try_lock_failure() {
     if (errno == EAGAIN || errno == EACCES) return TryLock::held_by_another;
     if (errno == EINTR) return TryLock::interrupted;
-    error_ = errno;
+    lock_refused();
     return TryLock::cannot;
+  }
+
+  // Keeps the reason of a lock that failed. No locks left (ENOLCK) and a deadlock that the
+  // system saw (EDEADLK) are the system's answers of the moment; any other one comes from a
+  // file that takes no locks (EINVAL, ENOSYS, EOPNOTSUPP from a file system without them).
+  void lock_refused() {
+    error_ = errno;
+    if (errno != ENOLCK && errno != EDEADLK) takes_no_locks();
   }
 
   std::optional<std::uint64_t> file_size() const override {
@@ -262,7 +270,7 @@ class PosixAppend final : public GuardedAppend {
         if (errno != EINTR) break;
       }
       if (errno != EINVAL) {
-        error_ = errno;
+        lock_refused();
         return false;
       }
       use_open_file_lock_ = false;  // a system too old for them
@@ -271,7 +279,7 @@ class PosixAppend final : public GuardedAppend {
     for (;;) {
       if (::fcntl(fd_, F_SETLKW, &lock) == 0) return true;
       if (errno != EINTR) {
-        error_ = errno;
+        lock_refused();
         return false;
       }
     }

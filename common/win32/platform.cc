@@ -138,8 +138,16 @@ class Win32Append final : public GuardedAppend {
   bool lock() override {
     OVERLAPPED at = lock_byte();
     if (LockFileEx(handle_, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &at) != 0) return true;
-    error_ = GetLastError();
+    lock_refused(GetLastError());
     return false;
+  }
+
+  // Keeps the reason of a lock that failed. A handle or file system that has no locks answers
+  // that the call is not for it (as Wine does for a standard output sent to a file); any other
+  // answer is the system's of the moment.
+  void lock_refused(DWORD error) {
+    error_ = error;
+    if (error == ERROR_INVALID_FUNCTION || error == ERROR_NOT_SUPPORTED) takes_no_locks();
   }
 
   TryLock try_lock() override {
@@ -149,7 +157,7 @@ class Win32Append final : public GuardedAppend {
     }
     const DWORD error = GetLastError();
     if (error == ERROR_LOCK_VIOLATION) return TryLock::held_by_another;
-    error_ = error;
+    lock_refused(error);
     return TryLock::cannot;
   }
 

@@ -13,8 +13,9 @@
 namespace {
 
 // A file in memory with the calls of a system. Each try of the lock answers the next of
-// `tries` (had once they are used up); the waiting lock answers `lock_works`. A write takes at
-// most `room` bytes more, then fails; the room set aside past the file's end is what a
+// `tries` (had once they are used up); the waiting lock answers `lock_works`. A lock that
+// fails on a file that `takes_locks` not says so, as a file system without locks does. A write
+// takes at most `room` bytes more, then fails; the room set aside past the file's end is what a
 // reserve() asked for, and a cut to the file's size or below gives it back, as a file system
 // does.
 class FakeFile final : public common::GuardedAppend {
@@ -26,6 +27,7 @@ class FakeFile final : public common::GuardedAppend {
   std::optional<std::uint64_t> free_bytes() const override { return std::nullopt; }
   bool close() override { return true; }
 
+  bool takes_locks = true;
   std::string bytes = "old\n";
   std::uint64_t set_aside_to = 0;  // where the room set aside ends; 0 when none is
   int try_calls = 0;
@@ -36,11 +38,14 @@ class FakeFile final : public common::GuardedAppend {
   bool make(common::OpenFailure&) override { return true; }
   bool lock() override {
     ++lock_calls;
+    if (!lock_works_ && !takes_locks) takes_no_locks();
     return lock_works_;
   }
   TryLock try_lock() override {
     const std::size_t i = static_cast<std::size_t>(try_calls++);
-    return i < tries_.size() ? tries_[i] : TryLock::had;
+    const TryLock answer = i < tries_.size() ? tries_[i] : TryLock::had;
+    if (answer == TryLock::cannot && !takes_locks) takes_no_locks();
+    return answer;
   }
   void unlock() override {}
   std::optional<std::uint64_t> file_size() const override { return bytes.size(); }
@@ -73,7 +78,8 @@ using TryLock = FakeFile::TryLock;
 constexpr std::size_t no_limit = SIZE_MAX;
 
 // A signal that cuts a try short (EINTR) is no reason to write without the lock: the try is made
-// again. A lock that the system cannot give (ENOLCK, EDEADLK), tried or awaited, writes nothing.
+// again. A lock that the system cannot give (ENOLCK, EDEADLK), tried or awaited, writes nothing;
+// a file that takes no locks at all is written without one.
 TEST(GuardedAppend, WritesOnlyUnderItsLock) {
   struct Row {
     const char* name;
@@ -83,31 +89,27 @@ TEST(GuardedAppend, WritesOnlyUnderItsLock) {
     bool written;
     int try_calls;
     int lock_calls;
+    bool takes_locks = true;
   };
+  // clang-format off
   const Row rows[] = {
-      {"tries interrupted, then had",
-       true,
-       {TryLock::interrupted, TryLock::interrupted, TryLock::had},
-       true,
-       true,
-       3,
-       0},
-      {"held by another, interrupted, then had",
-       true,
-       {TryLock::held_by_another, TryLock::interrupted, TryLock::had},
-       true,
-       true,
-       3,
-       0},
+      {"tries interrupted, then had", true,
+       {TryLock::interrupted, TryLock::interrupted, TryLock::had}, true, true, 3, 0},
+      {"held by another, interrupted, then had", true,
+       {TryLock::held_by_another, TryLock::interrupted, TryLock::had}, true, true, 3, 0},
       {"a try that cannot lock", true, {TryLock::interrupted, TryLock::cannot}, true, false, 2, 0},
       {"held for a second, then the wait cannot lock", true,
        std::vector<TryLock>(20, TryLock::held_by_another), false, false, 20, 1},
       {"the wait cannot lock", false, {}, false, false, 0, 1},
       {"the wait locks", false, {}, true, true, 0, 1},
+      {"a try on a file that takes no locks", true, {TryLock::cannot}, true, true, 1, 0, false},
+      {"the wait on a file that takes no locks", false, {}, false, true, 0, 1, false},
   };
+  // clang-format on
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     FakeFile file(row.tries, row.lock_works, no_limit);
+    file.takes_locks = row.takes_locks;
     int waited = 0;
     const auto waiting = [&] { ++waited; };
     if (row.says_when_long) file.on_long_wait(waiting);

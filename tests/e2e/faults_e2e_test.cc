@@ -161,7 +161,8 @@ TEST(QuentarFaults, FullTemporaryDirectoryIsNamed) {
 
 // The runs' lock and cut calls fail as the system can make them fail, through a library
 // loaded into the programs (fault_shim.cc). A lock that the system cannot give is no reason to
-// write without it: nothing is written and the run says why. A signal that interrupts a try of
+// write without it: nothing is written and the run says why; a file system that has no locks
+// (EINVAL) is written without one, as before. A signal that interrupts a try of
 // the lock, or a cut, is no reason to give up on either.
 TEST(Faults, LockAndCutCallsThatFail) {
   if (test::windows_programs()) GTEST_SKIP() << "LD_PRELOAD is Linux's";
@@ -185,6 +186,7 @@ TEST(Faults, LockAndCutCallsThatFail) {
            test::reason("quentar", "OUT.TXT", "Resource deadlock avoided"),
        1, false},
       {"quentar: two tries interrupted", quentar, "FAULT_LOCK=4,2", std::nullopt, "", 0, true},
+      {"quentar: a file system without locks", quentar, "FAULT_LOCK=22", std::nullopt, "", 0, true},
       {"quentar: the cut after a failed write interrupted", quentar, "FAULT_FTRUNCATE=4,1", 5,
        fatal("Cannot write file !") + test::reason("quentar", "OUT.TXT", "File too large"), 255,
        false},
