@@ -558,9 +558,11 @@ Cases quentar_conversions() {
 Cases quentar_refusals() {
   const std::string post = "Hello" + crlf + "body" + crlf;
   Cases cases;
-  const std::vector<std::string> made = {"SCRIPT.TXT", "-c", "-C"};
+  // quentar's one switch, /v, where the script file belongs, or before a single path; any
+  // other / begins a path (the reply file's, or the script file's) as on Windows.
+  const std::vector<std::string> made = {"SCRIPT.TXT", "-c", "-C", "V"};
   for (const std::string tail : {"", " FREE1.TXT", " FREE1.TXT SCRIPT.TXT EXTRA", " FREE1.TXT -c",
-                                 " -C SCRIPT.TXT", " FREE1.TXT /c", " /c SCRIPT.TXT"}) {
+                                 " -C SCRIPT.TXT", " FREE1.TXT /v", " /v SCRIPT.TXT"}) {
     cases.push_back({"usage for \"" + tail + "\"",
                      {"QUENTAR" + tail, {{"FREE1.TXT", post}, {"QUENTAR.CFG", settings}}},
                      quentar_usage,
