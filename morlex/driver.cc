@@ -86,11 +86,14 @@ common::RunEnd open_and_convert(const common::CommandLine& command,
         open_pcvan_log(command.outfile, shown_out, *capture_log, pcvan_log);
     if (!opened.done()) return opened;
   }
+  // Where one program runs at a time, no other run holds the lock and none is waited for.
   const auto show_waiting = [&] { console.show_waiting(shown_out); };
-  if (mail_run) {
-    mail_run->on_long_wait(show_waiting);
-  } else {
-    pcvan_log->on_long_wait(show_waiting);
+  if constexpr (!common::system_facts::one_program_at_a_time) {
+    if (mail_run) {
+      mail_run->on_long_wait(show_waiting);
+    } else {
+      pcvan_log->on_long_wait(show_waiting);
+    }
   }
   // A capture log from a pipe cannot seek: what a telegram frame's skip may read again is kept,
   // past a bound in a temporary file. When none can be made, the reason names its directory.

@@ -13,6 +13,7 @@
 #include "common/out_of_memory.h"
 #include "common/platform.h"
 #include "common/standard_streams.h"
+#include "common/system_facts.h"
 #include "common/text_input.h"
 #include "common/transcode.h"
 #include "common/utf8_input.h"
@@ -139,8 +140,11 @@ common::RunEnd convert(const std::string& infile, const std::string& outfile, Co
   const std::optional<std::size_t> board = name ? find_board_for_file(boards, *name) : std::nullopt;
   if (!board) return common::RunEnd::of({not_defined});
   script_file->write_as_one_unit();
+  // Where one program runs at a time, no other run holds the lock and none is waited for.
   const auto show_waiting = [&] { console.show_waiting(outfile); };
-  script_file->on_long_wait(show_waiting);
+  if constexpr (!common::system_facts::one_program_at_a_time) {
+    script_file->on_long_wait(show_waiting);
+  }
   console.show_converting();
 
   // The script file is made (when missing) at the first write, and checked again as it is then.

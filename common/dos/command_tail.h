@@ -1,10 +1,14 @@
 // What the DOS build reads from plain text, kept apart from the DOS calls so that the other
-// builds' tests can check it: the arguments of the command tail, and the drive a path names.
+// builds' tests can check it: the arguments of the command tail, the drive a path names, and
+// the directory it names.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
+
+#include "common/sjis.h"
 
 namespace dos {
 
@@ -45,6 +49,18 @@ inline std::uint8_t drive_of(std::string_view path) {
   if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 'a' + 'A');
   if (letter < 'A' || letter > 'Z') return 0;
   return static_cast<std::uint8_t>(letter - 'A' + 1);
+}
+
+// The search (INT 21h AH=4Eh) for every entry of the directory that `path` puts its file in:
+// the path up to its last "\" or "/" (DOS takes either between directories) or up to the
+// colon of a drive letter at its start, then "*.*". The path is walked by whole Shift-JIS
+// characters, as a trail byte can be 0x5C, the byte of "\".
+inline std::string directory_search(std::string_view path) {
+  std::size_t end = path.size() >= 2 && path[1] == ':' ? 2 : 0;
+  for (std::size_t i = 0; i < path.size(); i += common::sjis::char_length(path, i)) {
+    if (path[i] == '\\' || path[i] == '/') end = i + 1;
+  }
+  return std::string(path.substr(0, end)) + "*.*";
 }
 
 }  // namespace dos

@@ -69,15 +69,6 @@ inline std::uint8_t peek(std::uint16_t segment, std::uint16_t offset) {
   return value;
 }
 
-// A far block of `paragraphs` 16-byte paragraphs from DOS (AH=48h); 0 when DOS has no block
-// that large left.
-inline std::uint16_t allocate_paragraphs(std::uint16_t paragraphs) {
-  Registers r;
-  r.ax = 0x4800;
-  r.bx = paragraphs;
-  return call(r) ? 0 : r.ax;
-}
-
 // Gives a far block back to DOS (AH=49h, ES = its segment); nothing for 0.
 inline void free_paragraphs(std::uint16_t segment) {
   if (segment == 0) return;
@@ -86,6 +77,31 @@ inline void free_paragraphs(std::uint16_t segment) {
                : "+a"(ax)
                : "r"(segment)
                : "memory", "cc");
+}
+
+// A far block of `paragraphs` 16-byte paragraphs from DOS (AH=48h), at the top of the largest
+// free block; 0 when DOS has no block that large left. DOS hands out the lowest block that
+// fits, so what lies below is taken first and given back after: the memory right after the
+// program's own block stays free for its near free store to grow into (runtime.cc). Each block
+// has a paragraph of DOS's before it.
+inline std::uint16_t allocate_paragraphs(std::uint16_t paragraphs) {
+  Registers r;
+  r.ax = 0x4800;
+  r.bx = 0xffff;
+  call(r);  // fails, with the largest free block in BX
+  const std::uint16_t largest = r.bx;
+  if (largest < paragraphs) return 0;
+  std::uint16_t below = 0;
+  if (largest - paragraphs >= 2) {
+    r.ax = 0x4800;
+    r.bx = static_cast<std::uint16_t>(largest - paragraphs - 1);
+    if (!call(r)) below = r.ax;
+  }
+  r.ax = 0x4800;
+  r.bx = paragraphs;
+  const std::uint16_t segment = call(r) ? 0 : r.ax;
+  free_paragraphs(below);
+  return segment;
 }
 
 // The segment of this program's PSP, and its data segment (DS = ES = SS).

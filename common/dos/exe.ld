@@ -1,15 +1,21 @@
 /* A small-model MS-DOS .EXE: a 32-byte MZ header without relocations, the code segment from
    offset 0, then, at the next paragraph, the data segment from offset 0 again (read-only data,
-   data, .bss, the near free store and the stack, 64 KiB in all). objcopy -O binary lays the
-   sections out by their load addresses, header first. DOS loads the image after the PSP and
-   starts it at CS:IP = 0:_start relative to the image, SS = the data segment, SP at its top;
-   DS and ES hold the PSP until the entry sets them. */
+   data, .bss, the stack and the near free store, up to 64 KiB in all). objcopy -O binary lays
+   the sections out by their load addresses, header first. DOS loads the image after the PSP and
+   starts it at CS:IP = 0:_start relative to the image, SS = the data segment, SP at the top of
+   the stack; DS and ES hold the PSP until the entry sets them.
+
+   The near free store comes last, so that it can grow: the program starts with
+   NEAR_FREE_STORE_BYTES of it (given by the build, --defsym), and asks DOS for more of the
+   memory after its own block when that is not enough, up to the data segment's 64 KiB
+   (common/dos/runtime.cc). The far blocks of stored lines are taken from the top of memory
+   (common/dos/dos.h), so that the memory after the program's block stays free for that. */
 OUTPUT_FORMAT("elf32-i386")
 OUTPUT_ARCH(i386)
 ENTRY(_start)
 
 STACK_BYTES = 0x2000;
-DATA_SEGMENT_BYTES = 0x10000;
+PROVIDE(NEAR_FREE_STORE_BYTES = 0x4000);
 
 SECTIONS
 {
@@ -23,7 +29,7 @@ SECTIONS
     SHORT(__extra_paragraphs)                 /* least memory beyond the image */
     SHORT(__extra_paragraphs)                 /* most: the rest stays free for far blocks */
     SHORT(__data_paragraph)                   /* SS, relative to the image */
-    SHORT(DATA_SEGMENT_BYTES - 16)            /* SP */
+    SHORT(__stack_top)                        /* SP */
     SHORT(0)                                  /* checksum */
     SHORT(_start)                             /* IP */
     SHORT(0)                                  /* CS, relative to the image */
@@ -71,12 +77,16 @@ SECTIONS
     . = ALIGN(4);
     __bss_end = .;
   }
-  __heap_start = .;
-  __heap_end = DATA_SEGMENT_BYTES - STACK_BYTES;
-  __extra_paragraphs = (DATA_SEGMENT_BYTES - __data_bytes + 15) / 16;
+  __stack_top = ALIGN(. + STACK_BYTES, 16);
+  __heap_start = __stack_top;
+  __data_segment_bytes = ALIGN(__heap_start + NEAR_FREE_STORE_BYTES, 16);
+  __data_segment_paragraphs = __data_segment_bytes / 16;
+  __heap_end = __data_segment_bytes;
+  __extra_paragraphs = (__data_segment_bytes - __data_bytes + 15) / 16;
 
   ASSERT(__code_bytes <= 0x10000, "the code does not fit its 64 KiB segment")
-  ASSERT(__heap_start + 0x1000 <= __heap_end, "the data leave too little room for the near free store")
+  ASSERT(__data_segment_bytes <= 0xfff0, "the data segment is larger than 64 KiB")
+  ASSERT(NEAR_FREE_STORE_BYTES >= 0x1000, "too little room for the near free store")
 
   /DISCARD/ :
   {

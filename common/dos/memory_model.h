@@ -12,12 +12,13 @@ namespace common::memory_model {
 
 inline constexpr std::size_t read_block_bytes = 4 << 10;
 // Items are written in groups of a few KiB; a longer item goes out in groups of this size too,
-// all of them within one write of whole items.
-inline constexpr std::size_t write_group_bytes = 4 << 10;
+// all of them within one write of whole items. The writer holds a group and 4 KiB more.
+inline constexpr std::size_t write_group_bytes = 2 << 10;
 inline constexpr std::size_t one_script_write_bytes = 8 << 10;
 inline constexpr std::size_t script_group_bytes = 2 << 10;
-// Memory set aside to be given back when memory runs out, so the message can still be shown.
-inline constexpr std::size_t out_of_memory_reserve_bytes = 2 << 10;
+// Memory set aside to be given back when memory runs out, so the message can still be shown:
+// it takes a few hundred bytes.
+inline constexpr std::size_t out_of_memory_reserve_bytes = 1 << 10;
 // A device read as a capture log is kept for a second reading up to this size.
 inline constexpr std::size_t kept_in_memory_bytes = 8 << 10;
 

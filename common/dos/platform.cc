@@ -1,6 +1,7 @@
-// MS-DOS: files through the INT 21h handle calls, free space through AH=36h, Ctrl-C and
-// Ctrl-Break through INT 23h, critical errors through INT 24h, and the console on standard
-// output. One task runs at a time, so an output file needs no lock.
+// MS-DOS: files through the INT 21h handle calls, free space through AH=36h, the clock through
+// AH=2Ah and AH=2Ch, Ctrl-C and Ctrl-Break through INT 23h, critical errors through INT 24h, and
+// the console on standard output. Nothing but DOS is called: no BIOS, no memory of the machine's
+// own. One task runs at a time, so an output file needs no lock.
 #include "common/platform.h"
 
 #include <cstdint>
@@ -10,6 +11,7 @@
 #include <optional>
 #include <string>
 
+#include "common/dos/clock.h"
 #include "common/dos/command_tail.h"
 #include "common/dos/dos.h"
 #include "common/guarded_append.h"
@@ -195,8 +197,11 @@ class Handle {
   bool open_;
 };
 
-// DOS's error code for a file that is not there.
+// DOS's error codes for a file that is not there, for a directory that is not there, and for a
+// search that found nothing.
 constexpr std::uint16_t file_not_found = 2;
+constexpr std::uint16_t path_not_found = 3;
+constexpr std::uint16_t no_more_files = 18;
 
 // Opens `path` with the access of AL (0 read, 1 write); empty when DOS refuses, with its error
 // code in `error` when one is given.
@@ -224,6 +229,21 @@ std::optional<std::uint16_t> create_new_handle(const DosPath& path) {
   return r.ax;
 }
 
+// Whether the directory that `path` puts its file in is there: a search of all its entries
+// (AH=4Eh; hidden, system and directory entries too) finds one, or answers that there is none,
+// as an empty root directory does; "path not found" or an unknown drive says it is not. DOS
+// itself is not asked by opening the file: DOSBox answers "file not found" for a path whose
+// directory is missing when its directories are separated by "/". The search's entry lands in
+// the DTA, which is the PSP's command tail, read at the start.
+bool directory_exists(const std::string& path) {
+  const std::string search = dos::directory_search(path);
+  dos::Registers r;
+  r.ax = 0x4e00;
+  r.cx = 0x16;
+  r.dx = dos::offset_of(search.c_str());
+  return !dos::call(r) || r.ax == file_not_found || r.ax == no_more_files;
+}
+
 // The full name DOS gives a path (AH=60h, drive and directories spelt out in capitals), so two
 // spellings of one file compare equal; the path itself where DOS cannot say.
 std::string true_name(const std::string& path) {
@@ -237,10 +257,22 @@ std::string true_name(const std::string& path) {
   return std::string(to, std::strlen(to));
 }
 
+// The size of a file is taken once, as it is opened, by a seek to its end and back to its
+// start (DOS has no other way to it, and a file does not change while a run reads it). When
+// the way back fails, what is read would not be the file's start: the file is failed from the
+// start, so that the first read reports it, rather than the end of the file being met at once.
 class DosInput final : public InputFile {
  public:
   DosInput(std::uint16_t handle, std::string name)
-      : handle_(handle), device_(handle_.is_device()), name_(std::move(name)) {}
+      : handle_(handle), device_(handle_.is_device()), name_(std::move(name)) {
+    if (device_) return;
+    const std::optional<std::uint32_t> end = handle_.seek(0, 2);
+    if (!handle_.seek(0, 0)) {
+      fail();
+      return;
+    }
+    size_ = end;
+  }
 
   std::size_t read(char* buffer, std::size_t capacity) override {
     if (failed()) return 0;
@@ -253,10 +285,7 @@ class DosInput final : public InputFile {
     if (offset > 0xffffffffu || !handle_.seek(static_cast<std::uint32_t>(offset), 0)) fail();
   }
 
-  std::optional<std::uint64_t> size() const override {
-    if (device_) return std::nullopt;
-    return const_cast<Handle&>(handle_).size();
-  }
+  std::optional<std::uint64_t> size() const override { return size_; }
 
   bool can_seek() const override { return !device_; }
 
@@ -266,6 +295,7 @@ class DosInput final : public InputFile {
   Handle handle_;
   bool device_;
   std::string name_;
+  std::optional<std::uint64_t> size_;
 };
 
 // DOS runs one program at a time, so nothing else appends meanwhile and no lock is needed
@@ -275,7 +305,8 @@ class DosAppend final : public GuardedAppend {
  public:
   DosAppend(std::uint16_t handle, bool device, std::string name, std::uint8_t drive)
       : GuardedAppend(!device), handle_(handle), name_(std::move(name)), drive_(drive) {}
-  // A missing file, made by create() once the run's checks have passed.
+  // A missing file, made by create() once the run's checks have passed; until then, and when
+  // it cannot be made, it takes no bytes and has no size.
   DosAppend(std::string path, std::string name, std::uint8_t drive)
       : GuardedAppend(true),
         handle_(0, false),
@@ -313,16 +344,19 @@ class DosAppend final : public GuardedAppend {
   TryLock try_lock() override { return TryLock::cannot; }
   void unlock() override {}
   std::optional<std::uint64_t> file_size() const override {
+    if (missing()) return std::nullopt;
     return const_cast<Handle&>(handle_).size();
   }
   bool truncate(std::uint64_t size) override {
-    return size <= 0xffffffffu && handle_.truncate(static_cast<std::uint32_t>(size));
+    return !missing() && size <= 0xffffffffu && handle_.truncate(static_cast<std::uint32_t>(size));
   }
   // DOS has no appending mode: each write moves to the end first.
   std::size_t write_at_end(const char* data, std::size_t size) override {
-    if (regular() && !handle_.seek(0, 2)) return 0;
+    if (missing() || (regular() && !handle_.seek(0, 2))) return 0;
     return handle_.write_once(data, size);
   }
+  // Not made yet: its handle is none of its own, so no call may use it.
+  bool missing() const { return !path_.empty(); }
   void enter_write() override { dos_in_write = 1; }
   // A Ctrl-C or Ctrl-Break that came during the write ends the program now, unless the write
   // was one unit that is whole: then the run finishes, and a later one is only noted.
@@ -370,13 +404,16 @@ std::unique_ptr<InputFile> open_input_file(const std::string& path, OpenFailure*
 }
 
 // DOS has no appending mode: the file is opened for writing, or created when it is not there
-// (at once, or by create()), and each write goes to its end. What it held is never emptied.
-// DOS's error codes are not shown: its messages are the programs' own.
+// (at once, or by create()), and each write goes to its end. What it held is never emptied. A
+// file to be made later needs a directory to make it in: when that is missing, the path is
+// refused now, whichever way it is spelt. DOS's error codes are not shown: its messages are the
+// programs' own.
 std::unique_ptr<AppendFile> open_append_file(const std::string& path, OpenFailure* /*failure*/,
                                              Creation creation) {
   const DosPath dos_path(path);
   std::uint16_t error = 0;
   auto handle = open_handle(dos_path, 1, &error);
+  if (!handle && error == file_not_found && !directory_exists(path)) error = path_not_found;
   if (!handle && error == file_not_found && creation == Creation::when_checked) {
     return std::unique_ptr<AppendFile>(new (std::nothrow)
                                            DosAppend(path, true_name(path), dos::drive_of(path)));
@@ -405,19 +442,32 @@ bool same_file(const InputFile& input, const AppendFile& output) {
 // Every DOS file can seek; what a device gives is not kept for a second reading.
 std::unique_ptr<ScratchFile> open_scratch_file(ScratchFailure& /*failure*/) { return nullptr; }
 
-// The BIOS's clock ticks since midnight (INT 1Ah AH=00h), 18.2 a second: 55 ms each.
+// DOS's date and time of day (AH=2Ah, AH=2Ch), never the BIOS: a machine whose BIOS is not an
+// IBM PC's runs the programs too. The date is asked before and after the time, and when
+// midnight came between, the time is asked again, so date and time are of one day.
 std::uint64_t steady_milliseconds() {
-  std::uint16_t high = 0;
-  std::uint16_t low = 0;
-  std::uint16_t function = 0;  // AL comes back set after midnight
-  asm volatile("int $0x1a" : "=c"(high), "=d"(low), "+a"(function) : : "cc");
-  return ((static_cast<std::uint64_t>(high) << 16) | low) * 55;
+  // CX and DX of a call that gives them and cannot fail.
+  const auto ask = [](std::uint16_t function) {
+    std::uint16_t cx;
+    std::uint16_t dx;
+    asm volatile("int $0x21" : "=c"(cx), "=d"(dx), "+a"(function) : : "cc");
+    return std::uint32_t{cx} << 16 | dx;
+  };
+  const std::uint32_t before = ask(0x2a00);
+  std::uint32_t time = ask(0x2c00);
+  const std::uint32_t date = ask(0x2a00);
+  if (date != before) time = ask(0x2c00);
+  const auto byte = [](std::uint32_t word, int shift) {
+    return static_cast<std::uint8_t>(word >> shift);
+  };
+  return dos::milliseconds_since_1980(
+      {static_cast<std::uint16_t>(date >> 16), byte(date, 8), byte(date, 0)},
+      {byte(time, 24), byte(time, 16), byte(time, 8), byte(time, 0)});
 }
 
 void sleep_milliseconds(unsigned milliseconds) {
   const std::uint64_t start = steady_milliseconds();
-  for (std::uint64_t now = start; now < start + milliseconds; now = steady_milliseconds()) {
-    if (now < start) break;  // midnight
+  while (steady_milliseconds() - start < milliseconds) {
   }
 }
 

@@ -120,7 +120,8 @@ void* __dso_handle = nullptr;
   return n;
 }
 
-// From the linker script: the near free store lies between .bss and the stack.
+// From the linker script: the near free store the program starts with, after the stack, at the
+// end of the data segment and of the program's memory block.
 extern char __heap_start[];
 extern char __heap_end[];
 
@@ -130,18 +131,46 @@ namespace {
 
 // The near free store: blocks one after another from __heap_start, each led by its size (its
 // header included) and whether it is free. An allocation takes the first free block that is
-// large enough, joining free neighbours on the way, and splits off what it does not need.
+// large enough, joining free neighbours on the way, and splits off what it does not need. When
+// none is, the store grows at its end (grow_near_store).
 struct Header {
   std::size_t size;
   std::size_t free;
 };
 constexpr std::size_t align = sizeof(Header);
+// The data segment ends below 64 KiB, at a paragraph, and grows by a few KiB at a time.
+constexpr std::uintptr_t data_segment_limit = 0xfff0;
+constexpr std::uintptr_t growth_step = 0x800;
 
 Header* first_block = nullptr;
 Header* heap_end = nullptr;
 std::new_handler new_handler = nullptr;
 
 Header* next(Header* h) { return reinterpret_cast<Header*>(reinterpret_cast<char*>(h) + h->size); }
+
+// Makes the program's memory block larger (AH=4Ah, ES = the PSP), so that the data segment ends
+// at least `bytes` further on, in steps of growth_step, and adds what it gained to the store as
+// a free block at its end. False when DOS has not that much memory right after the block (a far
+// block or another program's lies there) or the data segment would pass 64 KiB.
+bool grow_near_store(std::size_t bytes) {
+  const auto end = reinterpret_cast<std::uintptr_t>(heap_end);
+  if (bytes > data_segment_limit - end) return false;
+  std::uintptr_t new_end = (end + bytes + growth_step - 1) & ~(growth_step - 1);
+  if (new_end > data_segment_limit) new_end = data_segment_limit;
+  const auto paragraphs =
+      static_cast<std::uint16_t>(dos::data_segment() + new_end / 16 - dos::psp_segment());
+  std::uint16_t ax = 0x4a00;
+  bool failed;
+  asm volatile("pushw %%es\n\tmovw %w2, %%es\n\tint $0x21\n\tpopw %%es"
+               : "=@ccc"(failed), "+a"(ax)
+               : "r"(dos::psp_segment()), "b"(paragraphs)
+               : "memory");
+  if (failed) return false;
+  heap_end->size = new_end - end;
+  heap_end->free = 1;
+  heap_end = reinterpret_cast<Header*>(new_end);
+  return true;
+}
 
 void* near_alloc(std::size_t bytes) {
   if (first_block == nullptr) {
@@ -156,20 +185,27 @@ void* near_alloc(std::size_t bytes) {
   if (bytes == 0) bytes = 1;
   if (bytes > 0xffff) return nullptr;
   const std::size_t need = (bytes + sizeof(Header) + align - 1) & ~(align - 1);
-  for (Header* h = first_block; h != heap_end; h = next(h)) {
-    if (h->free == 0) continue;
-    while (next(h) != heap_end && next(h)->free != 0) h->size += next(h)->size;
-    if (h->size < need) continue;
-    if (h->size - need >= 2 * sizeof(Header)) {
-      Header* rest = reinterpret_cast<Header*>(reinterpret_cast<char*>(h) + need);
-      rest->size = h->size - need;
-      rest->free = 1;
-      h->size = need;
+  for (;;) {
+    Header* last_free = nullptr;
+    for (Header* h = first_block; h != heap_end; h = next(h)) {
+      last_free = nullptr;
+      if (h->free == 0) continue;
+      while (next(h) != heap_end && next(h)->free != 0) h->size += next(h)->size;
+      last_free = h;
+      if (h->size < need) continue;
+      if (h->size - need >= 2 * sizeof(Header)) {
+        Header* rest = reinterpret_cast<Header*>(reinterpret_cast<char*>(h) + need);
+        rest->size = h->size - need;
+        rest->free = 1;
+        h->size = need;
+      }
+      h->free = 0;
+      return h + 1;
     }
-    h->free = 0;
-    return h + 1;
+    // A free block at the end needs only the rest; the new room joins it on the next pass.
+    const std::size_t have = last_free != nullptr ? last_free->size : 0;
+    if (!grow_near_store(need - have)) return nullptr;
   }
-  return nullptr;
 }
 
 void near_free(void* p) {

@@ -17,6 +17,8 @@ extern char __bss_end[];
 using Constructor = void (*)();
 extern Constructor __init_array_start[];
 extern Constructor __init_array_end[];
+// The data segment's size in paragraphs, as the address of this symbol.
+extern char __data_segment_paragraphs[];
 
 [[noreturn, gnu::used]] void dos_start(std::uint32_t psp);
 // Set by the entry before .bss is cleared, so kept in .data.
@@ -83,9 +85,11 @@ int read_args(std::uint16_t psp) {
 }
 
 // DOS gave the program the memory its header asks for, or more; it keeps the PSP, the code and
-// the 64 KiB data segment (AH=4Ah, ES = the PSP) and leaves the rest for far blocks.
+// the data segment (AH=4Ah, ES = the PSP) and leaves the rest for far blocks.
 void keep_own_memory(std::uint16_t psp) {
-  const auto paragraphs = static_cast<std::uint16_t>(dos_data_segment + 0x1000 - psp);
+  const auto data_paragraphs =
+      static_cast<std::uint16_t>(reinterpret_cast<std::uintptr_t>(__data_segment_paragraphs));
+  const auto paragraphs = static_cast<std::uint16_t>(dos_data_segment + data_paragraphs - psp);
   std::uint16_t ax = 0x4a00;
   asm volatile("pushw %%es\n\tmovw %w1, %%es\n\tint $0x21\n\tpopw %%es"
                : "+a"(ax)

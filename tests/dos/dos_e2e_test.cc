@@ -10,25 +10,26 @@
 // two programs; without it every test is skipped. tests/dos/run.sh builds and runs it all.
 //
 // Left out, as no DOS run can pose them:
-// - paths of POSIX systems (/dev/full, /proc, /dev/stdout), file names longer than 8.3 or not
-//   in ASCII, and files that open but cannot be read ("Cannot read file !"): DOS has none of
-//   them, and DOSBox reads every file of a mounted directory;
+// - paths of POSIX systems (/dev/full, /proc, /dev/stdout) and file names longer than 8.3 or
+//   not in ASCII: DOS has none of them;
 // - pipes, for the capture log, the output or the console: DOS redirects to files only, and
 //   cannot redirect standard error, where the other builds put their messages;
-// - signals and other runs appending at the same time: DOS runs one program at a time, and
-//   Ctrl-C or Ctrl-Break cannot be pressed in a DOSBox without a keyboard;
-// - locales, TERM and NO_COLOR: the DOS console is always Shift-JIS and ANSI, so the screen is
-//   always drawn;
+// - other runs appending at the same time: DOS runs one program at a time;
+// - locales: the DOS console is always Shift-JIS;
 // - the file-size limit of `ulimit -f`: the floppy disk's full disk below poses the same
-//   failed write;
-// - critical errors (a write-protected or missing disk): DOSBox's drives never raise one.
+//   failed write.
+// Ctrl-C and Ctrl-Break, critical errors and the failures of single DOS calls (a read that
+// fails, a write that writes less) are made at the DOS call by FAULT.EXE, in
+// faults_e2e_test.cc: DOSBox raises none of them itself.
 //
 // --help and --version answer as on the other builds, with status 0 and no screen; any other
 // argument that begins with "-" or "/" is a switch.
 #include <gtest/gtest.h>
+#include <iconv.h>
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -38,126 +39,38 @@
 #include <vector>
 
 #include "morlex/texts.h"
+#include "tests/dos/capture_sections.h"
 #include "tests/dos/dosbox.h"
-#include "tests/host_screens.h"
+#include "tests/dos/expected.h"
 #include "tests/pcvan_log.h"
 #include "tests/test_util.h"
 
 namespace {
 
-using Files = std::vector<std::pair<std::string, std::string>>;
-
-// The screens, as the programs draw them.
-const std::string crlf = "\r\n";
-
-// morlex's host screens, in code page 932.
-using namespace test::host;
-
-// Row 1 after a cleared screen: 15 blanks on cyan, the title with 6 blanks either side on
-// yellow, 16 blanks on cyan (80 columns), then the cursor to row 3.
-const std::string title_bar =
-    std::string(test::esc_clear) + std::string(test::esc_row1) + std::string(test::esc_cyan_bg) +
-    std::string(15, ' ') + std::string(test::esc_yellow_bg) + std::string(6, ' ') +
-    "ZEMRA to PC-VAN  ver.1.80 by Talvenor" + std::string(6, ' ') + std::string(test::esc_cyan_bg) +
-    std::string(16, ' ') + std::string(test::esc_reset) + std::string(test::esc_row3);
-
-const std::string morlex_usage = "\a    usage: MORLEX.EXE [-c|C] [infile] [outfile]" + crlf;
-
-// A message in red after a bell, where the cursor stands.
-std::string fatal(const std::string& message) {
-  return "\a" + std::string(test::esc_red) + "    " + message + std::string(test::esc_reset) + crlf;
-}
-
-// The converting line in yellow, which the dots follow.
-std::string converting(const std::string& infile) {
-  return std::string(test::esc_yellow) + "    " + infile +
-         std::string(morlex::texts::converting.cp932);
-}
-
-std::string converted(int count) {
-  return "Ok" + crlf + "\a" + crlf + "    " + std::to_string(count) +
-         std::string(morlex::texts::converted.cp932) + std::string(test::esc_reset) + crlf;
-}
-
-std::string morlex_success(const std::string& infile, int count) {
-  return title_bar + converting(infile) + std::string(static_cast<std::size_t>(count), '.') +
-         converted(count);
-}
-
-const std::string quentar_banner = " <<< Zarnotek QUENTAR ver.0.10 by Talvenor >>>";
-const std::string quentar_usage = crlf + "\a" + quentar_banner + crlf + crlf +
-                                  "      usage: QUENTAR.EXE [infile] [outfile]" + crlf;
-const std::string quentar_converting = crlf + quentar_banner + crlf + crlf + "\tNow Converting...";
-const std::string quentar_success = quentar_converting + "\aOk!!" + crlf;
+using dos::board_message;
+using dos::converted;
+using dos::converting;
+using dos::crlf;
+using dos::fatal;
+using dos::Files;
+using dos::headline_list;
+using dos::item_count;
+using dos::linux_morlex;
+using dos::linux_output;
+using dos::linux_quentar;
+using dos::morlex_success;
+using dos::morlex_usage;
+using dos::plain_text;
+using dos::private_mail;
+using dos::quentar_banner;
+using dos::quentar_converting;
+using dos::quentar_success;
+using dos::quentar_usage;
+using dos::title_bar;
 
 // The inputs.
 std::string source_file(const std::string& path) { return test::read_file(path); }
 const std::string examples = EXAMPLES_DIR;
-
-// Lines of plain text (no line that the programs take for anything) up to exactly `size` bytes.
-std::string plain_text(std::size_t size) {
-  const std::string line = "plain text of the session, nothing for the reader" + crlf;
-  std::string text;
-  while (text.size() + line.size() <= size) text += line;
-  text.append(size - text.size(), 'x');
-  return text;
-}
-
-// A board message of `lines` text lines, and the read prompt after it.
-std::string board_message(const std::string& number, int lines) {
-  std::string text = "Message #" + number + " from: ABC01234 Taro" + crlf +
-                     "Time: 90/12/20 21:05:30 Board: Chat" + crlf + "Subj: Long story" + crlf;
-  for (int i = 1; i <= lines; ++i) text += "story line " + std::to_string(i) + crlf;
-  return text + "0012: " + read_prompt + " +" + crlf;
-}
-
-// A private mail of `lines` text lines and the delete prompt after it.
-std::string private_mail(int lines) {
-  std::string text = "Private mail from: DEF05678 Hanako to: ABC01234 Taro" + crlf +
-                     "Time: 90/12/21 13:20:05" + crlf + "Subj: Long mail" + crlf;
-  for (int i = 1; i <= lines; ++i) text += "mail line " + std::to_string(i) + crlf;
-  return text + delete_prompt + " (Y/N) N" + crlf;
-}
-
-// A board prompt, a new-message list of `count` headlines, and the read prompt that ends it
-// (a board prompt that would open another list would be taken as the end of this one).
-std::string headline_list(int count) {
-  std::string text = "0012: #0012  Chat " + down_triangle + " new" + crlf + "  " +
-                     new_message_heading + " (" + std::to_string(count) + ")" + crlf;
-  for (int i = 0; i < count; ++i)
-    text += "  " + std::to_string(1000 + i % 9000) + " ABC01234  Weekend meeting" + crlf;
-  return text + crlf + "0012: " + read_prompt + " 0" + crlf;
-}
-
-// What the Linux build appends to `output` when it runs with `args` in a directory that holds
-// `files`; the DOS program must append the same bytes.
-std::string linux_output(const std::string& program, const std::vector<std::string>& args,
-                         const Files& files, const std::string& output) {
-  test::TempDir dir;
-  for (const auto& [name, bytes] : files) test::write_file(dir.file(name), bytes);
-  test::run_program(program, args, dir.path());
-  return test::read_file(dir.file(output));
-}
-
-std::string linux_morlex(const std::vector<std::string>& args, const Files& files,
-                         const std::string& output) {
-  return linux_output(MORLEX_PATH, args, files, output);
-}
-
-// The number of items in a PC-VAN log. A board item's line of its number, which begins with
-// "#", is followed by its "★タイトル (" line; a mail item's by an empty line and its
-// "発信者：" line.
-int item_count(const std::string& log) {
-  int count = 0;
-  for (const std::string& after :
-       {crlf + test::title_mark + " (", crlf + crlf + test::sender_mark}) {
-    for (std::size_t at = log.find(after); at != std::string::npos; at = log.find(after, at + 1)) {
-      const std::size_t line = at == 0 ? std::string::npos : log.rfind(crlf, at - 1);
-      if (log[line == std::string::npos ? 0 : line + 2] == '#') ++count;
-    }
-  }
-  return count;
-}
 
 // One run and what it must give.
 struct Case {
@@ -293,20 +206,24 @@ Cases morlex_conversions() {
 }
 
 // Bodies of more than 2000 lines: an item holds the first 2000, the rest of the text is read as
-// ordinary lines. With about 300 KiB free, which one body of 2000 stored lines needs about half
-// of, the second body converts only if the first one's lines were given back.
+// ordinary lines. Stored lines take their far memory 100 lines at a time, as much for short
+// lines as for full ones, so these bodies need as much as any of 2000 lines: morlex must convert
+// them with at most 256 KB of conventional memory free when it starts, as MEM reports it. That
+// is too little for two bodies' lines, so the second converts only if the first one's lines
+// were given back.
 Cases morlex_long_bodies() {
   const std::string log = board_message("0001", 2100) + private_mail(2100);
   const std::string expected =
       linux_morlex({"long.log", "out.log"}, {{"long.log", log}}, "out.log");
   dos::Run run{"MORLEX LONG.LOG PCVAN.LOG", {{"LONG.LOG", log}}};
-  run.free_kib_after_load = 300;
+  run.free_kib_at_start = 256;
   Case c{"a board message and a mail of 2100 lines each",
          run,
          morlex_success("LONG.LOG", 2),
          0,
          {{"PCVAN.LOG", expected}}};
   c.check = [expected](const dos::Outcome& outcome) {
+    EXPECT_LE(dos::Session::free_kib_reported(outcome), 256u);
     EXPECT_BYTES(morlex_success("LONG.LOG", 2), outcome.screen);
     // Each item holds the first 2000 lines of its text and none after them.
     EXPECT_NE(expected.find("story line 2000\r\n"), std::string::npos);
@@ -518,12 +435,6 @@ const std::string settings =
     "; boards" + crlf + "FREE?\t01\tchat" + crlf + "PC\t12" + crlf + "MAIL\t01" + crlf;
 const std::string earlier_script = "em10234;;" + crlf + "an earlier run's script" + crlf;
 
-std::string linux_quentar(const std::string& reply_name, const std::string& reply,
-                          const std::string& cfg) {
-  return linux_output(QUENTAR_PATH, {reply_name, "out.txt"},
-                      {{reply_name, reply}, {"QUENTAR.CFG", cfg}}, "out.txt");
-}
-
 Cases quentar_conversions() {
   Cases cases;
   const std::string cfg = source_file(examples + "/QUENTAR.CFG");
@@ -558,11 +469,12 @@ Cases quentar_conversions() {
 Cases quentar_refusals() {
   const std::string post = "Hello" + crlf + "body" + crlf;
   Cases cases;
-  // quentar's one switch, /v, where the script file belongs, or before a single path; any
-  // other / begins a path (the reply file's, or the script file's) as on Windows.
-  const std::vector<std::string> made = {"SCRIPT.TXT", "-c", "-C", "V"};
-  for (const std::string tail : {"", " FREE1.TXT", " FREE1.TXT SCRIPT.TXT EXTRA", " FREE1.TXT -c",
-                                 " -C SCRIPT.TXT", " FREE1.TXT /v", " /v SCRIPT.TXT"}) {
+  const std::vector<std::string> made = {"SCRIPT.TXT", "-c", "-C", "-V"};
+  // quentar's one switch is -v, which "/v" is too; a script file that is a switch in the wrong
+  // place gives the usage text, as one path alone does.
+  for (const std::string tail :
+       {"", " FREE1.TXT", " FREE1.TXT SCRIPT.TXT EXTRA", " FREE1.TXT -c", " -C SCRIPT.TXT",
+        " FREE1.TXT /v", " FREE1.TXT -V", " /v SCRIPT.TXT"}) {
     cases.push_back({"usage for \"" + tail + "\"",
                      {"QUENTAR" + tail, {{"FREE1.TXT", post}, {"QUENTAR.CFG", settings}}},
                      quentar_usage,
@@ -587,6 +499,13 @@ Cases quentar_refusals() {
   }
   cases.push_back({"a reply file that is not there",
                    {"QUENTAR FREE9.TXT SCRIPT.TXT", {{"QUENTAR.CFG", settings}}},
+                   fatal("Cannot open file !"),
+                   1,
+                   {},
+                   {"SCRIPT.TXT"}});
+  // Any other first argument that begins with "/" is the reply file's path: here C:\C.
+  cases.push_back({"/c as the reply file",
+                   {"QUENTAR /c SCRIPT.TXT", {{"FREE1.TXT", post}, {"QUENTAR.CFG", settings}}},
                    fatal("Cannot open file !"),
                    1,
                    {},
@@ -709,6 +628,237 @@ Cases help_and_version() {
 }
 
 // ---------------------------------------------------------------------------------------------
+// The console's variables
+
+// NO_COLOR, set and not empty, leaves out the colours and nothing else; TERM=dumb every escape
+// sequence and bell, and the move to row 3 becomes one line end (row 1 needs none). DOS's SET
+// gives the variable's name in capitals and keeps its value as typed.
+Cases console_variables() {
+  const std::string capture = source_file(examples + "/capture.log");
+  const std::string cfg = source_file(examples + "/QUENTAR.CFG");
+  const std::string reply = source_file(examples + "/FREE001.TXT");
+  const std::string title =
+      std::string(21, ' ') + "ZEMRA to PC-VAN  ver.1.80 by Talvenor" + std::string(22, ' ');
+  const std::string converting_plain =
+      "    CAPTURE.LOG" + std::string(morlex::texts::converting.cp932) + "........." + "Ok" + crlf;
+  const std::string count_line = "    9" + std::string(morlex::texts::converted.cp932) + crlf;
+  const Files log_files = {{"CAPTURE.LOG", capture}};
+  const Files reply_files = {{"FREE001.TXT", reply}, {"QUENTAR.CFG", cfg}};
+  Cases cases;
+  const auto add = [&cases](std::string variable, std::string value, std::string command,
+                            const Files& files, std::string screen, int status) {
+    dos::Run run{command, files};
+    run.environment = {{variable, value}};
+    cases.push_back({variable + "=" + value + ": " + command, run, std::move(screen), status});
+  };
+  add("NO_COLOR", "1", "MORLEX CAPTURE.LOG PCVAN.LOG", log_files,
+      std::string(test::esc_clear) + std::string(test::esc_row1) + title +
+          std::string(test::esc_row3) + converting_plain + "\a" + crlf + count_line,
+      0);
+  add("NO_COLOR", "1", "MORLEX MISSING.LOG PCVAN.LOG", {},
+      std::string(test::esc_clear) + std::string(test::esc_row1) + title +
+          std::string(test::esc_row3) + "\a    Cannot open file !" + crlf,
+      1);
+  add("NO_COLOR", "1", "QUENTAR FREE009.TXT SCRIPT.TXT", reply_files,
+      "\a    Cannot open file !" + crlf, 1);
+  add("TERM", "dumb", "MORLEX CAPTURE.LOG PCVAN.LOG", log_files,
+      title + crlf + converting_plain + crlf + count_line, 0);
+  add("TERM", "dumb", "MORLEX MISSING.LOG PCVAN.LOG", {},
+      title + crlf + "    Cannot open file !" + crlf, 1);
+  add("TERM", "dumb", "QUENTAR FREE001.TXT SCRIPT.TXT", reply_files,
+      crlf + quentar_banner + crlf + crlf + "\tNow Converting...Ok!!" + crlf, 0);
+  return cases;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Paths
+
+// The spellings of a directory that DOS takes: "\" or "/" between directories, a drive letter
+// with or without a directory after it, "." and "..", the run's directory named from the root,
+// lower case. Each names SUB, a directory of the run's directory, or a directory that is not
+// there (NODIR, or a drive that is not there). Both programs must take each spelling as the
+// directory it names, for the output and the input alike: a file in a directory that is there
+// is read or made there; an output in one that is not gives the usage text and makes nothing,
+// an input there "Cannot open file !". A path that begins with "/" is a path where it cannot be
+// a switch; in morlex's first place it is one (a letter that is not morlex's: the usage text).
+struct Spelling {
+  std::string prefix;
+  bool there;
+};
+
+const std::vector<Spelling> directory_spellings = {
+    {"SUB\\", true},
+    {"SUB/", true},
+    {"sub\\", true},
+    {"C:SUB\\", true},
+    {"C:SUB/", true},
+    {".\\SUB\\", true},
+    {"./SUB/", true},
+    {"SUB\\..\\SUB\\", true},
+    {"SUB/../SUB/", true},
+    {"C:\\{dir}\\SUB\\", true},
+    {"C:/{dir}/SUB/", true},
+    {"\\{dir}\\SUB\\", true},
+    {"..\\{dir}\\SUB\\", true},
+    {"../{dir}/SUB/", true},
+    {"/{dir}/SUB/", true},
+    {"NODIR\\", false},
+    {"NODIR/", false},
+    {"C:NODIR\\", false},
+    {"C:NODIR/", false},
+    {".\\NODIR\\", false},
+    {"./NODIR/", false},
+    {"..\\NODIR\\", false},
+    {"../NODIR/", false},
+    {"SUB\\NODIR\\", false},
+    {"SUB/NODIR/", false},
+    {"C:\\{dir}\\NODIR\\", false},
+    {"C:/{dir}/NODIR/", false},
+    {"\\{dir}\\NODIR\\", false},
+    {"/{dir}/NODIR/", false},
+    {"B:\\", false},
+    {"B:", false},
+};
+
+// `text` with each "{dir}" made the name of the run's directory, as the batch file typed it.
+std::string with_run_dir(std::string text, const dos::Outcome& outcome) {
+  const std::string name = outcome.dir.substr(outcome.dir.find_last_of('/') + 1);
+  for (std::size_t at; (at = text.find("{dir}")) != std::string::npos;) text.replace(at, 5, name);
+  return text;
+}
+
+Cases path_spellings() {
+  const std::string capture = source_file(examples + "/capture.log");
+  const std::string pcvan_log =
+      linux_morlex({"capture.log", "out.log"}, {{"capture.log", capture}}, "out.log");
+  const std::string cfg = source_file(examples + "/QUENTAR.CFG");
+  const std::string reply = source_file(examples + "/FREE001.TXT");
+  const std::string script = linux_quentar("FREE001.TXT", reply, cfg);
+  // SUB is there, and holds only this note.
+  const std::pair<std::string, std::string> sub = {"SUB/NOTE.TXT", "note"};
+  Cases cases;
+  for (const Spelling& d : directory_spellings) {
+    const std::string& p = d.prefix;
+    // The output in the directory: made there, or the usage text and no file anywhere.
+    cases.push_back({"morlex's PC-VAN log " + p + "PCVAN.LOG",
+                     {"MORLEX CAPTURE.LOG " + p + "PCVAN.LOG", {{"CAPTURE.LOG", capture}, sub}},
+                     d.there ? morlex_success("CAPTURE.LOG", 9) : title_bar + morlex_usage,
+                     d.there ? 0 : 1,
+                     d.there ? Files{{"SUB/PCVAN.LOG", pcvan_log}} : Files{},
+                     d.there ? std::vector<std::string>{"PCVAN.LOG"}
+                             : std::vector<std::string>{"PCVAN.LOG", "SUB/PCVAN.LOG", "NODIR"}});
+    cases.push_back({"quentar's script " + p + "SCRIPT.TXT",
+                     {"QUENTAR FREE001.TXT " + p + "SCRIPT.TXT",
+                      {{"FREE001.TXT", reply}, {"QUENTAR.CFG", cfg}, sub}},
+                     d.there ? quentar_success : quentar_usage,
+                     d.there ? 0 : 1,
+                     d.there ? Files{{"SUB/SCRIPT.TXT", script}} : Files{},
+                     d.there ? std::vector<std::string>{"SCRIPT.TXT"}
+                             : std::vector<std::string>{"SCRIPT.TXT", "SUB/SCRIPT.TXT", "NODIR"}});
+    // The input in the directory: read from there, its path shown as typed; or the message.
+    Case log{"morlex's capture log " + p + "CAPTURE.LOG",
+             {"MORLEX " + p + "CAPTURE.LOG PCVAN.LOG", {{"SUB/CAPTURE.LOG", capture}}},
+             "",
+             d.there ? 0 : 1,
+             d.there ? Files{{"PCVAN.LOG", pcvan_log}} : Files{},
+             d.there ? std::vector<std::string>{} : std::vector<std::string>{"PCVAN.LOG"}};
+    const bool a_switch = p[0] == '/';
+    if (a_switch) {
+      log.status = 1;
+      log.expect_files = {};
+      log.absent = {"PCVAN.LOG"};
+    }
+    log.check = [p, there = d.there, a_switch](const dos::Outcome& outcome) {
+      EXPECT_BYTES(a_switch ? title_bar + morlex_usage
+                   : there  ? morlex_success(with_run_dir(p, outcome) + "CAPTURE.LOG", 9)
+                            : title_bar + fatal("Cannot open file !"),
+                   outcome.screen);
+    };
+    cases.push_back(log);
+    cases.push_back(
+        {"quentar's reply file " + p + "FREE001.TXT",
+         {"QUENTAR " + p + "FREE001.TXT SCRIPT.TXT",
+          {{"SUB/FREE001.TXT", reply}, {"QUENTAR.CFG", cfg}}},
+         d.there ? quentar_success : fatal("Cannot open file !"),
+         d.there ? 0 : 1,
+         d.there ? Files{{"SCRIPT.TXT", script}} : Files{},
+         d.there ? std::vector<std::string>{} : std::vector<std::string>{"SCRIPT.TXT"}});
+    // The output that is the input by another spelling: the usage text, the file as it was.
+    if (d.there) {
+      cases.push_back(
+          {"morlex's capture log SUB\\CAPTURE.LOG as the PC-VAN log " + p + "CAPTURE.LOG",
+           {"MORLEX SUB\\CAPTURE.LOG " + p + "CAPTURE.LOG", {{"SUB/CAPTURE.LOG", capture}}},
+           title_bar + morlex_usage,
+           1,
+           {{"SUB/CAPTURE.LOG", capture}}});
+      cases.push_back({"quentar's reply file SUB\\FREE001.TXT as the script " + p + "FREE001.TXT",
+                       {"QUENTAR SUB\\FREE001.TXT " + p + "FREE001.TXT",
+                        {{"SUB/FREE001.TXT", reply}, {"QUENTAR.CFG", cfg}}},
+                       quentar_usage,
+                       1,
+                       {{"SUB/FREE001.TXT", reply}}});
+    }
+  }
+  return cases;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The package
+
+const char* program_dir();
+
+// The files of the DOS package, unpacked, by name.
+std::map<std::string, std::string> package_files() {
+  const std::string zip =
+      std::string(program_dir()) + "/morlex-quentar-" + PACKAGE_VERSION + "-dos.zip";
+  test::TempDir dir;
+  const std::string command =
+      "cd '" + dir.path() + "' && '" + CMAKE_COMMAND + "' -E tar xf '" + zip + "'";
+  if (std::system(command.c_str()) != 0) throw std::runtime_error(command + " failed");
+  std::map<std::string, std::string> files;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+    files[entry.path().filename().string()] = test::read_file(entry.path().string());
+  return files;
+}
+
+// `bytes` of code page 932 in UTF-8, as iconv converts them; "" when they are no code page 932.
+std::string utf8_of_cp932(const std::string& bytes) {
+  const iconv_t cd = iconv_open("UTF-8", "CP932");
+  if (cd == reinterpret_cast<iconv_t>(-1)) throw std::runtime_error("iconv has no CP932");
+  std::string out(bytes.size() * 3 + 16, '\0');
+  char* in = const_cast<char*>(bytes.data());
+  std::size_t in_left = bytes.size();
+  char* to = out.data();
+  std::size_t out_left = out.size();
+  const std::size_t done = iconv(cd, &in, &in_left, &to, &out_left);
+  iconv_close(cd);
+  if (done == static_cast<std::size_t>(-1) || in_left != 0) return "";
+  out.resize(out.size() - out_left);
+  return out;
+}
+
+// The day's batch file of the package, run as the README says on the examples' session: the
+// capture log is converted and kept as CAPTURE.OLD. The line that starts the reader names a
+// command that is not there, which DOS reports and goes on from. A batch file that a batch
+// file calls writes its screen on the console, not into SCREEN.TXT.
+Cases package_batch() {
+  const std::string capture = source_file(examples + "/capture.log");
+  Files files;
+  for (const auto& [name, bytes] : package_files()) files.push_back({name, bytes});
+  files.push_back({"CAPTURE.LOG", capture});
+  Case c{"DOSDAY.BAT on the examples' session",
+         {"call DOSDAY", files},
+         "",
+         0,
+         {{"PCVAN.LOG",
+           linux_morlex({"capture.log", "out.log"}, {{"capture.log", capture}}, "out.log")},
+          {"CAPTURE.OLD", capture}},
+         {"CAPTURE.LOG"}};
+  c.check = [](const dos::Outcome&) {};
+  return {c};
+}
+
+// ---------------------------------------------------------------------------------------------
 
 // Builds every group's cases and runs them all in DOSBox before the first test.
 class DosRuns : public ::testing::Environment {
@@ -726,6 +876,9 @@ class DosRuns : public ::testing::Environment {
     g["quentar refusals"] = quentar_refusals();
     g["quentar disk full"] = quentar_disk_full();
     g["help and version"] = help_and_version();
+    g["path spellings"] = path_spellings();
+    g["console variables"] = console_variables();
+    g["package"] = package_batch();
 
     std::vector<dos::Run> runs;
     for (const auto& [name, cases] : g)
@@ -760,5 +913,68 @@ TEST(DosQuentar, ConvertsAsTheLinuxBuild) { check_group("quentar conversions"); 
 TEST(DosQuentar, UsageFatalMessagesAndRefusals) { check_group("quentar refusals"); }
 TEST(DosQuentar, DiskFull) { check_group("quentar disk full"); }
 TEST(DosPrograms, HelpAndVersion) { check_group("help and version"); }
+TEST(DosPrograms, EveryPathSpellingNamesItsDirectory) { check_group("path spellings"); }
+TEST(DosPrograms, NoColorAndDumbTerminal) { check_group("console variables"); }
+
+// The package holds the two programs as the build made them, the day's batch file and the
+// sample settings file as examples/ has them, and the three texts, each name an 8.3 name in
+// capitals.
+TEST(DosPackage, HoldsTheProgramsTheExamplesAndTheTexts) {
+  if (program_dir() == nullptr) GTEST_SKIP() << "DOS_PROGRAM_DIR names no directory";
+  const auto files = package_files();
+  std::vector<std::string> names;
+  for (const auto& [name, bytes] : files) names.push_back(name);
+  EXPECT_EQ(names,
+            (std::vector<std::string>{"DOSDAY.BAT", "ENGLISH.TXT", "LICENSE.TXT", "MORLEX.EXE",
+                                      "QUENTAR.CFG", "QUENTAR.EXE", "README.TXT"}));
+  const std::string dir = program_dir();
+  for (const char* exe : {"MORLEX.EXE", "QUENTAR.EXE"}) {
+    SCOPED_TRACE(exe);
+    EXPECT_TRUE(files.at(exe) == test::read_file(dir + "/" + exe));
+  }
+  for (const char* example : {"DOSDAY.BAT", "QUENTAR.CFG"}) {
+    SCOPED_TRACE(example);
+    EXPECT_BYTES(source_file(examples + "/" + example), files.at(example));
+  }
+}
+
+// Each text is code page 932 with CR LF line ends and no line wider than an 80-column screen
+// leaves room for: README.TXT is the tree's Japanese text, LICENSE.TXT the licence, ENGLISH.TXT
+// ASCII and begins with its title.
+TEST(DosPackage, TextsAreShiftJisWithCrLfLineEnds) {
+  if (program_dir() == nullptr) GTEST_SKIP() << "DOS_PROGRAM_DIR names no directory";
+  const auto files = package_files();
+  const auto lf_form = [](std::string text) {
+    for (std::size_t at; (at = text.find("\r\n")) != std::string::npos;) text.erase(at, 1);
+    return text;
+  };
+  for (const char* name : {"README.TXT", "ENGLISH.TXT", "LICENSE.TXT"}) {
+    SCOPED_TRACE(name);
+    const std::string& text = files.at(name);
+    ASSERT_FALSE(text.empty());
+    EXPECT_EQ(text.substr(text.size() - 2), crlf);
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      if (text[i] == '\n') {
+        EXPECT_TRUE(i > 0 && text[i - 1] == '\r') << "a line feed without CR at " << i;
+        EXPECT_LE(i - start, 80u) << "a line of " << i - 1 - start << " bytes at " << start;
+        start = i + 1;
+      } else if (text[i] == '\r') {
+        EXPECT_TRUE(i + 1 < text.size() && text[i + 1] == '\n') << "a CR alone at " << i;
+      }
+    }
+    EXPECT_NE(utf8_of_cp932(text), "");
+  }
+  EXPECT_EQ(lf_form(utf8_of_cp932(files.at("README.TXT"))),
+            test::read_file(std::string(PROJECT_SOURCE_DIR) + "/common/dos/package/README-ja.txt"));
+  EXPECT_EQ(lf_form(utf8_of_cp932(files.at("LICENSE.TXT"))),
+            test::read_file(std::string(PROJECT_SOURCE_DIR) + "/LICENSE"));
+  const std::string& english = files.at("ENGLISH.TXT");
+  EXPECT_TRUE(std::all_of(english.begin(), english.end(),
+                          [](char c) { return static_cast<unsigned char>(c) < 0x80; }));
+  EXPECT_EQ(english.rfind("MORLEX.EXE and QUENTAR.EXE on MS-DOS\r\n", 0), 0u);
+}
+
+TEST(DosPackage, DayBatchFileConvertsAndKeepsTheCaptureLog) { check_group("package"); }
 
 }  // namespace

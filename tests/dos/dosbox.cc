@@ -159,9 +159,22 @@ std::string prepare_root(const std::string& program_dir) {
     if (!fs::exists(from)) throw std::runtime_error(from + " is missing");
     fs::copy_file(from, root + "/BIN/" + exe);
   }
+  // The tests' program that makes DOS calls fail, where the DOS build made it.
+  if (fs::exists(program_dir + "/FAULT.EXE"))
+    fs::copy_file(program_dir + "/FAULT.EXE", root + "/BIN/FAULT.EXE");
   test::write_file(root + "/BIN/STATUS.BAT", status_batch());
   test::write_file(root + "/dosbox.conf", dosbox_conf);
   return root;
+}
+
+// The free conventional memory, in KiB, in what MEM wrote.
+unsigned mem_free_kib(const std::string& mem) {
+  const auto at = mem.find("Kb free conventional memory");
+  if (at == std::string::npos) throw std::runtime_error("MEM gave no free conventional memory");
+  std::size_t start = at;
+  while (start > 0 && (mem[start - 1] == ' ' || (mem[start - 1] >= '0' && mem[start - 1] <= '9')))
+    --start;
+  return static_cast<unsigned>(std::stoul(mem.substr(start, at - start)));
 }
 
 // The free conventional memory, in KiB, that a program started from a batch file finds in
@@ -173,12 +186,7 @@ unsigned probe_free_kib(const std::string& program_dir, unsigned timeout_seconds
   const std::string mem = test::read_file(root + "/MEM.TXT");
   std::error_code ignored;
   fs::remove_all(root, ignored);
-  const auto at = mem.find("Kb free conventional memory");
-  if (at == std::string::npos) throw std::runtime_error("MEM gave no free conventional memory");
-  std::size_t start = at;
-  while (start > 0 && (mem[start - 1] == ' ' || (mem[start - 1] >= '0' && mem[start - 1] <= '9')))
-    --start;
-  return static_cast<unsigned>(std::stoul(mem.substr(start, at - start)));
+  return mem_free_kib(mem);
 }
 
 }  // namespace
@@ -198,7 +206,7 @@ std::vector<Outcome> Session::run_all(const std::vector<Run>& runs, unsigned pro
 
   unsigned free_kib = 0, program_kib = 0;
   for (const Run& run : runs) {
-    if (run.free_kib_after_load == 0) continue;
+    if (run.free_kib_after_load == 0 && run.free_kib_at_start == 0) continue;
     free_kib = probe_free_kib(program_dir_, timeout_seconds);
     program_kib = load_kib(test::read_file(program_dir_ + "/MORLEX.EXE"));
     break;
@@ -241,9 +249,21 @@ std::vector<Outcome> Session::run_all(const std::vector<Run>& runs, unsigned pro
       if (take <= 0) throw std::runtime_error("too little memory for the run: " + run.command);
       s.push_back("loadfix -" + std::to_string(take) + " > NUL");
     }
-    s.push_back(run.command + " > SCREEN.TXT");
+    if (run.free_kib_at_start != 0) {
+      if (run.free_kib_at_start >= free_kib)
+        throw std::runtime_error("too little memory for the run: " + run.command);
+      s.push_back("loadfix -" + std::to_string(free_kib - run.free_kib_at_start) + " > NUL");
+      s.push_back("mem > MEM.TXT");
+    }
+    std::string command = run.command;
+    for (std::size_t at; (at = command.find("{dir}")) != std::string::npos;)
+      command.replace(at, 5, name);
+    for (const auto& [variable, value] : run.environment)
+      s.push_back("set " + variable + "=" + value);
+    s.push_back(command + " > SCREEN.TXT");
     s.push_back("call C:\\BIN\\STATUS.BAT");
-    if (run.free_kib_after_load != 0) s.push_back("loadfix -f > NUL");
+    for (const auto& [variable, value] : run.environment) s.push_back("set " + variable + "=");
+    if (run.free_kib_after_load != 0 || run.free_kib_at_start != 0) s.push_back("loadfix -f > NUL");
     if (run.floppy) {
       for (const std::string& file : run.floppy_files)
         s.push_back("if exist A:\\" + file + " copy /b A:\\" + file + " " + file + " > NUL");
@@ -275,6 +295,10 @@ std::string Session::file(const Outcome& outcome, const std::string& name) {
 
 bool Session::has_file(const Outcome& outcome, const std::string& name) {
   return fs::exists(outcome.dir + "/" + name);
+}
+
+unsigned Session::free_kib_reported(const Outcome& outcome) {
+  return mem_free_kib(file(outcome, "MEM.TXT"));
 }
 
 }  // namespace dos

@@ -23,10 +23,13 @@ inline constexpr unsigned long floppy_free_bytes = 313UL * 512UL;
 
 struct Run {
   // As typed at the DOS prompt: the program's name (MORLEX or QUENTAR, found in C:\BIN through
-  // PATH) and its command tail, which the program gets as DOS passes it.
+  // PATH) and its command tail, which the program gets as DOS passes it. Each "{dir}" in it
+  // becomes the name of the run's directory, which is C:\{dir}.
   std::string command;
   // The files of the run's directory before the run: 8.3 names in upper case, and their bytes.
   std::vector<std::pair<std::string, std::string>> files;
+  // Environment variables set (SET NAME=value) for the run alone.
+  std::vector<std::pair<std::string, std::string>> environment;
   // Drive A: is an empty floppy disk of its own (floppy_free_bytes free); these files of the
   // run's directory are copied onto it before the run, and those that are there afterwards are
   // copied back over them.
@@ -35,6 +38,10 @@ struct Run {
   // When not 0, conventional memory is taken from DOS (with LOADFIX) before the program starts,
   // so that about this many KiB are left free once the program has been loaded.
   unsigned free_kib_after_load = 0;
+  // When not 0, conventional memory is taken from DOS (with LOADFIX) so that MEM reports this
+  // many KB free, or one less, when the program starts; what MEM reported is in MEM.TXT of the
+  // run's directory (free_kib_reported).
+  unsigned free_kib_at_start = 0;
 };
 
 struct Outcome {
@@ -48,7 +55,8 @@ struct Outcome {
 // A scratch directory of its own for each DOSBox process, kept until the Session ends.
 class Session {
  public:
-  // `program_dir` holds MORLEX.EXE and QUENTAR.EXE.
+  // `program_dir` holds MORLEX.EXE and QUENTAR.EXE, and FAULT.EXE where the runs use it; the
+  // runs find them in C:\BIN.
   explicit Session(std::string program_dir);
   ~Session();
   Session(const Session&) = delete;
@@ -62,6 +70,8 @@ class Session {
   // The bytes of a file that a run left in its directory; "" when it left none.
   static std::string file(const Outcome& outcome, const std::string& name);
   static bool has_file(const Outcome& outcome, const std::string& name);
+  // The free conventional memory that MEM reported before a run with free_kib_at_start.
+  static unsigned free_kib_reported(const Outcome& outcome);
 
  private:
   std::string program_dir_;

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Builds the MS-DOS programs (the dos preset, build-dos/MORLEX.EXE and QUENTAR.EXE) and the
-# native build, and runs the DOS tests against the two programs in DOSBox, headless. The
-# PC-VAN logs and scripts are compared with what the native programs of build/ append.
+# Builds the MS-DOS programs (the dos preset, build-dos/MORLEX.EXE and QUENTAR.EXE, and the
+# tests' FAULT.EXE) and the native build, and runs the DOS tests against the two programs in
+# DOSBox, headless: the end-to-end cases, then every call point of a few runs made to fail
+# (dos_fault_tests). The PC-VAN logs and scripts are compared with what the native programs of
+# build/ append.
 # Needs the Debian package dosbox. Usage: tests/dos/run.sh [gtest options]
 # DOS_PROCESSES (default 6) DOSBox processes run side by side; DOS_TIMEOUT (default 180)
 # seconds is the most that each may take before it is killed; DOS_GENERATED_SIZES (bytes,
@@ -19,8 +21,13 @@ fi
 cmake --preset dos
 cmake --build --preset dos
 cmake --preset dev
-cmake --build --preset dev --target dos_e2e_tests
+cmake --build --preset dev --target dos_e2e_tests dos_fault_tests
 
-echo "== build/tests/dos/dos_e2e_tests against $root/build-dos"
-# The tests kill a DOSBox that takes too long; this limit is for everything else.
-DOS_PROGRAM_DIR="$root/build-dos" timeout -k 10 900 build/tests/dos/dos_e2e_tests "$@"
+# The tests kill a DOSBox that takes too long; this limit is for everything else. Both run,
+# and the script fails when either failed.
+status=0
+for tests in dos_e2e_tests dos_fault_tests; do
+  echo "== build/tests/dos/$tests against $root/build-dos"
+  DOS_PROGRAM_DIR="$root/build-dos" timeout -k 10 900 "build/tests/dos/$tests" "$@" || status=$?
+done
+exit "$status"

@@ -4,10 +4,13 @@
 // examples/capture.log.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <string>
@@ -384,10 +387,25 @@ std::string screen_text(std::string_view screen) {
   return text;
 }
 
-// Runs mutt on `box` read-only with a home and a muttrc of its own, on a pseudo-terminal: it
-// shows the index, pipes every message decoded (its From, To, Subject and Date and its body) to
-// the file `piped`, and ends. Answers what the terminal showed.
-std::string run_mutt(const test::TempDir& dir, const std::string& box, const std::string& piped) {
+// Whether the text that a terminal shows (screen_text) holds `subjects` in their order.
+bool shows_in_order(const std::string& text, const std::vector<std::string>& subjects) {
+  std::size_t at = 0;
+  for (const std::string& subject : subjects) {
+    const std::size_t found = text.find(screen_text(subject), at);
+    if (found == std::string::npos) return false;
+    at = found + screen_text(subject).size();
+  }
+  return true;
+}
+
+// Runs mutt on `box` read-only with a home and a muttrc of its own, on a pseudo-terminal, until
+// its index shows `subjects` (for at most a minute); then types the keys that pipe every
+// message decoded (its From, To, Subject and Date and its body) to the file `piped`, and quits.
+// The keys are typed only once the index is drawn: curses leaves a screen undrawn while keys
+// wait to be read, so keys pushed in the muttrc would leave the index as the machine's load
+// happens to let it be. Answers what the terminal showed.
+std::string run_mutt(const test::TempDir& dir, const std::string& box, const std::string& piped,
+                     const std::vector<std::string>& subjects) {
   test::write_file(dir.file("muttrc"),
                    "set folder=" + dir.path() +
                        "\n"
@@ -407,7 +425,7 @@ std::string run_mutt(const test::TempDir& dir, const std::string& box, const std
                        "set record=\"\"\n"
                        "ignore *\n"
                        "unignore from: to: subject: date:\n"
-                       "push \"<tag-pattern>~A<enter><tag-prefix><pipe-message>cat >> " +
+                       "macro index Z \"<tag-pattern>~A<enter><tag-prefix><pipe-message>cat >> " +
                        piped + "<enter><exit>\"\n");
   int master = -1;
   int slave = -1;
@@ -423,6 +441,18 @@ std::string run_mutt(const test::TempDir& dir, const std::string& box, const std
                                       dir.path(), options);
   ::close(slave);
   std::string shown;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  bool ended = false;
+  while (!ended && !shows_in_order(screen_text(shown), subjects) &&
+         std::chrono::steady_clock::now() < deadline) {
+    pollfd ready{master, POLLIN, 0};
+    if (::poll(&ready, 1, 100) <= 0) continue;
+    char buffer[4096];
+    const ssize_t n = ::read(master, buffer, sizeof buffer);
+    if (n > 0) shown.append(buffer, static_cast<std::size_t>(n));
+    ended = n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN);
+  }
+  EXPECT_EQ(::write(master, "Z", 1), 1);
   // Read until mutt ends and the terminal closes, for at most a minute; one that still runs
   // then is waiting for something, and is ended.
   test::read_until(master, shown, "\x01never shown\x01", 60);
@@ -444,7 +474,7 @@ TEST(MorlexMail, MuttShowsTheJapaneseSubjects) {
     test::TempDir dir;
     test::write_file(dir.file("capture.log"), test::read_file(EXAMPLES_DIR "/capture.log"));
     ASSERT_EQ(test::run_program(morlex, {"-m", "capture.log", box}, dir.path()).status, 0);
-    const std::string shown = run_mutt(dir, dir.file(box), dir.file("piped.txt"));
+    const std::string shown = run_mutt(dir, dir.file(box), dir.file("piped.txt"), example_subjects);
     const std::string text = screen_text(shown);
     std::size_t at = 0;
     for (const std::string& subject : example_subjects) {

@@ -67,4 +67,33 @@ TEST(DosDrive, LetterAndColonAtTheStartAfterBlanks) {
   }
 }
 
+// The directory a file goes in, searched for all its entries. "表" is 0x95 0x5C in code page
+// 932: its second byte is the byte of "\" and separates nothing.
+TEST(DosDirectory, SearchOfThePathUpToItsLastSeparatorOrDrive) {
+  const struct {
+    std::string_view path;
+    std::string search;
+  } cases[] = {
+      {"OUT.LOG", "*.*"},
+      {"SUB\\OUT.LOG", "SUB\\*.*"},
+      {"SUB/OUT.LOG", "SUB/*.*"},
+      {"A\\B/C\\OUT.LOG", "A\\B/C\\*.*"},
+      {"C:OUT.LOG", "C:*.*"},
+      {"C:\\OUT.LOG", "C:\\*.*"},
+      {"c:/SUB/OUT.LOG", "c:/SUB/*.*"},
+      {"\\OUT.LOG", "\\*.*"},
+      {"..\\OUT.LOG", "..\\*.*"},
+      {"SUB\\", "SUB\\*.*"},
+      {"\x95\x5c"
+       "OUT.LOG",
+       "*.*"},
+      {"\x95\x5c\\OUT.LOG", "\x95\x5c\\*.*"},
+      {"SUB\\\x95\x5c", "SUB\\*.*"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    EXPECT_EQ(dos::directory_search(c.path), c.search);
+  }
+}
+
 }  // namespace
