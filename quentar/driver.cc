@@ -148,9 +148,10 @@ common::RunEnd convert(const std::string& infile, const std::string& outfile, Co
   console.show_converting();
 
   // The script file is made (when missing) at the first write, and checked again as it is then.
+  // One that cannot be made then is a script that could not be written.
   const auto check_made = [&]() -> common::RunEnd {
     if (!script_file->create(&failure)) {
-      return common::RunEnd::usage(outfile, common::reason_of(failure));
+      return common::RunEnd::of({cannot_write, 0, outfile, common::reason_of(failure)});
     }
     if (common::same_file(*reply_file, *script_file)) {
       return common::RunEnd::usage(outfile, std::string(same_as_reply_file));

@@ -783,20 +783,33 @@ Cases path_spellings() {
          d.there ? 0 : 1,
          d.there ? Files{{"SCRIPT.TXT", script}} : Files{},
          d.there ? std::vector<std::string>{} : std::vector<std::string>{"SCRIPT.TXT"}});
-    // The output that is the input by another spelling: the usage text, the file as it was.
+    // The output that is the input by another spelling: the usage text, the line that says so
+    // under it (with the path as typed), the file as it was.
     if (d.there) {
-      cases.push_back(
-          {"morlex's capture log SUB\\CAPTURE.LOG as the PC-VAN log " + p + "CAPTURE.LOG",
-           {"MORLEX SUB\\CAPTURE.LOG " + p + "CAPTURE.LOG", {{"SUB/CAPTURE.LOG", capture}}},
-           title_bar + morlex_usage,
-           1,
-           {{"SUB/CAPTURE.LOG", capture}}});
-      cases.push_back({"quentar's reply file SUB\\FREE001.TXT as the script " + p + "FREE001.TXT",
-                       {"QUENTAR SUB\\FREE001.TXT " + p + "FREE001.TXT",
-                        {{"SUB/FREE001.TXT", reply}, {"QUENTAR.CFG", cfg}}},
-                       quentar_usage,
-                       1,
-                       {{"SUB/FREE001.TXT", reply}}});
+      Case same_log{
+          "morlex's capture log SUB\\CAPTURE.LOG as the PC-VAN log " + p + "CAPTURE.LOG",
+          {"MORLEX SUB\\CAPTURE.LOG " + p + "CAPTURE.LOG", {{"SUB/CAPTURE.LOG", capture}}},
+          "",
+          1,
+          {{"SUB/CAPTURE.LOG", capture}}};
+      same_log.check = [p](const dos::Outcome& outcome) {
+        EXPECT_BYTES(title_bar + morlex_usage + "morlex: " + with_run_dir(p, outcome) +
+                         "CAPTURE.LOG: The same file as the capture log" + crlf,
+                     outcome.screen);
+      };
+      cases.push_back(same_log);
+      Case same_reply{"quentar's reply file SUB\\FREE001.TXT as the script " + p + "FREE001.TXT",
+                      {"QUENTAR SUB\\FREE001.TXT " + p + "FREE001.TXT",
+                       {{"SUB/FREE001.TXT", reply}, {"QUENTAR.CFG", cfg}}},
+                      "",
+                      1,
+                      {{"SUB/FREE001.TXT", reply}}};
+      same_reply.check = [p](const dos::Outcome& outcome) {
+        EXPECT_BYTES(quentar_usage + "quentar: " + with_run_dir(p, outcome) +
+                         "FREE001.TXT: The same file as the reply file" + crlf,
+                     outcome.screen);
+      };
+      cases.push_back(same_reply);
     }
   }
   return cases;
