@@ -77,7 +77,7 @@ void BlockMaps::clear(char* block) const {
 
 // Sixteen bytes a step and four steps an answer; the bytes after the last whole sixteen in the
 // last sixteen, or one by one in a text shorter than that.
-bool holds_control_byte_portable(const char* bytes, std::size_t size) {
+bool holds_control_byte(const char* bytes, std::size_t size) {
   using byte_scan::all_bytes;
   using byte_scan::Bytes16;
   using byte_scan::load_vector;

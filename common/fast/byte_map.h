@@ -94,13 +94,7 @@ std::vector<MapWords> map_words_ways();
 
 // Whether any of the `size` bytes at `bytes` is a control character that no text holds: a byte
 // below 0x20 other than TAB, newline and carriage return, or 0x7F. quentar looks at every byte
-// of a reply file with it, twice for a large one, so it takes the widest steps the machine has,
-// chosen as map_words is.
+// of a reply file with it, sixteen bytes at a time in the compiler's generic vectors.
 bool holds_control_byte(const char* bytes, std::size_t size);
-// The same without instructions of a particular machine.
-bool holds_control_byte_portable(const char* bytes, std::size_t size);
-// Every way this machine can run, the portable one first.
-using HoldsControlByte = bool (*)(const char*, std::size_t);
-std::vector<HoldsControlByte> holds_control_byte_ways();
 
 }  // namespace common::byte_map

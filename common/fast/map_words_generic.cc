@@ -12,10 +12,4 @@ bool map_words(const char* bytes, std::size_t words, const Anchors& anchors, std
 
 std::vector<MapWords> map_words_ways() { return {map_words_portable}; }
 
-bool holds_control_byte(const char* bytes, std::size_t size) {
-  return holds_control_byte_portable(bytes, size);
-}
-
-std::vector<HoldsControlByte> holds_control_byte_ways() { return {holds_control_byte_portable}; }
-
 }  // namespace common::byte_map

@@ -180,55 +180,6 @@ bool machine_has_avx512() {
 }
 #endif
 
-// A control byte of no text in 32 bytes: at most 0x1F (the unsigned minimum with 0x1F is the
-// byte itself) and none of TAB, newline and carriage return, or 0x7F. Four steps an answer.
-COMMON_AVX2 inline __m256i controls_of(const char* p) {
-  const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
-  const __m256i low = _mm256_cmpeq_epi8(_mm256_min_epu8(v, _mm256_set1_epi8(0x1f)), v);
-  const __m256i text =
-      _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(v, _mm256_set1_epi8('\t')),
-                                      _mm256_cmpeq_epi8(v, _mm256_set1_epi8('\n'))),
-                      _mm256_cmpeq_epi8(v, _mm256_set1_epi8('\r')));
-  return _mm256_or_si256(_mm256_andnot_si256(text, low),
-                         _mm256_cmpeq_epi8(v, _mm256_set1_epi8(0x7f)));
-}
-COMMON_AVX2 bool holds_control_byte_avx2(const char* bytes, std::size_t size) {
-  std::size_t at = 0;
-  for (; size - at >= 128; at += 128) {
-    const __m256i found = _mm256_or_si256(
-        _mm256_or_si256(controls_of(bytes + at), controls_of(bytes + at + 32)),
-        _mm256_or_si256(controls_of(bytes + at + 64), controls_of(bytes + at + 96)));
-    if (_mm256_testz_si256(found, found) == 0) return true;
-  }
-  return holds_control_byte_portable(bytes + at, size - at);
-}
-
-// Sixty-four bytes a step, the comparisons into mask registers; two steps an answer. The bytes
-// after the last whole 128, a line's worth mostly, are loaded under a mask that leaves out
-// what lies past them, so a short text takes one step or two.
-COMMON_AVX512 inline __mmask64 controls_of_64(__m512i v) {
-  const __mmask64 text = _mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8('\t')) |
-                         _mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8('\n')) |
-                         _mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8('\r'));
-  return (_mm512_cmplt_epu8_mask(v, _mm512_set1_epi8(0x20)) & ~text) |
-         _mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8(0x7f));
-}
-COMMON_AVX512 bool holds_control_byte_avx512(const char* bytes, std::size_t size) {
-  std::size_t at = 0;
-  for (; size - at >= 128; at += 128) {
-    if ((controls_of_64(_mm512_loadu_si512(bytes + at)) |
-         controls_of_64(_mm512_loadu_si512(bytes + at + 64))) != 0) {
-      return true;
-    }
-  }
-  for (; at < size; at += 64) {
-    const std::size_t left = size - at;
-    const __mmask64 within = left >= 64 ? ~__mmask64{0} : (__mmask64{1} << left) - 1;
-    if ((controls_of_64(_mm512_maskz_loadu_epi8(within, bytes + at)) & within) != 0) return true;
-  }
-  return false;
-}
-
 }  // namespace
 
 bool map_words(const char* bytes, std::size_t words, const Anchors& anchors, std::uint64_t* breaks,
@@ -236,19 +187,6 @@ bool map_words(const char* bytes, std::size_t words, const Anchors& anchors, std
   if (machine_has_avx512()) return map_words_avx512(bytes, words, anchors, breaks, marked);
   if (machine_has_avx2()) return map_words_avx2(bytes, words, anchors, breaks, marked);
   return map_words_portable(bytes, words, anchors, breaks, marked);
-}
-
-bool holds_control_byte(const char* bytes, std::size_t size) {
-  if (machine_has_avx512()) return holds_control_byte_avx512(bytes, size);
-  if (machine_has_avx2()) return holds_control_byte_avx2(bytes, size);
-  return holds_control_byte_portable(bytes, size);
-}
-
-std::vector<HoldsControlByte> holds_control_byte_ways() {
-  std::vector<HoldsControlByte> ways = {holds_control_byte_portable};
-  if (machine_has_avx2()) ways.push_back(holds_control_byte_avx2);
-  if (machine_has_avx512()) ways.push_back(holds_control_byte_avx512);
-  return ways;
 }
 
 std::vector<MapWords> map_words_ways() {

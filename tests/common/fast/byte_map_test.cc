@@ -83,26 +83,21 @@ TEST(ByteMap, TellsWhetherACtrlZIsAmongTheBytes) {
 
 namespace {
 
-// Every way the machine has finds each control byte of no text, wherever it stands: in a step of
-// the widest way, in one of sixteen bytes, among the last bytes looked at one by one; and
-// nothing else. The control bytes are those below 0x20 but TAB, newline and carriage return, and
-// 0x7F.
-TEST(ControlBytes, EachWayFindsEachOneWherever) {
-  std::vector<common::byte_map::HoldsControlByte> ways =
-      common::byte_map::holds_control_byte_ways();
-  ways.push_back(common::byte_map::holds_control_byte);
+// Each control byte of no text is found wherever it stands: in a step of four vectors, in one of
+// sixteen bytes, among the last bytes; and nothing else. The control bytes are those below 0x20
+// but TAB, newline and carriage return, and 0x7F.
+TEST(ControlBytes, EachOneFoundWherever) {
+  const auto holds = common::byte_map::holds_control_byte;
   constexpr std::size_t size = 300;
   constexpr std::size_t places[] = {0, 1, 15, 16, 63, 64, 100, 127, 128, 255, 256, 270, 299};
-  for (const auto holds : ways) {
-    for (int b = 0; b < 256; ++b) {
-      const bool control = (b < 0x20 && b != '\t' && b != '\n' && b != '\r') || b == 0x7f;
-      for (const std::size_t at : places) {
-        std::string text(size, 'a');
-        text[at] = static_cast<char>(b);
-        ASSERT_EQ(holds(text.data(), text.size()), control) << "byte " << b << " at " << at;
-        // Only the bytes asked about count.
-        ASSERT_FALSE(holds(text.data(), at)) << "byte " << b << " past " << at;
-      }
+  for (int b = 0; b < 256; ++b) {
+    const bool control = (b < 0x20 && b != '\t' && b != '\n' && b != '\r') || b == 0x7f;
+    for (const std::size_t at : places) {
+      std::string text(size, 'a');
+      text[at] = static_cast<char>(b);
+      ASSERT_EQ(holds(text.data(), text.size()), control) << "byte " << b << " at " << at;
+      // Only the bytes asked about count.
+      ASSERT_FALSE(holds(text.data(), at)) << "byte " << b << " past " << at;
     }
   }
 }
