@@ -45,6 +45,8 @@ class InputFile : public ByteSource {
   // False for a pipe or a terminal, which is read once as its bytes come: seek() then fails,
   // and a reader that goes back to a mark reads it through a RereadableSource.
   virtual bool can_seek() const = 0;
+  // Why a read or a seek failed, in the system's words; empty when it gave none (MS-DOS).
+  virtual std::string reason() const { return {}; }
 };
 
 // Why a file could not be opened: the system's reason, in its own words; or that another
@@ -52,6 +54,9 @@ class InputFile : public ByteSource {
 struct OpenFailure {
   std::string why;
   bool in_use = false;
+  // The file is not there (nor, for a file to be made, its directory); where the system does
+  // not say so, false.
+  bool missing = false;
 };
 
 // An output file (PC-VAN log, command script) opened for appending; created when missing.
@@ -68,8 +73,10 @@ class AppendFile : public ByteSink {
   virtual std::optional<std::uint64_t> free_bytes() const = 0;
   // Closes the file; false when the system reports an error.
   virtual bool close() = 0;
-  // Makes the file when it was missing and opened with Creation::when_checked; true when it
-  // exists now. Else `*failure` (when given) says why. The first begin_write() makes it at the
+  // Makes the file when it was missing and opened with Creation::when_checked, exclusively (it
+  // is new), or, when another program made it since, opens what is there: a caller that must
+  // not append to a file it reads looks again (same_file) once this is done. True when it
+  // exists now, else `*failure` (when given) says why. The first begin_write() makes it at the
   // latest.
   virtual bool create(OpenFailure* failure) {
     (void)failure;
@@ -82,6 +89,12 @@ class AppendFile : public ByteSink {
   // Called once when begin_write() has waited a second for another run's lock and waits on;
   // `waiting` must outlive the writes.
   virtual void on_long_wait(FunctionRef<void()> waiting) { (void)waiting; }
+  // The lock that begin_write() takes could not be had (the system has no locks left, or saw
+  // a deadlock): nothing was written since, and the writes fail until end_write().
+  virtual bool lock_failed() const { return false; }
+  // Why the last lock, write, cut or close of the file failed, in the system's words; empty
+  // when it gave none (MS-DOS).
+  virtual std::string reason() const { return {}; }
 };
 
 // The program's arguments, the program's name first, as the paths of this system's files are
@@ -113,10 +126,12 @@ struct ScratchFailure {
 };
 // An unnamed temporary file in the system's place for them ($TMPDIR, else /tmp; on Windows
 // the user's temporary directory); null when none can be made, and then `failure` says why.
+// A write or read of the file that fails later (its file system full) says why there too, so
+// `failure` must outlive the file.
 std::unique_ptr<ScratchFile> open_scratch_file(ScratchFailure& failure);
 inline std::unique_ptr<ScratchFile> open_scratch_file() {
-  ScratchFailure failure;
-  return open_scratch_file(failure);
+  static ScratchFailure untold;
+  return open_scratch_file(untold);
 }
 
 // Sets, once at the start of a program, how it meets the signals that end it (an interrupt, a
@@ -201,6 +216,10 @@ class SystemStreams {
   void buffer(bool error);
   // Hands the system what either stream holds.
   void flush();
+  // Hands the system what standard output holds: the system's reason when standard output
+  // did not take all that was written to it (a full device, a closed pipe), else empty; empty
+  // also where the system gives no reason (MS-DOS).
+  std::string output_failure();
 
  private:
   // What the system keeps of the streams is in their sinks' states (Windows: the consoles'

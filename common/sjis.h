@@ -68,4 +68,18 @@ constexpr std::string_view cut(std::string_view text, std::size_t capacity) {
   return text.substr(0, i);
 }
 
+// The length of `piece` less a lead byte at its very end, which begins a character that the
+// piece after it ends: `piece` is the first part of a longer text, cut by a byte count.
+constexpr std::size_t whole_characters(std::string_view piece) {
+  std::size_t i = 0;
+  while (i < piece.size()) {
+    const std::size_t n = char_length(piece, i);
+    if (n == 1 && i + 1 == piece.size() && is_lead_byte(static_cast<unsigned char>(piece[i]))) {
+      return i;
+    }
+    i += n;
+  }
+  return piece.size();
+}
+
 }  // namespace common::sjis

@@ -58,6 +58,8 @@ class StandardStreams {
   std::string shown_path(const std::string& path) const;
   // Hands the system what either stream holds.
   void flush() { system_.flush(); }
+  // Why standard output did not take all that was written to it; empty when it did.
+  std::string output_failure() { return system_.output_failure(); }
 
  private:
   SystemStreams system_;

@@ -1,6 +1,6 @@
-// Capture logs and reply files saved in UTF-8, read as their code page 932 form, so that every
-// line test and every byte written sees the same bytes whichever encoding the file was saved
-// in. The encoding is told from the file's bytes, unless the user names it.
+// Capture logs and reply files saved in UTF-8 or UTF-16, read as their code page 932 form, so
+// that every line test and every byte written sees the same bytes whichever encoding the file
+// was saved in. The encoding is told from the file's bytes, unless the user names it.
 #pragma once
 
 #include <cstddef>
@@ -36,29 +36,53 @@ inline constexpr std::size_t detection_window = 4096;
 // rarely continue what a lead byte from 0xE0 up began.
 bool reads_as_utf8(std::string_view bytes, bool complete);
 
-// Reads `input`, saved in UTF-8, and gives its code page 932 form; it cannot seek. In `detect`
-// mode the bytes pass as they are up to the first byte that is not ASCII, and from there the
+// UTF-16, which editors on Windows save as "Unicode", in either byte order.
+enum class Utf16 : unsigned char { none, little_endian, big_endian };
+// What an input whose first bytes are `start` (detection_window of them, or all the input when
+// it holds fewer) is: UTF-16 by its byte order mark (FF FE little-endian, FE FF big-endian); or,
+// without one, UTF-16 when its line ends are UTF-16's, U+000A and U+000D, each a NUL beside
+// its byte: every 0x0A and 0x0D byte of `start` stands in one, at least one U+000A is there,
+// and no two bytes of a unit are NULs. A line without a line end is UTF-16 when every unit of
+// it is an ASCII character beside a NUL. A text of any other encoding holds no NUL, and one
+// that holds a stray NUL almost never has it beside each of its line ends.
+Utf16 utf16_form(std::string_view start);
+
+// Reads `input`, saved in UTF-8 or UTF-16, and gives its code page 932 form; it cannot seek.
+// Told to detect, it first looks at the input's start for UTF-16 (utf16_form): its first
+// detection_window bytes, or fewer when they show a mark or a line end and the byte after it.
+// Else the bytes pass as they are up to the first byte that is not ASCII, and from there the
 // next detection_window bytes decide: UTF-8 is converted from there on, anything else passes
-// as it is to the end. A byte order mark at the very start is dropped. A character that code
-// page 932 cannot hold becomes "〓" (unmappable()), and so does each stretch of bytes that is
-// no UTF-8 character (invalid()): the rest of the line and the file is still read. Without an
-// encoder everything passes as it is.
+// as it is to the end. A byte order mark at the very start is dropped. A
+// character that code page 932 cannot hold becomes "〓" (unmappable()), and so does each
+// stretch of bytes that is no UTF-8 character, and each half of a UTF-16 pair without its
+// other half (invalid()): the rest of the line and the file is still read. Without an encoder
+// everything passes as it is.
 class Cp932Source final : public ByteSource {
  public:
-  Cp932Source(ByteSource& input, std::unique_ptr<Cp932Encoder> encoder, bool detect);
+  enum class From : unsigned char { detect, utf8, utf16_little_endian, utf16_big_endian };
+  Cp932Source(ByteSource& input, std::unique_ptr<Cp932Encoder> encoder, From from);
 
   std::size_t read(char* buffer, std::size_t capacity) override;
   void seek(std::uint64_t offset) override;
 
-  // The input was taken as UTF-8.
-  bool converting() const { return mode_ == Mode::utf8; }
+  // The input was taken as UTF-8 or UTF-16.
+  bool converting() const { return mode_ != Mode::undecided && mode_ != Mode::as_is; }
   std::uint64_t unmappable() const { return unmappable_; }
   std::uint64_t invalid() const { return invalid_; }
 
  private:
-  enum class Mode { undecided, utf8, as_is };
-  // Reads more of the input onto in_; false at its end or on a failure.
+  enum class Mode { undecided, utf8, utf16_little_endian, utf16_big_endian, as_is };
+  bool utf16() const {
+    return mode_ == Mode::utf16_little_endian || mode_ == Mode::utf16_big_endian;
+  }
+  // Reads more of the input onto in_ (for UTF-16, onto units_); false at its end or on a
+  // failure.
   bool read_more();
+  // Looks at the start of the input: UTF-16, or a byte order mark to drop.
+  void take_start();
+  // Turns the whole UTF-16 characters of units_ into UTF-8 on in_; with `complete`, what is
+  // left of a character too, as invalid bytes.
+  void decode_utf16(bool complete);
   // Turns what in_ holds into out_ bytes, as far as the mode allows.
   void process();
   void convert_held(bool complete);
@@ -68,6 +92,7 @@ class Cp932Source final : public ByteSource {
   Mode mode_;
   bool at_start_ = true;
   bool input_done_ = false;
+  std::string units_;  // UTF-16 bytes not yet turned into UTF-8
   std::string in_;
   std::string out_;
   std::size_t out_front_ = 0;

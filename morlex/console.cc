@@ -28,7 +28,8 @@ constexpr auto help =
     "    outfile   the PC-VAN log the items are appended to; - for standard output\n"
     "    --help    this text; --version: the program's version\n"
     "    Exit status: 0 converted, 1 the usage text or a message, 255 the PC-VAN log\n"
-    "    could not be written; killed by a signal, whole items stay.\n"
+    "    could not be written; ended by Ctrl-C, a hang-up or SIGTERM, whole\n"
+    "    items stay.\n"
     "    See morlex(1).\n"sv;
 
 using namespace common::screen;
@@ -156,7 +157,7 @@ void Console::show_closing(std::int64_t converted_count, std::optional<std::int6
 }
 
 void Console::report_item(std::uint64_t line, std::initializer_list<std::string_view> parts) {
-  report_ += infile_;
+  report_ += common::printable_name(infile_);
   report_ += ':';
   report_ += std::to_string(line);
   report_ += ": ";

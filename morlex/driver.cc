@@ -112,10 +112,23 @@ common::RunEnd open_and_convert(const common::CommandLine& command,
                : Output{*pcvan_log, close_pcvan_log, {}, false};
   common::RunEnd end = convert(shown_in, input.source(), output, !command.has('c'), console,
                                default_line_allocator(), !capture_log->can_seek());
-  if (end.kind == common::RunEnd::Kind::fatal && end.fatal.index == cannot_read &&
-      !scratch_failure.why.empty()) {
-    end.fatal.path = scratch_failure.directory;
-    end.fatal.reason = scratch_failure.why;
+  // The reason names the file it concerns: the temporary file's directory, or the capture log;
+  // the output for a failed write.
+  if (end.kind == common::RunEnd::Kind::fatal && end.fatal.index == cannot_read) {
+    if (!scratch_failure.why.empty()) {
+      end.fatal.path = scratch_failure.directory;
+      end.fatal.reason = scratch_failure.why;
+    } else if (capture_log->failed()) {
+      end.fatal.path = shown_in;
+      end.fatal.reason = capture_log->reason();
+    }
+  }
+  // A failed write or close of the PC-VAN log: its lock that could not be had, and why.
+  if (pcvan_log && end.kind == common::RunEnd::Kind::fatal &&
+      (end.fatal.index == cannot_write || end.fatal.index == cannot_cut_back)) {
+    if (pcvan_log->lock_failed()) end.fatal.index = cannot_lock;
+    end.fatal.path = shown_out;
+    end.fatal.reason = pcvan_log->reason();
   }
   // A Maildir message that could not be made or moved into new/ names its file.
   if (mail_run && end.kind == common::RunEnd::Kind::fatal && end.fatal.index == cannot_write &&
@@ -136,13 +149,18 @@ common::RunEnd open_pcvan_log(const std::string& path, const std::string& shown_
     return common::RunEnd::of({cannot_open, 0, shown_out, common::reason_of(failure)});
   }
   if (!pcvan_log) return common::RunEnd::usage(shown_out, common::reason_of(failure));
-  // Appending to the file being read would read back what is appended.
-  if (common::same_file(capture_log, *pcvan_log)) return common::RunEnd::usage();
-  if (common::lacks_disk_space(capture_log.size(), pcvan_log->free_bytes())) {
-    return common::RunEnd::of({disk_full});
-  }
-  if (!pcvan_log->create(&failure)) {
-    return common::RunEnd::usage(shown_out, common::reason_of(failure));
+  // Appending to the file being read would read back what is appended. A PC-VAN log made
+  // here is looked at again as made: another program may have put a link in its place.
+  for (const bool made : {false, true}) {
+    if (made && !pcvan_log->create(&failure)) {
+      return common::RunEnd::usage(shown_out, common::reason_of(failure));
+    }
+    if (common::same_file(capture_log, *pcvan_log)) {
+      return common::RunEnd::usage(shown_out, std::string(same_as_capture_log));
+    }
+    if (!made && common::lacks_disk_space(capture_log.size(), pcvan_log->free_bytes())) {
+      return common::RunEnd::of({disk_full});
+    }
   }
   return {};
 }
@@ -207,13 +225,16 @@ int run(const std::vector<std::string>& args, common::StandardStreams& streams) 
       args, {"cmuv", !common::slash_separates_directories(), true, true});
   Console console(streams.setup(command.outfile));
   if (command.has('v')) console.report_left_out();
-  if (command.action == common::CommandLine::Action::help) {
-    console.show_help();
-    return 0;
-  }
-  if (command.action == common::CommandLine::Action::version) {
-    console.show_version();
-    return 0;
+  // The answer to --help or --version is the run's whole output: one that did not reach
+  // standard output (a full device, a closed pipe) is no answer.
+  if (command.action == common::CommandLine::Action::help ||
+      command.action == common::CommandLine::Action::version) {
+    if (command.action == common::CommandLine::Action::help) console.show_help();
+    if (command.action == common::CommandLine::Action::version) console.show_version();
+    const std::string why = streams.output_failure();
+    if (why.empty()) return 0;
+    console.show_reason("standard output", why);
+    return 1;
   }
   console.show_screen();
   const common::OutOfMemoryEnd last_resort(

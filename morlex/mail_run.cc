@@ -128,7 +128,8 @@ common::RunEnd open_mail_run(const common::CommandLine& command, const std::stri
     return common::RunEnd::of({cannot_open, 0, shown_out, common::reason_of(failure)});
   }
   if (!file) return common::RunEnd::usage(shown_out, common::reason_of(failure));
-  if (common::same_file(capture_log, *file)) return common::RunEnd::usage();
+  const auto same = [&] { return common::same_file(capture_log, *file); };
+  if (same()) return common::RunEnd::usage(shown_out, std::string(same_as_capture_log));
   std::string first;
   if (out != common::standard_output_name) {
     bool not_mbox = false;
@@ -166,6 +167,8 @@ common::RunEnd open_mail_run(const common::CommandLine& command, const std::stri
     return common::RunEnd::of({disk_full});
   }
   if (!file->create(&failure)) return common::RunEnd::usage(shown_out, common::reason_of(failure));
+  // Made here, it is looked at again as made: another program may have put a link in its place.
+  if (same()) return common::RunEnd::usage(shown_out, std::string(same_as_capture_log));
   run = std::make_unique<AppendRun>(std::move(file), std::move(shared), mail, run_time,
                                     std::move(first));
   return {};

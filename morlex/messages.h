@@ -19,6 +19,7 @@ enum FatalMessage : int {
   no_mailboxes = 7,     // -m or -u in a build without mailboxes (MS-DOS)
   not_an_mbox = 8,      // -m to a file that holds something else than an mbox
   no_utf8 = 9,          // -m where the system has no converter from code page 932 to UTF-8
+  cannot_lock = 10,     // the lock on the output cannot be had; nothing of the group written
 };
 
 // The texts by index, without the indent and colours that the console gives them.
@@ -34,8 +35,12 @@ inline constexpr std::string_view fatal_texts[] = {
     "-m and -u are not in the MS-DOS programs.",
     "The output file is not an mbox: it does not begin with \"From \".",
     "The system cannot convert Shift-JIS to UTF-8.",
+    "Cannot lock file !",
 };
-static_assert(std::size(fatal_texts) == no_utf8 + 1);
+static_assert(std::size(fatal_texts) == cannot_lock + 1);
+
+// The reason after the usage text for an output that is the capture log.
+inline constexpr std::string_view same_as_capture_log = "The same file as the capture log";
 
 // A failed write ends the run with 255, every other fatal message with 1.
 constexpr int fatal_status(int index) {

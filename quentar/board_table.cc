@@ -3,6 +3,8 @@
 #include "common/line.h"
 #include "common/sjis.h"
 #include "common/text_reader.h"
+#include "quentar/line_tests.h"
+#include "quentar/messages.h"
 
 namespace quentar {
 
@@ -12,6 +14,7 @@ namespace {
 constexpr std::size_t name_bytes = 8;
 
 void add_entry(std::string_view line, BoardTable& boards);
+bool is_board_code(std::string_view code);
 std::string_view reply_file_name(std::string_view path);
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
@@ -19,31 +22,44 @@ bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 // A line longer than this holds no entry that any reply file fits (a pattern is compared by
 // its first 8 bytes, a code has 2), and is passed over; its bytes beyond the bound are not
-// kept, so a settings file without line ends (or /dev/zero) takes no more memory than this.
+// kept.
 constexpr std::size_t longest_settings_line = 4096;
 
-BoardTable load_board_table(common::ByteSource& settings) {
+std::optional<common::Fatal> load_board_table(common::ByteSource& settings, BoardTable& boards) {
   common::TextReader reader(settings);
-  BoardTable boards;
+  boards.clear();
   std::string line;
   bool too_long = false;
+  long line_number = 1;
+  std::size_t bytes = 0;
+  // The entry of the line read, if any; the message when it refuses the file.
+  const auto take_line = [&]() -> std::optional<common::Fatal> {
+    const std::size_t before = boards.size();
+    if (!too_long) add_entry(line, boards);
+    line.clear();
+    too_long = false;
+    if (boards.size() == before) return std::nullopt;
+    if (boards.size() > max_boards) return common::Fatal{settings_too_large};
+    if (!is_board_code(boards.back().code)) return common::Fatal{bad_board_code, line_number};
+    return std::nullopt;
+  };
   common::Line piece;
   while (reader.read_line(piece)) {
+    bytes += piece.size;
+    if (bytes > max_settings_bytes) return common::Fatal{settings_too_large};
     if (!too_long) line += piece.view();
     if (line.size() > longest_settings_line) {
       too_long = true;
       line.clear();
     }
     if (!piece.has_newline()) continue;
-    if (!too_long) {
-      line.pop_back();
-      add_entry(line, boards);
-    }
-    line.clear();
-    too_long = false;
+    if (!too_long) line.pop_back();
+    if (auto refused = take_line()) return refused;
+    ++line_number;
   }
-  if (!line.empty() && !too_long) add_entry(line, boards);
-  return boards;
+  if (reader.failed()) return common::Fatal{cannot_read};
+  if (!line.empty()) return take_line();
+  return std::nullopt;
 }
 
 std::optional<std::size_t> find_board_for_file(const BoardTable& boards, std::string_view path) {
@@ -70,6 +86,13 @@ void add_entry(std::string_view line, BoardTable& boards) {
     code = code.substr(0, code.find('\t'));
   }
   boards.push_back({std::string(line.substr(0, tab)), std::string(code)});
+}
+
+// The code goes into the board command as it is, between "e" and its letter and the ";" that
+// ends its field. An empty one is the host's to judge.
+bool is_board_code(std::string_view code) {
+  return code.size() <= max_board_code_bytes && code.find(';') == std::string_view::npos &&
+         is_typed_text(code);
 }
 
 // The name by which the reply file at `path` is looked up. The path is walked by whole

@@ -8,6 +8,7 @@
 
 #include "common/fatal.h"
 #include "common/line.h"
+#include "common/sjis.h"
 #include "common/text_reader.h"
 #include "quentar/line_tests.h"
 #include "quentar/messages.h"
@@ -55,6 +56,7 @@ class ScriptComposer {
   bool write_header(ReplyKind kind);
   bool write_board_command(char letter, std::string_view carried);
   bool write_mail_title();
+  std::string_view title_of(std::string_view line);
   bool write_text(std::string_view text);
   bool write_piece(const common::Line& piece);
   bool write_plain_lines();
@@ -71,7 +73,7 @@ class ScriptComposer {
 };
 
 // True, false, or none when the reply file could not be read.
-std::optional<bool> may_hold_end_of_message(common::ByteSource& reply_file);
+std::optional<bool> may_be_refused_after_its_header(common::ByteSource& reply_file);
 ReplyKind classify(std::string_view line_1);
 std::string_view reply_number(std::string_view title);
 
@@ -115,8 +117,9 @@ std::optional<common::Fatal> append_command_script(common::ByteSource& reply_fil
   }
   // Every refusal is found before the first byte goes out, and in the order that composing
   // the script whole meets it: first those of the header (an empty file, a bad reply number, a
-  // ";", a mail title "//"), then a line "//" further on. Only a reply file that may hold one
-  // is read through as text for it; the quick look stops where such a line may be.
+  // ";", a control character, a mail title "//"), then a line "//" or a control character
+  // further on. Only a reply file that may hold one is read through as text for it; the quick
+  // look stops where such a line may be.
   //
   // The header is read first, on its own: a read error met later must not come before its
   // refusal, and a source that failed stays failed, so it could not be read after the failure.
@@ -126,9 +129,9 @@ std::optional<common::Fatal> append_command_script(common::ByteSource& reply_fil
     if (!header.compose_header()) return header.stop();
   }
   reply_file.seek(0);
-  const std::optional<bool> may_end = may_hold_end_of_message(reply_file);
-  if (!may_end) return cannot_read_it;
-  if (*may_end) {
+  const std::optional<bool> may_be_refused = may_be_refused_after_its_header(reply_file);
+  if (!may_be_refused) return cannot_read_it;
+  if (*may_be_refused) {
     reply_file.seek(0);
     ScriptComposer whole(reply_file, board_code, nullptr);
     whole.compose();
@@ -200,13 +203,17 @@ bool ScriptComposer::write_board_command(char letter, std::string_view carried) 
 }
 
 // Writes the header command for line 1, which reply_line_ holds. Nothing in a command is
-// escaped, so a ";" in the text it carries would end a field early and is refused.
+// escaped, so a ";" in the text it carries would end a field early, and a control character
+// would be typed as a key: both are refused. A reply's title is not written, so neither is
+// looked for in it.
 bool ScriptComposer::write_header(ReplyKind kind) {
   const std::string_view line_1 = common::without_newline(reply_line_.view());
   switch (kind) {
     case ReplyKind::new_post: {
       if (line_1.find(';') != std::string_view::npos) return refuse({title_splits_command});
-      return write_board_command('w', line_1);
+      if (!is_typed_text(line_1)) return refuse({control_character, line_number_});
+      const std::string_view title = title_of(line_1);
+      return write_board_command('w', title) && write_text(line_1.substr(title.size()));
     }
     case ReplyKind::reply: {
       const std::string_view number = reply_number(line_1);
@@ -217,6 +224,7 @@ bool ScriptComposer::write_header(ReplyKind kind) {
     }
     case ReplyKind::mail: {
       if (line_1.find(';') != std::string_view::npos) return refuse({line_1_splits_command});
+      if (!is_typed_text(line_1)) return refuse({control_character, line_number_});
       std::string command = "em";
       command += line_1;
       command += ";;\n";
@@ -234,10 +242,23 @@ bool ScriptComposer::write_header(ReplyKind kind) {
 bool ScriptComposer::write_mail_title() {
   if (!read_line() && !going()) return false;
   if (!read_line() && !going()) return false;
-  std::string title(common::without_newline(reply_line_.view()));
-  if (title == end_of_message) return refuse({line_ends_message, line_number_});
+  const std::string_view line = common::without_newline(reply_line_.view());
+  if (line == end_of_message) return refuse({line_ends_message, line_number_});
+  if (!is_typed_text(line)) return refuse({control_character, line_number_});
+  std::string title(title_of(line));
+  const std::size_t carried = title.size();
   title += "\ny\n";
-  return write_text(title);
+  return write_text(title) && write_text(line.substr(carried));
+}
+
+// A title is a line of the reply file up to 80 bytes, one read's worth; a longer line goes on
+// in the body. When the 80 bytes end in the first byte of a double-byte character, the title
+// ends before it, and the character begins the body whole: cut in two, its first byte would
+// stand before the ";" or the line end that follows the title, and a host that reads Shift-JIS
+// could take the two together.
+std::string_view ScriptComposer::title_of(std::string_view line) {
+  if (line.size() < common::max_line_bytes) return line;
+  return line.substr(0, common::sjis::whole_characters(line));
 }
 
 bool ScriptComposer::write_text(std::string_view text) {
@@ -249,11 +270,13 @@ bool ScriptComposer::write_text(std::string_view text) {
 
 // Writes one piece of the reply file as read. A piece that begins a script line and is "//"
 // would make a line "//": pieces without a newline are 80 bytes long, or the file's last,
-// which gets its newline from end_script_line().
+// which gets its newline from end_script_line(). A control character anywhere would be typed
+// into the host's editor as a key.
 bool ScriptComposer::write_piece(const common::Line& piece) {
   if (at_script_line_start_ && common::without_newline(piece.view()) == end_of_message) {
     return refuse({line_ends_message, line_number_});
   }
+  if (!is_typed_text(piece.view())) return refuse({control_character, line_number_});
   if (piece.empty()) return true;
   if (script_ != nullptr) script_->write_line(piece);
   at_script_line_start_ = piece.has_newline();
@@ -262,11 +285,21 @@ bool ScriptComposer::write_piece(const common::Line& piece) {
 
 // The lines that lie whole in the reader's buffer and none of whose pieces is "//" go into the
 // script as they stand in the reply file, in one copy: a read of each would deliver them, and
-// write_piece write them, unchanged. The line number follows every line begun among them.
+// write_piece write them, unchanged. The line number follows every line begun among them. The
+// run is looked at whole for a control character, which refuses the reply file at its line.
 bool ScriptComposer::write_plain_lines() {
   const common::TextReader::CrlfRun run = reader_.take_crlf_run(
       max_run_pieces, [](std::string_view text) { return text != end_of_message; });
   if (run.pieces == 0) return true;
+  if (!is_typed_text(run.bytes)) {
+    long line = line_number_ + (next_read_starts_line_ ? 1 : 0);
+    for (const char c : run.bytes) {
+      const auto b = static_cast<unsigned char>(c);
+      if (!is_typed_text(std::string_view(&c, 1))) break;
+      if (b == '\n') ++line;
+    }
+    return refuse({control_character, line});
+  }
   // The last piece taken ends a line, or is a piece of 80 bytes of a line that goes on.
   const bool ends_line = run.bytes.back() == '\n';
   line_number_ +=
@@ -279,12 +312,13 @@ bool ScriptComposer::write_plain_lines() {
 
 bool ScriptComposer::end_script_line() { return at_script_line_start_ || write_text("\n"); }
 
-// True when the reply file, up to its first Ctrl-Z, holds a "/", then after any carriage
-// returns another "/", then after any carriage returns a newline, a Ctrl-Z or the end of the
-// file: the bytes that every line "//" of a script comes from. A "/" at the end of a read
-// counts too, so the answer errs only towards true, and reading stops there. A quick look at
-// the raw bytes, far cheaper than reading the file as text. None when a read fails.
-std::optional<bool> may_hold_end_of_message(common::ByteSource& reply_file) {
+// True when the reply file, up to its first Ctrl-Z, holds a control character (is_typed_text),
+// or a "/", then after any carriage returns another "/", then after any carriage returns a
+// newline, a Ctrl-Z or the end of the file: the bytes that every line "//" of a script comes
+// from. A "/" at the end of a read counts too, so the answer errs only towards true, and
+// reading stops there. A quick look at the raw bytes, far cheaper than reading the file as
+// text. None when a read fails.
+std::optional<bool> may_be_refused_after_its_header(common::ByteSource& reply_file) {
   constexpr std::size_t block_bytes = common::memory_model::script_group_bytes;
   const auto block = std::make_unique_for_overwrite<char[]>(block_bytes);
   const auto skip_carriage_returns = [](const char* p, const char* end) {
@@ -294,6 +328,10 @@ std::optional<bool> may_hold_end_of_message(common::ByteSource& reply_file) {
   while (const std::size_t n = reply_file.read(block.get(), block_bytes)) {
     const auto* const ctrl_z = static_cast<const char*>(std::memchr(block.get(), '\x1a', n));
     const char* const end = ctrl_z != nullptr ? ctrl_z : block.get() + n;
+    if (!is_typed_text(
+            std::string_view(block.get(), static_cast<std::size_t>(end - block.get())))) {
+      return true;
+    }
     for (const char* p = block.get();
          (p = static_cast<const char*>(std::memchr(p, '/', static_cast<std::size_t>(end - p))));
          ++p) {

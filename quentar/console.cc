@@ -3,6 +3,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/printable_name.h"
 #include "common/screen_codes.h"
 #include "common/utf8_input.h"
 
@@ -23,7 +24,8 @@ constexpr auto help =
     "      outfile   the file the command script is appended to; - for standard output\n"
     "      --help    this text; --version: the program's version\n"
     "      Exit status: 0 appended, 1 the usage text or a message, 255 the script\n"
-    "      could not be written; killed by a signal, nothing of the script stays.\n"
+    "      could not be written; ended by Ctrl-C, a hang-up or SIGTERM, nothing of\n"
+    "      the script stays.\n"
     "      See quentar(1).\n"sv;
 // "Now Converting..." waits for its "Ok!!" on its line.
 constexpr auto converting = "\tNow Converting..."sv;
@@ -89,17 +91,16 @@ void Console::show_ok(std::uint64_t unmappable, std::uint64_t invalid) {
   line_ended();
 }
 
-// On one stream the converting line is ended first and shown again after the report, so the
-// message stands after it as without -v; on two it is ended for good.
+// The converting line is ended first, for good: the report and the message follow it on lines
+// of their own, on one stream and on two. The name is shown as every other line shows it.
 void Console::report_refusal(std::string_view infile, const common::Fatal& fatal) {
   const FatalText& message = fatal_texts[fatal.index];
   if (message.refusal.empty()) return;
-  const bool reopen = line_open() && !setup().apart;
   end_line();
   const long line = message.line == RefusedLine::none     ? 0
                     : message.line == RefusedLine::detail ? fatal.detail
                                                           : 1;
-  std::string s(infile);
+  std::string s = common::printable_name(infile);
   s += ':';
   if (line != 0) {
     s += std::to_string(line);
@@ -109,7 +110,6 @@ void Console::report_refusal(std::string_view infile, const common::Fatal& fatal
   s += message.refusal;
   s += '\n';
   errors().sink->write(s);
-  if (reopen) reopen_line();
 }
 
 }  // namespace quentar

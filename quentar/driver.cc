@@ -9,6 +9,7 @@
 #include "common/disk_space.h"
 #include "common/fatal.h"
 #include "common/files.h"
+#include "common/function_ref.h"
 #include "common/out_of_memory.h"
 #include "common/platform.h"
 #include "common/standard_streams.h"
@@ -25,7 +26,39 @@ namespace quentar {
 namespace {
 
 common::RunEnd convert(const std::string& infile, const std::string& outfile, Console& console);
-common::RunEnd read_settings(BoardTable& boards);
+common::RunEnd read_settings(std::unique_ptr<common::InputFile>& settings, BoardTable& boards);
+
+// The script file as the script is written to it. A missing one is made at the first write, once
+// every check has passed, and `check` (which makes it) looks at what was made then: made anew
+// it is a new file, but one that another program put there meanwhile may be a link to the reply
+// file or the settings file, which the run would read back as it appends. Until `check` has
+// passed, nothing is written, and refusal() holds how the run ends.
+class CheckedScript final : public common::ByteSink {
+ public:
+  CheckedScript(common::AppendFile& file, common::FunctionRef<common::RunEnd()> check)
+      : file_(file), check_(check) {}
+  void begin_write() override {
+    if (!checked_) refusal_ = check_();
+    checked_ = true;
+    if (refusal_.done()) file_.begin_write();
+  }
+  std::size_t write(std::string_view data) override {
+    return refusal_.done() ? file_.write(data) : 0;
+  }
+  void end_write() override {
+    if (refusal_.done()) file_.end_write();
+  }
+  bool take_back(std::uint64_t count) override {
+    return refusal_.done() ? file_.take_back(count) : count == 0;
+  }
+  const common::RunEnd& refusal() const { return refusal_; }
+
+ private:
+  common::AppendFile& file_;
+  common::FunctionRef<common::RunEnd()> check_;
+  bool checked_ = false;
+  common::RunEnd refusal_;
+};
 
 }  // namespace
 
@@ -38,9 +71,14 @@ int run(const std::vector<std::string>& args, common::StandardStreams& streams) 
   Console console(streams.setup(command.outfile));
   if (command.action == common::CommandLine::Action::help) console.show_help();
   if (command.action == common::CommandLine::Action::version) console.show_version();
+  // The answer is the run's whole output: one that did not reach standard output (a full
+  // device, a closed pipe) is no answer.
   if (command.action == common::CommandLine::Action::help ||
       command.action == common::CommandLine::Action::version) {
-    return 0;
+    const std::string why = streams.output_failure();
+    if (why.empty()) return 0;
+    console.show_reason("standard output", why);
+    return 1;
   }
   const common::OutOfMemoryEnd last_resort(
       [](void* shown) { static_cast<Console*>(shown)->show_fatal(common::Fatal{out_of_memory}); },
@@ -83,13 +121,20 @@ common::RunEnd convert(const std::string& infile, const std::string& outfile, Co
   if (!script_file && failure.in_use)
     return common::RunEnd::of({cannot_open, 0, outfile, common::reason_of(failure)});
   if (!script_file) return common::RunEnd::usage(outfile, common::reason_of(failure));
-  // Appending to the reply file would read back what is appended.
-  if (common::same_file(*reply_file, *script_file)) return common::RunEnd::usage();
+  // Appending to the reply file would read back what is appended; to the settings file, add
+  // entries to it.
+  if (common::same_file(*reply_file, *script_file)) {
+    return common::RunEnd::usage(outfile, std::string(same_as_reply_file));
+  }
   if (common::lacks_disk_space(reply_file->size(), script_file->free_bytes())) {
     return common::RunEnd::of({disk_full});
   }
   BoardTable boards;
-  if (const common::RunEnd end = read_settings(boards); !end.done()) return end;
+  std::unique_ptr<common::InputFile> settings;
+  if (const common::RunEnd end = read_settings(settings, boards); !end.done()) return end;
+  if (common::same_file(*settings, *script_file)) {
+    return common::RunEnd::usage(outfile, std::string(same_as_settings_file));
+  }
   // QUENTAR.CFG holds Shift-JIS names; a name that Shift-JIS cannot hold fits none of them.
   const std::optional<std::string> name = common::shift_jis_path(infile);
   const std::optional<std::size_t> board = name ? find_board_for_file(boards, *name) : std::nullopt;
@@ -102,12 +147,28 @@ common::RunEnd convert(const std::string& infile, const std::string& outfile, Co
   }
   console.show_converting();
 
+  // The script file is made (when missing) at the first write, and checked again as it is then.
+  // One that cannot be made then is a script that could not be written.
+  const auto check_made = [&]() -> common::RunEnd {
+    if (!script_file->create(&failure)) {
+      return common::RunEnd::of({cannot_write, 0, outfile, common::reason_of(failure)});
+    }
+    if (common::same_file(*reply_file, *script_file)) {
+      return common::RunEnd::usage(outfile, std::string(same_as_reply_file));
+    }
+    if (common::same_file(*settings, *script_file)) {
+      return common::RunEnd::usage(outfile, std::string(same_as_settings_file));
+    }
+    return {};
+  };
+  CheckedScript script(*script_file, check_made);
+
   // A refused or unreadable reply file adds nothing, and a failed write is taken back, so no
   // script is left without its "//" and "s" to keep the host's editor open for the next one.
   // A reply from a pipe, or one saved in UTF-8 and read as its code page 932 form, is read
   // again from its start after the checks: it is kept as it comes, in memory up to a bound and
-  // then in an unnamed temporary file, so memory stays bounded however long it is. When no
-  // temporary file can be made, the reason names its directory.
+  // then in an unnamed temporary file, so memory stays bounded however long it is. When that
+  // file cannot be made or written, the reason names its directory.
   common::ScratchFailure scratch_failure;
   const auto open_scratch = [&scratch_failure] {
     return common::open_scratch_file(scratch_failure);
@@ -117,37 +178,58 @@ common::RunEnd convert(const std::string& infile, const std::string& outfile, Co
   const bool kept = &input.source() != reply_file.get();
   if (kept) input.source().keep_from(0, {});
   if (auto fatal = append_command_script(input.source(), kept ? std::nullopt : reply_file->size(),
-                                         boards[*board].code, *script_file)) {
-    if (fatal->index == cannot_read && !scratch_failure.why.empty()) {
-      fatal->path = scratch_failure.directory;
-      fatal->reason = scratch_failure.why;
+                                         boards[*board].code, script)) {
+    if (!script.refusal().done()) return script.refusal();
+    if (fatal->index == cannot_read) {
+      if (!scratch_failure.why.empty()) {
+        fatal->path = scratch_failure.directory;
+        fatal->reason = scratch_failure.why;
+      } else if (reply_file->failed()) {
+        fatal->path = infile;
+        fatal->reason = reply_file->reason();
+      }
+    }
+    if (fatal->index == cannot_write && script_file->lock_failed()) fatal->index = cannot_lock;
+    if (fatal->index == cannot_write || fatal->index == cannot_cut_back ||
+        fatal->index == cannot_lock) {
+      fatal->path = outfile;
+      fatal->reason = script_file->reason();
     }
     return common::RunEnd::of(*fatal);
   }
-  if (!script_file->close()) return common::RunEnd::of({cannot_write});
+  if (!script_file->close())
+    return common::RunEnd::of({cannot_write, 0, outfile, script_file->reason()});
   console.show_ok(input.unmappable(), input.invalid());
   return {};
 }
 
 // The settings file is looked for in the current directory under its upper-case name, then,
-// since names differ in case here, under its lower-case name.
-common::RunEnd read_settings(BoardTable& boards) {
+// since names differ in case here, under its lower-case name. It stays open, so that the script
+// file can be told from it.
+common::RunEnd read_settings(std::unique_ptr<common::InputFile>& settings, BoardTable& boards) {
   common::OpenFailure upper;
   common::OpenFailure lower;
-  auto settings = common::open_input("QUENTAR.CFG", &upper);
-  if (!settings && !upper.in_use) settings = common::open_input("quentar.cfg", &lower);
-  // The reason is the upper-case name's, unless the lower-case one failed otherwise (it is
-  // there, and cannot be read).
-  const std::string upper_why = common::reason_of(upper);
-  const std::string lower_why = common::reason_of(lower);
-  if (!settings && !upper.in_use && lower_why != upper_why) {
-    return common::RunEnd::of({cannot_open_settings, 0, "quentar.cfg", lower_why});
+  const char* name = "QUENTAR.CFG";
+  settings = common::open_input(name, &upper);
+  if (!settings && !upper.in_use) {
+    name = "quentar.cfg";
+    settings = common::open_input(name, &lower);
+  }
+  // The reason is that of the name that is there and cannot be opened: the lower-case one when
+  // the upper-case one is missing and it is not, else the upper-case one.
+  if (!settings && !upper.in_use && upper.missing && !lower.missing) {
+    return common::RunEnd::of({cannot_open_settings, 0, "quentar.cfg", common::reason_of(lower)});
   }
   if (!settings) {
-    return common::RunEnd::of({cannot_open_settings, 0, "QUENTAR.CFG", upper_why});
+    return common::RunEnd::of({cannot_open_settings, 0, "QUENTAR.CFG", common::reason_of(upper)});
   }
-  boards = load_board_table(*settings);
-  if (settings->failed()) return common::RunEnd::of({cannot_read});
+  if (auto refused = load_board_table(*settings, boards)) {
+    if (refused->index == cannot_read) {
+      refused->path = name;
+      refused->reason = settings->reason();
+    }
+    return common::RunEnd::of(*refused);
+  }
   return {};
 }
 

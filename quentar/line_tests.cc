@@ -1,11 +1,14 @@
 #include "quentar/line_tests.h"
 
+#include "common/fast/byte_map.h"
 #include "common/sjis.h"
 
 namespace quentar {
 
 namespace {
+
 char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
 }  // namespace
 
 bool is_reply_title(std::string_view line) {
@@ -22,6 +25,10 @@ bool is_short_letterless_line(std::string_view line) {
   }
   // A time of day such as "12:30" is a title, not a member's number.
   return line.size() < 3 || line[2] != ':';
+}
+
+bool is_typed_text(std::string_view text) {
+  return !common::byte_map::holds_control_byte(text.data(), text.size());
 }
 
 }  // namespace quentar

@@ -22,7 +22,11 @@ enum FatalMessage : int {
   line_1_splits_command = 10,
   cannot_cut_back = 11,  // a write failed and its part of the script could not be taken back
   out_of_memory = 12,
-  bad_encoding = 13,  // ZEMRA_INPUT_ENCODING names no encoding quentar reads
+  bad_encoding = 13,       // ZEMRA_INPUT_ENCODING names no encoding quentar reads
+  control_character = 14,  // common::Fatal::detail holds the reply file's line number
+  bad_board_code = 15,     // common::Fatal::detail holds the settings file's line number
+  settings_too_large = 16,
+  cannot_lock = 17,  // the lock on the script file cannot be had; nothing was written
 };
 
 // The line of the reply file that the -v report of a refusal names: none for a file with no
@@ -61,8 +65,19 @@ inline constexpr FatalText fatal_texts[] = {
     {"Cannot write file !\n    The part-written script could not be cut off."},
     {"Sorry. Out of Memory."},  // no memory for the script, the reply file's lines or the table
     {"ZEMRA_INPUT_ENCODING is neither utf-8 nor cp932."},
+    {"Line {} holds a control character.",
+     "the line holds a control character, which the host would take as a key, not as text",
+     RefusedLine::detail},
+    // a code of more than 2 bytes, or with ";" or a control character, in the settings file
+    {"Line {} of QUENTAR.CFG holds a bad board code."},
+    {"QUENTAR.CFG is too large."},  // more than 64 KiB of text or 1000 entries
+    {"Cannot lock file !"},
 };
-static_assert(std::size(fatal_texts) == bad_encoding + 1);
+static_assert(std::size(fatal_texts) == cannot_lock + 1);
+
+// The reasons after the usage text for a script file that is a file the run reads.
+inline constexpr std::string_view same_as_reply_file = "The same file as the reply file";
+inline constexpr std::string_view same_as_settings_file = "The same file as the settings file";
 
 // A failed write ends the run with 255, every other fatal message with 1.
 constexpr int fatal_status(int index) {

@@ -116,6 +116,17 @@ std::string console_lines(std::string_view texts);
 // (tmpfs, /dev/full, a POSIX path) skips with GTEST_SKIP() and says why.
 bool windows_programs();
 
+// An absolute path of this system's files as the programs run take it: for the Windows
+// programs under Wine, on its drive Z:, the root of this file system, with backslashes, as
+// there an argument that begins with "/" is a switch.
+inline std::string program_path(std::string path) {
+  if (!windows_programs()) return path;
+  for (char& c : path) {
+    if (c == '/') c = '\\';
+  }
+  return "Z:" + path;
+}
+
 // A file that opens but cannot be read, named as the programs run take paths: a namespace
 // file of /proc, which the kernel refuses to read whoever opened it, so under Wine too (whose
 // server opens the files its programs read) every read fails the same way.

@@ -520,6 +520,7 @@ bool SystemStreams::messages_on_output() const { return true; }
 void SystemStreams::hand_out_at_once(bool) {}
 void SystemStreams::buffer(bool) {}
 void SystemStreams::flush() {}
+std::string SystemStreams::output_failure() { return {}; }
 
 bool console_shows_shift_jis() { return true; }
 // Only "-" names standard output here.

@@ -75,4 +75,38 @@ void BlockMaps::clear(char* block) const {
   std::memset(block + breaks_at(), 0, room() - breaks_at());
 }
 
+// Sixteen bytes a step and four steps an answer; the bytes after the last whole sixteen in the
+// last sixteen, or one by one in a text shorter than that.
+bool holds_control_byte(const char* bytes, std::size_t size) {
+  using byte_scan::all_bytes;
+  using byte_scan::Bytes16;
+  using byte_scan::load_vector;
+  using byte_scan::vector_bytes;
+  const auto control = [](Bytes16 v) {
+    const Bytes16 text_controls =
+        (v == all_bytes('\t')) | (v == all_bytes('\n')) | (v == all_bytes('\r'));
+    return Bytes16{(v < all_bytes(0x20)).v & ~text_controls.v} | (v == all_bytes(0x7f));
+  };
+  const char* p = bytes;
+  std::size_t left = size;
+  for (; left >= 4 * vector_bytes; p += 4 * vector_bytes, left -= 4 * vector_bytes) {
+    const Bytes16 found = control(load_vector(p)) | control(load_vector(p + vector_bytes)) |
+                          control(load_vector(p + 2 * vector_bytes)) |
+                          control(load_vector(p + 3 * vector_bytes));
+    if (byte_scan::bits_of(found) != 0) return true;
+  }
+  for (; left >= vector_bytes; p += vector_bytes, left -= vector_bytes) {
+    if (byte_scan::bits_of(control(load_vector(p))) != 0) return true;
+  }
+  // The last sixteen bytes again where there are that many, which takes in the rest at once.
+  if (left != 0 && size >= vector_bytes) {
+    return byte_scan::bits_of(control(load_vector(bytes + size - vector_bytes))) != 0;
+  }
+  for (; left != 0; ++p, --left) {
+    const auto b = static_cast<unsigned char>(*p);
+    if ((b < 0x20 && b != '\t' && b != '\n' && b != '\r') || b == 0x7f) return true;
+  }
+  return false;
+}
+
 }  // namespace common::byte_map

@@ -60,6 +60,10 @@ inline Bytes16 load_vector(const char* p) {
 inline Bytes16 operator==(Bytes16 a, Bytes16 b) {
   return Bytes16{reinterpret_cast<Bytes16::Vector>(a.v == b.v)};
 }
+// The marks of the bytes of `a` below those of `b`, both taken as unsigned.
+inline Bytes16 operator<(Bytes16 a, Bytes16 b) {
+  return Bytes16{reinterpret_cast<Bytes16::Vector>(a.v < b.v)};
+}
 inline Bytes16 operator|(Bytes16 a, Bytes16 b) { return Bytes16{a.v | b.v}; }
 inline Bytes16 operator&(Bytes16 a, Bytes16 b) { return Bytes16{a.v & b.v}; }
 inline Bytes16& operator|=(Bytes16& a, Bytes16 b) {

@@ -4,10 +4,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <string_view>
 
 #include "common/platform.h"
@@ -65,6 +67,13 @@ void SystemStreams::buffer(bool error) { std::setvbuf(stream_of(error), nullptr,
 void SystemStreams::flush() {
   std::fflush(stdout);
   std::fflush(stderr);
+}
+
+// A failure of an earlier write keeps the stream's error flag, but not its reason.
+std::string SystemStreams::output_failure() {
+  errno = 0;
+  if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return {};
+  return std::strerror(errno != 0 ? errno : EIO);
 }
 
 // The locale is loaded to ask its codeset only when its name leaves it open, which costs a

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -58,6 +59,7 @@ class PosixInput final : public InputFile, private PositionalFile {
   void seek(std::uint64_t offset) override {
     ahead_.stop();
     if (!regular_ && ::lseek(fd_, static_cast<off_t>(offset), SEEK_SET) < 0) {
+      error_.store(errno);
       fail();
       return;
     }
@@ -72,17 +74,26 @@ class PosixInput final : public InputFile, private PositionalFile {
 
   bool can_seek() const override { return regular_ || ::lseek(fd_, 0, SEEK_CUR) >= 0; }
 
+  std::string reason() const override {
+    const int error = error_.load();
+    return error != 0 ? std::strerror(error) : std::string();
+  }
+
   int fd() const { return fd_; }
 
  private:
   // A regular file is read at the offset given; anything else (a pipe, a terminal) where it
-  // stands.
+  // stands. The thread that reads ahead calls this too, so the reason of a failure is kept
+  // where either thread can see it.
   std::size_t read_at(char* buffer, std::size_t capacity, std::uint64_t offset) const override {
     for (;;) {
       const ssize_t n = regular_ ? ::pread(fd_, buffer, capacity, static_cast<off_t>(offset))
                                  : ::read(fd_, buffer, capacity);
       if (n >= 0) return static_cast<std::size_t>(n);
-      if (errno != EINTR) return read_failed;
+      if (errno != EINTR) {
+        error_.store(errno);
+        return read_failed;
+      }
     }
   }
 
@@ -95,6 +106,7 @@ class PosixInput final : public InputFile, private PositionalFile {
 
   int fd_;
   bool regular_;
+  mutable std::atomic<int> error_{0};
   // Offset in the file of the next byte the reader gets.
   std::uint64_t offset_ = 0;
   ReadAhead ahead_;
@@ -113,11 +125,18 @@ class PosixAppend final : public GuardedAppend {
     if (fd_ >= 0) ::close(fd_);
   }
 
+  // Made anew, or, when another program made it since it was found missing (another run, or
+  // one that put a link there), opened as it is: the caller then looks again at what it is.
   bool make(OpenFailure& failure) override {
     if (fd_ >= 0) return true;
-    const int fd = ::open(path_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+    int fd = -1;
+    for (int tries = 0; fd < 0 && tries < 3; ++tries) {
+      fd = ::open(path_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+      if (fd < 0 && errno == EEXIST) fd = ::open(path_.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+      if (fd < 0 && errno != ENOENT) break;  // ENOENT: removed again before it was opened
+    }
     if (fd < 0) {
-      failure.why = std::strerror(errno);
+      failure = {std::strerror(errno), false, errno == ENOENT};
       return false;
     }
     struct stat st;
@@ -142,7 +161,13 @@ class PosixAppend final : public GuardedAppend {
   bool close() override {
     const int fd = fd_;
     fd_ = -1;
-    return fd < 0 || ::close(fd) == 0;
+    if (fd < 0 || ::close(fd) == 0) return true;
+    error_ = errno;
+    return false;
+  }
+
+  std::string reason() const override {
+    return error_ != 0 ? std::strerror(error_) : std::string();
   }
 
   int fd() const { return fd_; }
@@ -158,13 +183,28 @@ class PosixAppend final : public GuardedAppend {
 #ifdef F_OFD_SETLK
     if (use_open_file_lock_) {
       if (::fcntl(fd_, F_OFD_SETLK, &lock) == 0) return TryLock::had;
-      if (errno == EAGAIN || errno == EACCES) return TryLock::held_by_another;
-      if (errno != EINVAL) return TryLock::cannot;
+      if (errno != EINVAL) return try_lock_failure();
       use_open_file_lock_ = false;
     }
 #endif
     if (::fcntl(fd_, F_SETLK, &lock) == 0) return TryLock::had;
-    return errno == EAGAIN || errno == EACCES ? TryLock::held_by_another : TryLock::cannot;
+    return try_lock_failure();
+  }
+
+  // What errno says of a try that failed.
+  TryLock try_lock_failure() {
+    if (errno == EAGAIN || errno == EACCES) return TryLock::held_by_another;
+    if (errno == EINTR) return TryLock::interrupted;
+    lock_refused();
+    return TryLock::cannot;
+  }
+
+  // Keeps the reason of a lock that failed. No locks left (ENOLCK) and a deadlock that the
+  // system saw (EDEADLK) are the system's answers of the moment; any other one comes from a
+  // file that takes no locks (EINVAL, ENOSYS, EOPNOTSUPP from a file system without them).
+  void lock_refused() {
+    error_ = errno;
+    if (errno != ENOLCK && errno != EDEADLK) takes_no_locks();
   }
 
   std::optional<std::uint64_t> file_size() const override {
@@ -174,13 +214,19 @@ class PosixAppend final : public GuardedAppend {
   }
 
   bool truncate(std::uint64_t size) override {
-    return ::ftruncate(fd_, static_cast<off_t>(size)) == 0;
+    for (;;) {
+      if (::ftruncate(fd_, static_cast<off_t>(size)) == 0) return true;
+      if (errno != EINTR) break;
+    }
+    error_ = errno;
+    return false;
   }
 
   std::size_t write_at_end(const char* data, std::size_t size) override {
     for (;;) {
       const ssize_t n = ::write(fd_, data, size);
       if (n < 0 && errno == EINTR) continue;
+      if (n < 0) error_ = errno;
       return n > 0 ? static_cast<std::size_t>(n) : 0;
     }
   }
@@ -209,8 +255,8 @@ class PosixAppend final : public GuardedAppend {
   bool ending_signal_came() override;
   void ignore_ending_signals() override;
 
-  // Locks (F_WRLCK, waiting for another run to let go) or unlocks the whole file; false when
-  // the system cannot.
+  // Locks (F_WRLCK, waiting for another run to let go) or unlocks the whole file; false, with
+  // the reason kept, when the system cannot.
   bool set_lock(short type) {
     struct flock lock {};
     lock.l_type = type;
@@ -223,17 +269,24 @@ class PosixAppend final : public GuardedAppend {
         if (::fcntl(fd_, F_OFD_SETLKW, &lock) == 0) return true;
         if (errno != EINTR) break;
       }
-      if (errno != EINVAL) return false;
+      if (errno != EINVAL) {
+        lock_refused();
+        return false;
+      }
       use_open_file_lock_ = false;  // a system too old for them
     }
 #endif
     for (;;) {
       if (::fcntl(fd_, F_SETLKW, &lock) == 0) return true;
-      if (errno != EINTR) return false;
+      if (errno != EINTR) {
+        lock_refused();
+        return false;
+      }
     }
   }
 
   int fd_;
+  int error_ = 0;     // of the last call that failed
   std::string path_;  // of a file not made yet
   sigset_t before_hold_{};
   bool use_open_file_lock_ = true;
@@ -241,16 +294,19 @@ class PosixAppend final : public GuardedAppend {
 };
 
 // The temporary file that keeps what a reader of a pipe may read again.
+// A write or read that fails says why in the failure handed to open_scratch_file, with the
+// file's directory: the file has no name of its own.
 class PosixScratch final : public ScratchFile {
  public:
-  explicit PosixScratch(int fd) : fd_(fd) {}
+  PosixScratch(int fd, std::string directory, ScratchFailure& failure)
+      : fd_(fd), directory_(std::move(directory)), failure_(failure) {}
   ~PosixScratch() override { ::close(fd_); }
 
   bool write_at(std::uint64_t offset, std::string_view bytes) override {
     while (!bytes.empty()) {
       const ssize_t n = ::pwrite(fd_, bytes.data(), bytes.size(), static_cast<off_t>(offset));
       if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) return false;
+      if (n <= 0) return failed(n < 0 ? errno : ENOSPC);
       offset += static_cast<std::uint64_t>(n);
       bytes.remove_prefix(static_cast<std::size_t>(n));
     }
@@ -261,7 +317,7 @@ class PosixScratch final : public ScratchFile {
     while (count != 0) {
       const ssize_t n = ::pread(fd_, to, count, static_cast<off_t>(offset));
       if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) return false;
+      if (n <= 0) return failed(n < 0 ? errno : EIO);
       offset += static_cast<std::uint64_t>(n);
       to += n;
       count -= static_cast<std::size_t>(n);
@@ -270,13 +326,20 @@ class PosixScratch final : public ScratchFile {
   }
 
  private:
+  bool failed(int error) {
+    failure_ = {directory_, std::strerror(error)};
+    return false;
+  }
+
   int fd_;
+  std::string directory_;
+  ScratchFailure& failure_;
 };
 
 // The output file open as `fd`; null, with the system's reason, when it is not (-1).
 std::unique_ptr<AppendFile> appending_to(int fd, OpenFailure* failure) {
   if (fd < 0) {
-    if (failure != nullptr) failure->why = std::strerror(errno);
+    if (failure != nullptr) *failure = {std::strerror(errno), false, errno == ENOENT};
     return nullptr;
   }
   struct stat st;
@@ -304,7 +367,7 @@ std::unique_ptr<InputFile> open_input_file(const std::string& path, OpenFailure*
   const int error = !opened ? errno : S_ISDIR(st.st_mode) ? EISDIR : 0;
   if (error != 0) {
     if (fd >= 0) ::close(fd);
-    if (failure != nullptr) failure->why = std::strerror(error);
+    if (failure != nullptr) *failure = {std::strerror(error), false, error == ENOENT};
     return nullptr;
   }
   const bool regular = S_ISREG(st.st_mode);
@@ -345,7 +408,7 @@ std::unique_ptr<ScratchFile> open_scratch_file(ScratchFailure& failure) {
   const std::string dir = tmpdir != nullptr && *tmpdir != '\0' ? tmpdir : "/tmp";
 #ifdef O_TMPFILE
   const int fd = ::open(dir.c_str(), O_TMPFILE | O_RDWR | O_EXCL | O_CLOEXEC, 0600);
-  if (fd >= 0) return std::make_unique<PosixScratch>(fd);
+  if (fd >= 0) return std::make_unique<PosixScratch>(fd, dir, failure);
 #endif
   std::string name = dir + "/morlex-XXXXXX";
   const int named = ::mkostemp(name.data(), O_CLOEXEC);
@@ -354,7 +417,7 @@ std::unique_ptr<ScratchFile> open_scratch_file(ScratchFailure& failure) {
     return nullptr;
   }
   ::unlink(name.c_str());
-  return std::make_unique<PosixScratch>(named);
+  return std::make_unique<PosixScratch>(named, dir, failure);
 }
 
 namespace {

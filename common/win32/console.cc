@@ -45,6 +45,7 @@ struct ConsoleSink::State {
   bool terminal = false;
   std::optional<std::uint32_t> saved_mode;
   std::string waiting;
+  DWORD failed = 0;  // the error of a hand-out that the system did not take whole
   // The other standard stream, whose waiting texts go out before any of this one's.
   State* other = nullptr;
 
@@ -57,14 +58,20 @@ struct ConsoleSink::State {
         DWORD n = 0;
         const auto piece =
             static_cast<DWORD>(wide.size() - done < 0x8000 ? wide.size() - done : 0x8000);
-        if (!WriteConsoleW(handle, wide.data() + done, piece, &n, nullptr) || n == 0) break;
+        if (!WriteConsoleW(handle, wide.data() + done, piece, &n, nullptr) || n == 0) {
+          failed = GetLastError();
+          break;
+        }
         done += n;
       }
     } else {
       for (std::size_t done = 0; done < waiting.size();) {
         DWORD n = 0;
         const auto piece = static_cast<DWORD>(waiting.size() - done);
-        if (!WriteFile(handle, waiting.data() + done, piece, &n, nullptr) || n == 0) break;
+        if (!WriteFile(handle, waiting.data() + done, piece, &n, nullptr) || n == 0) {
+          failed = GetLastError();
+          break;
+        }
         done += n;
       }
     }
@@ -152,6 +159,12 @@ void SystemStreams::buffer(bool) {}
 void SystemStreams::flush() {
   out_.state_->hand_out();
   err_.state_->hand_out();
+}
+
+std::string SystemStreams::output_failure() {
+  out_.state_->hand_out();
+  const DWORD failed = out_.state_->failed;
+  return failed != 0 ? win32::system_reason(failed) : std::string();
 }
 
 bool console_shows_shift_jis() { return GetACP() == 932; }

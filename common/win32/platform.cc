@@ -38,6 +38,7 @@ class Win32Input final : public InputFile {
     if (!ReadFile(handle_, buffer, wanted, &n, nullptr)) {
       const DWORD error = GetLastError();
       if (error == ERROR_HANDLE_EOF || error == ERROR_BROKEN_PIPE) return 0;
+      error_ = error;
       return fail();
     }
     return n;
@@ -46,7 +47,14 @@ class Win32Input final : public InputFile {
   void seek(std::uint64_t offset) override {
     LARGE_INTEGER to;
     to.QuadPart = static_cast<LONGLONG>(offset);
-    if (!SetFilePointerEx(handle_, to, nullptr, FILE_BEGIN)) fail();
+    if (!SetFilePointerEx(handle_, to, nullptr, FILE_BEGIN)) {
+      error_ = GetLastError();
+      fail();
+    }
+  }
+
+  std::string reason() const override {
+    return error_ != 0 ? win32::system_reason(error_) : std::string();
   }
 
   std::optional<std::uint64_t> size() const override {
@@ -61,6 +69,7 @@ class Win32Input final : public InputFile {
 
  private:
   HANDLE handle_;
+  DWORD error_ = 0;  // of the read or seek that failed
 };
 
 // The PC-VAN log or command script. A file on disk is locked for each write of whole items, by
@@ -76,10 +85,19 @@ class Win32Append final : public GuardedAppend {
         directory_(std::move(directory)),
         path_(std::move(path)) {}
 
+  // Made anew, or, when another program made it since it was found missing (another run, or
+  // one that put a link there), opened as it is: the caller then looks again at what it is.
   bool make(OpenFailure& failure) override {
     if (handle_ != INVALID_HANDLE_VALUE) return true;
     DWORD error = 0;
-    const HANDLE handle = win32::open_shared(path_, GENERIC_WRITE, OPEN_ALWAYS, error);
+    HANDLE handle = INVALID_HANDLE_VALUE;
+    for (int tries = 0; handle == INVALID_HANDLE_VALUE && tries < 3; ++tries) {
+      handle = win32::open_shared(path_, GENERIC_WRITE, CREATE_NEW, error);
+      if (handle == INVALID_HANDLE_VALUE && error == ERROR_FILE_EXISTS) {
+        handle = win32::open_shared(path_, GENERIC_WRITE, OPEN_EXISTING, error);
+      }
+      if (handle == INVALID_HANDLE_VALUE && error != ERROR_FILE_NOT_FOUND) break;
+    }
     if (handle == INVALID_HANDLE_VALUE) {
       failure = win32::open_failure(error);
       return false;
@@ -105,7 +123,13 @@ class Win32Append final : public GuardedAppend {
   bool close() override {
     const HANDLE handle = handle_;
     handle_ = INVALID_HANDLE_VALUE;
-    return handle == INVALID_HANDLE_VALUE || CloseHandle(handle) != 0;
+    if (handle == INVALID_HANDLE_VALUE || CloseHandle(handle) != 0) return true;
+    error_ = GetLastError();
+    return false;
+  }
+
+  std::string reason() const override {
+    return error_ != 0 ? win32::system_reason(error_) : std::string();
   }
 
   HANDLE handle() const { return handle_; }
@@ -113,7 +137,17 @@ class Win32Append final : public GuardedAppend {
  private:
   bool lock() override {
     OVERLAPPED at = lock_byte();
-    return LockFileEx(handle_, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &at) != 0;
+    if (LockFileEx(handle_, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &at) != 0) return true;
+    lock_refused(GetLastError());
+    return false;
+  }
+
+  // Keeps the reason of a lock that failed. A handle or file system that has no locks answers
+  // that the call is not for it (as Wine does for a standard output sent to a file); any other
+  // answer is the system's of the moment.
+  void lock_refused(DWORD error) {
+    error_ = error;
+    if (error == ERROR_INVALID_FUNCTION || error == ERROR_NOT_SUPPORTED) takes_no_locks();
   }
 
   TryLock try_lock() override {
@@ -121,7 +155,10 @@ class Win32Append final : public GuardedAppend {
     if (LockFileEx(handle_, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at)) {
       return TryLock::had;
     }
-    return GetLastError() == ERROR_LOCK_VIOLATION ? TryLock::held_by_another : TryLock::cannot;
+    const DWORD error = GetLastError();
+    if (error == ERROR_LOCK_VIOLATION) return TryLock::held_by_another;
+    lock_refused(error);
+    return TryLock::cannot;
   }
 
   void unlock() override {
@@ -138,7 +175,9 @@ class Win32Append final : public GuardedAppend {
   bool truncate(std::uint64_t size) override {
     LARGE_INTEGER cut;
     cut.QuadPart = static_cast<LONGLONG>(size);
-    return SetFilePointerEx(handle_, cut, nullptr, FILE_BEGIN) && SetEndOfFile(handle_);
+    if (SetFilePointerEx(handle_, cut, nullptr, FILE_BEGIN) && SetEndOfFile(handle_)) return true;
+    error_ = GetLastError();
+    return false;
   }
 
   // Each call is one write at the end of the file as it is at that moment (both offsets all
@@ -151,7 +190,7 @@ class Win32Append final : public GuardedAppend {
     at_end.OffsetHigh = 0xFFFFFFFF;
     const auto piece = static_cast<DWORD>(size < max_transfer ? size : max_transfer);
     DWORD n = 0;
-    WriteFile(handle_, data, piece, &n, &at_end);
+    if (!WriteFile(handle_, data, piece, &n, &at_end)) error_ = GetLastError();
     return n;
   }
 
@@ -172,13 +211,17 @@ class Win32Append final : public GuardedAppend {
   HANDLE handle_;
   std::string directory_;  // where the file lies, for the free-space figure
   std::string path_;       // of a file not made yet
+  DWORD error_ = 0;        // of the last call that failed
   bool holding_ = false;
 };
 
 // The temporary file that keeps what a reader of a pipe may read again, deleted when closed.
+// A write or read that fails says why in the failure handed to open_scratch_file, with the
+// file's directory.
 class Win32Scratch final : public ScratchFile {
  public:
-  explicit Win32Scratch(HANDLE handle) : handle_(handle) {}
+  Win32Scratch(HANDLE handle, std::string directory, ScratchFailure& failure)
+      : handle_(handle), directory_(std::move(directory)), failure_(failure) {}
   ~Win32Scratch() override { CloseHandle(handle_); }
 
   bool write_at(std::uint64_t offset, std::string_view bytes) override {
@@ -187,7 +230,7 @@ class Win32Scratch final : public ScratchFile {
       const auto piece =
           static_cast<DWORD>(bytes.size() < max_transfer ? bytes.size() : max_transfer);
       DWORD n = 0;
-      if (!WriteFile(handle_, bytes.data(), piece, &n, &at) || n == 0) return false;
+      if (!WriteFile(handle_, bytes.data(), piece, &n, &at) || n == 0) return failed();
       offset += n;
       bytes.remove_prefix(n);
     }
@@ -199,7 +242,7 @@ class Win32Scratch final : public ScratchFile {
       OVERLAPPED at = at_offset(offset);
       const auto piece = static_cast<DWORD>(count < max_transfer ? count : max_transfer);
       DWORD n = 0;
-      if (!ReadFile(handle_, to, piece, &n, &at) || n == 0) return false;
+      if (!ReadFile(handle_, to, piece, &n, &at) || n == 0) return failed();
       offset += n;
       to += n;
       count -= n;
@@ -215,7 +258,15 @@ class Win32Scratch final : public ScratchFile {
     return at;
   }
 
+  bool failed() {
+    const DWORD error = GetLastError();
+    failure_ = {directory_, error != 0 ? win32::system_reason(error) : std::string()};
+    return false;
+  }
+
   HANDLE handle_;
+  std::string directory_;
+  ScratchFailure& failure_;
 };
 
 // Shared with the console's event handler, which runs on a thread of its own.
@@ -347,7 +398,7 @@ std::unique_ptr<ScratchFile> open_scratch_file(ScratchFailure& failure) {
     DeleteFileW(name);
     return nullptr;
   }
-  return std::make_unique<Win32Scratch>(handle);
+  return std::make_unique<Win32Scratch>(handle, shown, failure);
 }
 
 void handle_signals() { SetConsoleCtrlHandler(on_console_event, TRUE); }

@@ -104,7 +104,8 @@ HANDLE open_shared(const std::string& path, DWORD access, DWORD disposition, DWO
 
 OpenFailure open_failure(DWORD error) {
   if (error == ERROR_SHARING_VIOLATION) return {std::string(), true};
-  return {system_reason(error), false};
+  return {system_reason(error), false,
+          error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND};
 }
 
 bool same_file(HANDLE a, HANDLE b) {

@@ -14,6 +14,7 @@
 namespace {
 
 using common::Cp932Source;
+using namespace std::string_literals;
 
 // The host's screens and 〓 in code page 932.
 using namespace test::host;
@@ -51,7 +52,8 @@ Converted convert(std::string_view utf8, bool one_byte_reads, bool detect = fals
   common::MemorySource memory(utf8);
   OneByteSource slow(utf8);
   common::ByteSource& input = one_byte_reads ? static_cast<common::ByteSource&>(slow) : memory;
-  Cp932Source source(input, common::open_cp932_encoder(), detect);
+  Cp932Source source(input, common::open_cp932_encoder(),
+                     detect ? Cp932Source::From::detect : Cp932Source::From::utf8);
   Converted converted{read_all(source), source.unmappable(), source.invalid()};
   EXPECT_FALSE(source.failed());
   return converted;
@@ -77,6 +79,70 @@ TEST(Utf8Detection, ValidUtf8AfterTheFirstByteThatIsNotAscii) {
   for (const Case& c : cases) {
     SCOPED_TRACE(test::hex(c.bytes));
     EXPECT_EQ(common::reads_as_utf8(c.bytes, c.complete), c.utf8);
+  }
+}
+
+// UTF-16 by its mark, or by the NUL beside each of its line-end bytes; a text of another
+// encoding, a stray NUL in it included, is not.
+TEST(Utf16Detection, ByTheMarkOrTheLineEnds) {
+  using common::Utf16;
+  struct Case {
+    const char* what;
+    std::string start;
+    Utf16 form;
+  };
+  const Case cases[] = {
+      {"little-endian mark", "\xff\xfe\xd1\x96", Utf16::little_endian},
+      {"big-endian mark", "\xfe\xff\x96\xd1", Utf16::big_endian},
+      // 雑談, then "　a" (U+3000, a NUL beside 0x30), then CR LF
+      {"little-endian lines", "\xd1\x96\xc7\x8a\r\0\n\0\x00\x30\x61\x00\r\0\n\0"s,
+       Utf16::little_endian},
+      {"big-endian lines", "\x96\xd1\x8a\xc7\0\n\0\x30\x00"s, Utf16::big_endian},
+      {"one line of ASCII, little-endian", "h\0e\0l\0l\0o\0"s, Utf16::little_endian},
+      {"one line of ASCII, big-endian", "\0h\0i"s, Utf16::big_endian},
+      {"ASCII", "hello\r\n", Utf16::none},
+      {"UTF-8 with its mark", "\xef\xbb\xbf\xe9\x9b\x91\r\n", Utf16::none},
+      {"Shift-JIS with a NUL after //", "t\r\n//\0\r\n"s, Utf16::none},
+      {"a NUL after a line end, a CR before it", "ab\r\n\0x"s, Utf16::none},
+      {"a line end byte not beside a NUL", "a\0\n\0b\0\x0a\x30"s, Utf16::none},
+      {"two NULs in one unit", "a\0\0\0\n\0"s, Utf16::none},
+      {"empty", "", Utf16::none},
+      {"one byte", "a", Utf16::none},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(common::utf16_form(c.start), c.form);
+  }
+}
+
+// UTF-16 as UTF-8 is: its code page 932 form, "〓" for what that lacks and for half a pair.
+TEST(Cp932Source, ConvertsUtf16AsUtf8) {
+  struct Case {
+    const char* what;
+    std::string utf16;
+    std::string cp932;
+    std::uint64_t unmappable;
+    std::uint64_t invalid;
+  };
+  const Case cases[] = {
+      {"little-endian, its mark dropped", "\xff\xfe\xd1\x96\xc7\x8a\r\0\n\0\x00\x30"s,
+       "\x8e\x47\x92\x6b\r\n\x81\x40", 0, 0},
+      {"big-endian without a mark", "\x96\xd1\0\n\0/\0/\0\n"s, "\x8e\x47\n//\n", 0, 0},
+      {"a pair: an emoji has no form", "\xff\xfe\x3d\xd8\x00\xde\n\0"s, "\x81\xac\n", 1, 0},
+      {"half a pair before a, an odd last byte", "\xff\xfe\x3d\xd8\x61\x00\x62"s,
+       "\x81\xac"
+       "a\x81\xac",
+       0, 2},
+      {"a NUL stays a NUL", "\xff\xfe\x00\x00\x61\x00"s, "\0a"s, 0, 0},
+  };
+  for (const Case& c : cases) {
+    for (const bool one_byte_reads : {false, true}) {
+      SCOPED_TRACE(std::string(c.what) + (one_byte_reads ? ", one byte a read" : ""));
+      const Converted converted = convert(c.utf16, one_byte_reads, true);
+      EXPECT_BYTES(c.cp932, converted.bytes);
+      EXPECT_EQ(converted.unmappable, c.unmappable);
+      EXPECT_EQ(converted.invalid, c.invalid);
+    }
   }
 }
 
@@ -144,6 +210,14 @@ TEST(TextInput, SeekableFileIsReadStraightUnlessItIsUtf8) {
                                common::open_cp932_encoder, no_scratch);
   EXPECT_TRUE(utf8_input.converting());
   EXPECT_BYTES(sjis, read_all(utf8_input.source()));
+
+  // UTF-16 that can seek is converted too.
+  const std::string utf16 = "\xff\xfe\xd1\x96\xc7\x8a\r\0\n\0"s;
+  common::MemorySource utf16_file(utf16);
+  common::TextInput utf16_input(utf16_file, true, common::InputEncoding::detect,
+                                common::open_cp932_encoder, no_scratch);
+  EXPECT_TRUE(utf16_input.converting());
+  EXPECT_BYTES("\x8e\x47\x92\x6b\r\n", read_all(utf16_input.source()));
 
   // Named as code page 932, UTF-8 is read as it is.
   common::MemorySource named(utf8);

@@ -267,14 +267,17 @@ Cases morlex_command_line() {
   }
   // The PC-VAN log cannot be opened (no such directory, no drive B:): the usage text, not a
   // message. The capture log itself, by any name, would be read while it grows: the usage
-  // text, and the file as it was.
+  // text, the line that says so, and the file as it was.
   for (const std::string out : {"NODIR\\OUT.LOG", "B:\\OUT.LOG", "IN.LOG", "in.log", ".\\IN.LOG"}) {
-    cases.push_back({"usage for the PC-VAN log " + out,
-                     {"MORLEX IN.LOG " + out, {{"IN.LOG", capture}}},
-                     title_bar + morlex_usage,
-                     1,
-                     {{"IN.LOG", capture}},
-                     {"OUT.LOG"}});
+    const bool same = out.find("OUT") == std::string::npos;
+    cases.push_back(
+        {"usage for the PC-VAN log " + out,
+         {"MORLEX IN.LOG " + out, {{"IN.LOG", capture}}},
+         title_bar + morlex_usage +
+             (same ? "morlex: " + out + ": The same file as the capture log" + crlf : ""),
+         1,
+         {{"IN.LOG", capture}},
+         {"OUT.LOG"}});
   }
   // This build has no mailboxes: -m and -u, in any form, end the run before any output is made.
   for (const std::string switches : {"-m", "/u", "-cmuv", "/M"}) {
@@ -479,13 +482,20 @@ Cases quentar_refusals() {
                      {},
                      made});
   }
-  for (const std::string out : {"NODIR\\SCRIPT.TXT", "FREE1.TXT", "free1.txt"}) {
-    cases.push_back({"usage for the script file " + out,
-                     {"QUENTAR FREE1.TXT " + out, {{"FREE1.TXT", post}, {"QUENTAR.CFG", settings}}},
-                     quentar_usage,
-                     1,
-                     {{"FREE1.TXT", post}},
-                     {"SCRIPT.TXT"}});
+  // The reply file or the settings file itself, by any name: the usage text and the line that
+  // says so.
+  for (const std::string out : {"NODIR\\SCRIPT.TXT", "FREE1.TXT", "free1.txt", "QUENTAR.CFG"}) {
+    const std::string why = out == "QUENTAR.CFG"   ? "settings file"
+                            : out.starts_with("N") ? ""
+                                                   : "reply file";
+    cases.push_back(
+        {"usage for the script file " + out,
+         {"QUENTAR FREE1.TXT " + out, {{"FREE1.TXT", post}, {"QUENTAR.CFG", settings}}},
+         quentar_usage +
+             (why.empty() ? "" : "quentar: " + out + ": The same file as the " + why + crlf),
+         1,
+         {{"FREE1.TXT", post}, {"QUENTAR.CFG", settings}},
+         {"SCRIPT.TXT"}});
   }
   cases.push_back({"a reply file that is not there",
                    {"QUENTAR FREE9.TXT SCRIPT.TXT", {{"QUENTAR.CFG", settings}}},
@@ -595,8 +605,8 @@ Cases help_and_version() {
       "    outfile   the PC-VAN log the items are appended to; - for standard output" + crlf +
       "    --help    this text; --version: the program's version" + crlf +
       "    Exit status: 0 converted, 1 the usage text or a message, 255 the PC-VAN log" + crlf +
-      "    could not be written; killed by a signal, whole items stay." + crlf +
-      "    See morlex(1)." + crlf;
+      "    could not be written; ended by Ctrl-C, a hang-up or SIGTERM, whole" + crlf +
+      "    items stay." + crlf + "    See morlex(1)." + crlf;
   const std::string quentar_help =
       crlf + quentar_banner + crlf + crlf + "      usage: QUENTAR.EXE [infile] [outfile]" + crlf +
       "      -v        say on standard error which line of the reply file was refused" + crlf +
@@ -604,8 +614,8 @@ Cases help_and_version() {
       "      outfile   the file the command script is appended to; - for standard output" + crlf +
       "      --help    this text; --version: the program's version" + crlf +
       "      Exit status: 0 appended, 1 the usage text or a message, 255 the script" + crlf +
-      "      could not be written; killed by a signal, nothing of the script stays." + crlf +
-      "      See quentar(1)." + crlf;
+      "      could not be written; ended by Ctrl-C, a hang-up or SIGTERM, nothing of" + crlf +
+      "      the script stays." + crlf + "      See quentar(1)." + crlf;
   return {
       {"MORLEX --help", {"MORLEX --help", {}}, morlex_help, 0},
       {"MORLEX --version", {"MORLEX --version", {}}, "morlex " + version + crlf, 0},
@@ -773,20 +783,33 @@ Cases path_spellings() {
          d.there ? 0 : 1,
          d.there ? Files{{"SCRIPT.TXT", script}} : Files{},
          d.there ? std::vector<std::string>{} : std::vector<std::string>{"SCRIPT.TXT"}});
-    // The output that is the input by another spelling: the usage text, the file as it was.
+    // The output that is the input by another spelling: the usage text, the line that says so
+    // under it (with the path as typed), the file as it was.
     if (d.there) {
-      cases.push_back(
-          {"morlex's capture log SUB\\CAPTURE.LOG as the PC-VAN log " + p + "CAPTURE.LOG",
-           {"MORLEX SUB\\CAPTURE.LOG " + p + "CAPTURE.LOG", {{"SUB/CAPTURE.LOG", capture}}},
-           title_bar + morlex_usage,
-           1,
-           {{"SUB/CAPTURE.LOG", capture}}});
-      cases.push_back({"quentar's reply file SUB\\FREE001.TXT as the script " + p + "FREE001.TXT",
-                       {"QUENTAR SUB\\FREE001.TXT " + p + "FREE001.TXT",
-                        {{"SUB/FREE001.TXT", reply}, {"QUENTAR.CFG", cfg}}},
-                       quentar_usage,
-                       1,
-                       {{"SUB/FREE001.TXT", reply}}});
+      Case same_log{
+          "morlex's capture log SUB\\CAPTURE.LOG as the PC-VAN log " + p + "CAPTURE.LOG",
+          {"MORLEX SUB\\CAPTURE.LOG " + p + "CAPTURE.LOG", {{"SUB/CAPTURE.LOG", capture}}},
+          "",
+          1,
+          {{"SUB/CAPTURE.LOG", capture}}};
+      same_log.check = [p](const dos::Outcome& outcome) {
+        EXPECT_BYTES(title_bar + morlex_usage + "morlex: " + with_run_dir(p, outcome) +
+                         "CAPTURE.LOG: The same file as the capture log" + crlf,
+                     outcome.screen);
+      };
+      cases.push_back(same_log);
+      Case same_reply{"quentar's reply file SUB\\FREE001.TXT as the script " + p + "FREE001.TXT",
+                      {"QUENTAR SUB\\FREE001.TXT " + p + "FREE001.TXT",
+                       {{"SUB/FREE001.TXT", reply}, {"QUENTAR.CFG", cfg}}},
+                      "",
+                      1,
+                      {{"SUB/FREE001.TXT", reply}}};
+      same_reply.check = [p](const dos::Outcome& outcome) {
+        EXPECT_BYTES(quentar_usage + "quentar: " + with_run_dir(p, outcome) +
+                         "FREE001.TXT: The same file as the reply file" + crlf,
+                     outcome.screen);
+      };
+      cases.push_back(same_reply);
     }
   }
   return cases;

@@ -1,7 +1,8 @@
 // Many runs appending to one output file at the same time, some of them under a file-size limit
 // that makes their writes fail part way: the file holds its earlier bytes and then only whole
 // items (quentar: whole scripts), each run's in its order; every run that ended with status 0
-// is there complete, and every other one ended with "Cannot write file !" and status 255.
+// is there complete, and every other one ended with "Cannot write file !", the reason, and
+// status 255.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -63,7 +64,7 @@ void expect_whole_or_failed(const StartedRun& run, const std::string& cannot_wri
   if (run.ending.status == 0) return;
   EXPECT_EQ(run.ending.status, 255);
   EXPECT_TRUE(run.limit.has_value()) << "a run without a limit failed";
-  EXPECT_TRUE(run.out.ends_with(cannot_write)) << test::hex(run.out);
+  EXPECT_TRUE(test::reasons_hidden(run.out).ends_with(cannot_write)) << test::hex(run.out);
 }
 
 constexpr std::size_t morlex_runs = 12;
@@ -140,7 +141,8 @@ TEST(ConcurrentAppends, TwelveRunsHalfUnderSizeLimitsLeaveOnlyWholeItems) {
   int failed = 0;
   for (std::size_t run = 0; run < morlex_runs; ++run) {
     SCOPED_TRACE("run " + std::to_string(run));
-    expect_whole_or_failed(runs[run], test::fatal("Cannot write file !"));
+    expect_whole_or_failed(runs[run], test::fatal("Cannot write file !") +
+                                          test::reason("morlex", "PCVAN.LOG", "File too large"));
     if (runs[run].ending.status == 0) {
       EXPECT_EQ(next[run], items_per_run);
     } else {
@@ -213,7 +215,8 @@ TEST(ConcurrentAppends, EightLargeScriptsAtOnceStayWhole) {
   }
   for (std::size_t run = 0; run < quentar_runs; ++run) {
     SCOPED_TRACE("run " + std::to_string(run));
-    expect_whole_or_failed(runs[run], test::fatal("Cannot write file !"));
+    expect_whole_or_failed(runs[run], test::fatal("Cannot write file !") +
+                                          test::reason("quentar", "OUT.TXT", "File too large"));
     EXPECT_EQ(found[run], runs[run].ending.status == 0);
   }
 }

@@ -97,7 +97,8 @@ std::string morlex_help() {
          "    outfile   the PC-VAN log the items are appended to; - for standard output\n"
          "    --help    this text; --version: the program's version\n"
          "    Exit status: 0 converted, 1 the usage text or a message, 255 the PC-VAN log\n"
-         "    could not be written; killed by a signal, whole items stay.\n"
+         "    could not be written; ended by Ctrl-C, a hang-up or SIGTERM, whole\n"
+         "    items stay.\n"
          "    See morlex(1).\n";
 }
 const std::string quentar_help_lines =
@@ -106,7 +107,8 @@ const std::string quentar_help_lines =
     "      outfile   the file the command script is appended to; - for standard output\n"
     "      --help    this text; --version: the program's version\n"
     "      Exit status: 0 appended, 1 the usage text or a message, 255 the script\n"
-    "      could not be written; killed by a signal, nothing of the script stays.\n"
+    "      could not be written; ended by Ctrl-C, a hang-up or SIGTERM, nothing of\n"
+    "      the script stays.\n"
     "      See quentar(1).\n";
 
 struct Case {
@@ -183,21 +185,40 @@ TEST(Console, ErrorsGoToStandardErrorWhateverEachStreamIs) {
     GTEST_SKIP() << "Wine draws a console of its own on a terminal; /proc/self/mem is Linux's";
   }
   const std::string converting = test::converting("/proc/self/mem");
+  // Reading /proc/self/mem from its start reads unmapped memory.
+  const std::string read_error = test::reason("morlex", "/proc/self/mem", "Input/output error");
   // clang-format off
   run_cases({
       {"morlex, output on a terminal", morlex, {"/proc/self/mem", "out.log"},
        Streams::terminal_output, xterm,
        terminal_screen(true) + std::string(esc_yellow) + converting + std::string(esc_reset) + "\n",
-       test::fatal("Cannot read file !"), 1},
+       test::fatal("Cannot read file !") + read_error, 1},
       {"morlex, errors on a terminal", morlex, {"/proc/self/mem", "out.log"},
        Streams::terminal_errors, xterm, test::screen() + converting + "\n",
-       terminal_fatal("Cannot read file !"), 1},
+       terminal_fatal("Cannot read file !") + read_error, 1},
       {"morlex usage, output on a terminal", morlex, {"m.log", "-c"}, Streams::terminal_output,
        xterm, terminal_screen(true), morlex_usage, 1},
       {"quentar, errors on a terminal", quentar, {"OTHER1.TXT", "OUT.TXT"},
        Streams::terminal_errors, xterm, "", terminal_fatal("Not defined in QUENTAR.CFG."), 1},
   });
   // clang-format on
+}
+
+// The answer to --help or --version is the whole output of the run: when standard output
+// does not take it (a full device), the run says why and fails.
+TEST(Console, HelpAndVersionThatCannotBeWrittenFail) {
+  if (test::windows_programs()) GTEST_SKIP() << "/dev/full is Linux's";
+  test::TempDir dir;
+  for (const std::string& program : {morlex, quentar}) {
+    for (const std::string option : {"--help", "--version"}) {
+      SCOPED_TRACE(program + " " + option);
+      const auto result =
+          test::run_program("/bin/sh", {"-c", program + " " + option + " >/dev/full"}, dir.path());
+      const std::string name = program == morlex ? "morlex" : "quentar";
+      EXPECT_BYTES(test::reason(name, "standard output", "No space left on device"), result.err);
+      EXPECT_EQ(result.status, 1);
+    }
+  }
 }
 
 // Through pipes: the same texts in the same order, no escape sequence and no bell, whatever TERM

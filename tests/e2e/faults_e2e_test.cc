@@ -1,11 +1,13 @@
-// Faults met by the built morlex: a full file system, a device that takes no bytes, a file that
-// stops growing part way, a capture log that cannot be read. Each checks the message, the exit
-// status and that the PC-VAN log kept what it held.
+// Faults met by the built morlex (and by quentar where it meets the same): a full file system,
+// a device that takes no bytes, a file that stops growing part way, a capture log that cannot
+// be read. Each checks the message, the exit status and that the output kept what it held.
 #include <gtest/gtest.h>
 #include <sys/mount.h>
 #include <unistd.h>
 
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "tests/e2e/morlex_output.h"
 #include "tests/test_util.h"
@@ -17,6 +19,7 @@ using test::fatal;
 using test::screen;
 
 const std::string morlex = MORLEX_PATH;
+const std::string quentar = QUENTAR_PATH;
 const std::string earlier = "earlier item\r\n";
 
 // A tmpfs of `bytes` mounted on a fresh directory for the test's lifetime.
@@ -70,10 +73,13 @@ TEST(MorlexFaults, CaptureLogLargerThanTheFreeSpaceIsRefused) {
 TEST(MorlexFaults, PcvanLogOnAFullDeviceCannotBeWritten) {
   test::TempDir dir;
   test::write_file(dir.file("in.log"), "Message #0001 from: ABC01234 Taro\r\nfirst\r\n");
-  const auto result = test::run_program(morlex, {"in.log", "/dev/full"}, dir.path());
+  const std::string full = test::program_path("/dev/full");
+  const auto result = test::run_program(morlex, {"in.log", full}, dir.path());
   // The converting line is ended on standard output before the message goes to standard error.
   EXPECT_BYTES(screen() + converting("in.log") + ".\n", result.out);
-  EXPECT_BYTES(fatal("Cannot write file !"), result.err);
+  EXPECT_BYTES(
+      fatal("Cannot write file !") + test::reason("morlex", full, "No space left on device"),
+      test::reasons_hidden(result.err));
   EXPECT_EQ(result.status, 255);
 }
 
@@ -104,7 +110,8 @@ TEST(MorlexFaults, PcvanLogThatFillsPartWayKeepsOnlyWholeItems) {
   const std::size_t room = 150000;
   const auto result =
       test::run_program(morlex, {"in.log", "out.log"}, dir.path(), "C", earlier.size() + room);
-  EXPECT_BYTES(fatal("Cannot write file !"), result.err);
+  EXPECT_BYTES(fatal("Cannot write file !") + test::reason("morlex", "out.log", "File too large"),
+               test::reasons_hidden(result.err));
   EXPECT_EQ(result.out.find("Ok\n"), std::string::npos);
   EXPECT_EQ(result.status, 255);
 
@@ -125,9 +132,87 @@ TEST(MorlexFaults, ReadErrorIsFatalNotTheEnd) {
   const std::string unreadable = test::unreadable_file();
   const auto result = test::run_program(morlex, {unreadable, "out.log"}, dir.path());
   EXPECT_BYTES(screen() + converting(unreadable) + "\n", result.out);
-  EXPECT_BYTES(fatal("Cannot read file !"), result.err);
+  EXPECT_BYTES(fatal("Cannot read file !") + test::reason("morlex", unreadable, "Invalid argument"),
+               test::reasons_hidden(result.err));
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(test::read_file(dir.file("out.log")), earlier);
+}
+
+// A reply from a pipe is kept as it comes, past 2 MiB in a temporary file; when the temporary
+// directory is full, the reason line names it, not the reply, which reads well.
+TEST(QuentarFaults, FullTemporaryDirectoryIsNamed) {
+  if (test::windows_programs()) GTEST_SKIP() << "a tmpfs and a POSIX pipe are Linux's";
+  test::TempDir dir;
+  SmallFileSystem small(dir.file("tmp"), 64 * 1024);
+  if (!small.mounted()) GTEST_SKIP() << "mounting a tmpfs is not permitted here";
+  test::write_file(dir.file("QUENTAR.CFG"), "stdin\t07\r\n");
+  test::write_file(dir.file("OUT.TXT"), earlier);
+  const auto result = test::run_program(
+      "/bin/sh",
+      {"-c", "yes 'a line of text.' | head -n 300000 | TMPDIR=" + dir.file("tmp") + " " + quentar +
+                 " /dev/stdin OUT.TXT"},
+      dir.path());
+  EXPECT_BYTES(fatal("Cannot read file !") +
+                   test::reason("quentar", dir.file("tmp"), "No space left on device"),
+               result.err);
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(test::read_file(dir.file("OUT.TXT")), earlier);
+}
+
+// The runs' lock and cut calls fail as the system can make them fail, through a library
+// loaded into the programs (fault_shim.cc). A lock that the system cannot give is no reason to
+// write without it: nothing is written and the run says why; a file system that has no locks
+// (EINVAL) is written without one, as before. A signal that interrupts a try of
+// the lock, or a cut, is no reason to give up on either.
+TEST(Faults, LockAndCutCallsThatFail) {
+  if (test::windows_programs()) GTEST_SKIP() << "LD_PRELOAD is Linux's";
+  const std::string post = "hello\r\nbody\r\n";
+  const std::string script = "ew02;hello;y\r\nbody\r\n//\r\ns\r\n";
+  struct Row {
+    const char* name;
+    std::string program;
+    std::string fault;
+    std::optional<std::uint64_t> room;  // bytes the output may grow by, when limited
+    std::string err;
+    int status;
+    bool appended;
+  };
+  const Row rows[] = {
+      {"quentar: no locks left", quentar, "FAULT_LOCK=37", std::nullopt,
+       fatal("Cannot lock file !") + test::reason("quentar", "OUT.TXT", "No locks available"), 1,
+       false},
+      {"quentar: a deadlock", quentar, "FAULT_LOCK=35", std::nullopt,
+       fatal("Cannot lock file !") +
+           test::reason("quentar", "OUT.TXT", "Resource deadlock avoided"),
+       1, false},
+      {"quentar: two tries interrupted", quentar, "FAULT_LOCK=4,2", std::nullopt, "", 0, true},
+      {"quentar: a file system without locks", quentar, "FAULT_LOCK=22", std::nullopt, "", 0, true},
+      {"quentar: the cut after a failed write interrupted", quentar, "FAULT_FTRUNCATE=4,1", 5,
+       fatal("Cannot write file !") + test::reason("quentar", "OUT.TXT", "File too large"), 255,
+       false},
+      {"morlex: no locks left", morlex, "FAULT_LOCK=37", std::nullopt,
+       fatal("Cannot lock file !") + test::reason("morlex", "OUT.TXT", "No locks available"), 1,
+       false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    test::TempDir dir;
+    test::write_file(dir.file("QUENTAR.CFG"), "POST\t02\r\n");
+    test::write_file(dir.file("POST1.TXT"), post);
+    test::write_file(dir.file("in.log"), "Message #0001 from: ABC01234 Taro\r\nfirst\r\n");
+    test::write_file(dir.file("OUT.TXT"), earlier);
+    test::RunOptions options;
+    options.environment = {"LD_PRELOAD=" FAULT_SHIM_PATH, row.fault,
+                           "ASAN_OPTIONS=verify_asan_link_order=0"};
+    if (row.room) options.file_size_limit = earlier.size() + *row.room;
+    const std::vector<std::string> args = row.program == quentar
+                                              ? std::vector<std::string>{"POST1.TXT", "OUT.TXT"}
+                                              : std::vector<std::string>{"in.log", "OUT.TXT"};
+    const auto result = test::run_program(row.program, args, dir.path(), options);
+    EXPECT_BYTES(row.err, result.err);
+    EXPECT_EQ(result.status, row.status);
+    EXPECT_BYTES(earlier + (row.appended ? script : ""), test::read_file(dir.file("OUT.TXT")));
+  }
 }
 
 }  // namespace

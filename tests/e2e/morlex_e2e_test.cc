@@ -37,6 +37,8 @@ TEST(MorlexCommandLine, UsageTextForMissingOrBadArguments) {
       {"in.log", "-C", "out.log"},
       {"-c", "in.log", "-C"},
       {"-C", "-c", "out.log"},
+      {"in.log", "-v", "out.log"},
+      {"in.log", "-cv", "out.log"},
   };
   for (const auto& args : cases) {
     SCOPED_TRACE(args.empty() ? "no arguments" : args[0] + " " + (args.size() > 1 ? args[1] : ""));
@@ -47,6 +49,8 @@ TEST(MorlexCommandLine, UsageTextForMissingOrBadArguments) {
     EXPECT_FALSE(test::file_exists(dir.file("out.log")));
     EXPECT_FALSE(test::file_exists(dir.file("-c")));
     EXPECT_FALSE(test::file_exists(dir.file("-C")));
+    EXPECT_FALSE(test::file_exists(dir.file("-v")));
+    EXPECT_FALSE(test::file_exists(dir.file("-cv")));
   }
 }
 
@@ -164,7 +168,8 @@ TEST(MorlexFiles, PcvanLogThatIsTheCaptureLogIsRefused) {
     SCOPED_TRACE(out);
     const auto result = test::run_program(morlex, {"in.log", out}, dir.path());
     EXPECT_BYTES(screen(), result.out);
-    EXPECT_BYTES(usage(), result.err);
+    EXPECT_BYTES(usage() + test::reason("morlex", out, "The same file as the capture log"),
+                 test::reasons_hidden(result.err));
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(test::read_file(dir.file("in.log")), "Message #1 from: A B\r\n");
   }

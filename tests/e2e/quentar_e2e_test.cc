@@ -2,6 +2,7 @@
 // error, the command script file and the exit status byte for byte. Both streams are pipes here,
 // so they hold the texts without bells and colours (tests/e2e/console_e2e_test.cc has the
 // terminal).
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -52,8 +53,13 @@ const std::string reply_script = "er05;00034;y\r\nthanks\r\n//\r\ns\r\n";
 TEST(QuentarCommandLine, AnythingButTwoPathsGivesTheUsageText) {
   Member m;
   // A switch where a path belongs is not taken for a file name either.
-  const std::vector<std::vector<std::string>> cases = {
-      {}, {"POST1.TXT"}, {"POST1.TXT", "OUT.TXT", "extra"}, {"POST1.TXT", "-c"}, {"-C", "OUT.TXT"}};
+  const std::vector<std::vector<std::string>> cases = {{},
+                                                       {"POST1.TXT"},
+                                                       {"POST1.TXT", "OUT.TXT", "extra"},
+                                                       {"POST1.TXT", "-c"},
+                                                       {"-C", "OUT.TXT"},
+                                                       {"POST1.TXT", "-v"},
+                                                       {"-v", "POST1.TXT"}};
   for (const auto& args : cases) {
     SCOPED_TRACE(args.size() == 2 ? args[0] + " " + args[1] : std::to_string(args.size()));
     const auto result = m.run(args);
@@ -62,6 +68,7 @@ TEST(QuentarCommandLine, AnythingButTwoPathsGivesTheUsageText) {
     EXPECT_EQ(result.status, 1);
     EXPECT_FALSE(test::file_exists(m.dir.file("OUT.TXT")));
     EXPECT_FALSE(test::file_exists(m.dir.file("-c")));
+    EXPECT_FALSE(test::file_exists(m.dir.file("-v")));
   }
 }
 
@@ -72,7 +79,7 @@ TEST(QuentarRun, TwoRunsAppendTheirScriptsInOrder) {
   EXPECT_BYTES(converting + ok, result.out);
   EXPECT_BYTES("", result.err);
   EXPECT_EQ(result.status, 0);
-  result = m.run({m.dir.file("RE12.TXT"), "OUT.TXT"});
+  result = m.run({test::program_path(m.dir.file("RE12.TXT")), "OUT.TXT"});
   EXPECT_BYTES(converting + ok, result.out);
   EXPECT_EQ(result.status, 0);
   EXPECT_BYTES(earlier + post_script + reply_script, test::read_file(m.dir.file("OUT.TXT")));
@@ -118,15 +125,65 @@ TEST(QuentarFiles, OutputInAMissingDirectoryOrADirectoryGivesTheUsageText) {
   }
 }
 
-TEST(QuentarFiles, OutputThatIsTheReplyFileIsRefused) {
+// An output that is a file the run reads, by its name or by another link to it, is refused
+// with the usage text and the reason; neither file changes.
+TEST(QuentarFiles, OutputThatIsTheReplyFileOrTheSettingsFileIsRefused) {
   Member m;
   ASSERT_EQ(::link(m.dir.file("POST1.TXT").c_str(), m.dir.file("ALIAS.TXT").c_str()), 0);
-  for (const std::string out : {"POST1.TXT", "ALIAS.TXT"}) {
+  ASSERT_EQ(::link(m.dir.file("QUENTAR.CFG").c_str(), m.dir.file("CFG.TXT").c_str()), 0);
+  const std::pair<std::string, std::string> rows[] = {
+      {"POST1.TXT", "The same file as the reply file"},
+      {"ALIAS.TXT", "The same file as the reply file"},
+      {"QUENTAR.CFG", "The same file as the settings file"},
+      {"CFG.TXT", "The same file as the settings file"},
+  };
+  for (const auto& [out, why] : rows) {
     SCOPED_TRACE(out);
     const auto result = m.run({"POST1.TXT", out});
-    EXPECT_BYTES(usage(), result.err);
+    EXPECT_BYTES(usage() + test::reason("quentar", out, why), test::reasons_hidden(result.err));
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(test::read_file(m.dir.file("POST1.TXT")), "hello\r\nbody\r\n");
+    EXPECT_EQ(test::read_file(m.dir.file("QUENTAR.CFG")), settings);
+  }
+}
+
+// A missing script file is made only at the first write, after the reply file has been read:
+// a link that another program puts in its place meanwhile, here while quentar waits for its
+// reply from a named pipe, is seen as what it is. Appending to the settings file would add to
+// its entries, and appending to the pipe would be read back as reply.
+TEST(QuentarFiles, OutputLinkedToAnInputWhileTheReplyIsReadIsRefused) {
+  if (test::windows_programs()) GTEST_SKIP() << "no named pipe for the Windows programs";
+  const std::pair<std::string, std::string> rows[] = {
+      {"QUENTAR.CFG", "The same file as the settings file"},
+      {"POST1.TXT", "The same file as the reply file"},
+  };
+  for (const auto& [target, why] : rows) {
+    SCOPED_TRACE(target);
+    Member m;
+    ::unlink(m.dir.file("POST1.TXT").c_str());
+    ASSERT_EQ(::mkfifo(m.dir.file("POST1.TXT").c_str(), 0600), 0);
+    int err[2];
+    ASSERT_EQ(::pipe(err), 0);
+    test::StartOptions options;
+    options.stderr_fd = err[1];
+    const int pid = test::start_program(quentar, {"POST1.TXT", "OUT.TXT"}, m.dir.path(), options);
+    ::close(err[1]);
+    // Opened once quentar has opened it for reading; quentar then opens its output, finds it
+    // missing, loads the settings and waits for the reply's bytes.
+    const int reply = ::open(m.dir.file("POST1.TXT").c_str(), O_WRONLY);
+    ASSERT_GE(reply, 0);
+    ::usleep(300 * 1000);
+    ASSERT_EQ(::symlink(target.c_str(), m.dir.file("OUT.TXT").c_str()), 0);
+    const std::string bytes = "hello\r\nbody\r\n";
+    ASSERT_EQ(::write(reply, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    ::close(reply);
+    const test::Ending ending = test::wait_program(pid);
+    std::string shown;
+    test::read_until(err[0], shown, "\n\n", 5);
+    ::close(err[0]);
+    EXPECT_EQ(ending.status, 1);
+    EXPECT_BYTES(usage() + test::reason("quentar", "OUT.TXT", why), shown);
+    EXPECT_EQ(test::read_file(m.dir.file("QUENTAR.CFG")), settings);
   }
 }
 
@@ -156,6 +213,23 @@ TEST(QuentarFiles, MissingSettingsOrUndefinedNameAddsNothing) {
     EXPECT_BYTES("    " + c.message, test::reasons_hidden(result.err));
     EXPECT_EQ(result.status, 1);
     EXPECT_FALSE(test::file_exists(m.dir.file("NEW.TXT")));
+  }
+}
+
+// A settings file that is there and cannot be opened is named with its own reason, whichever of
+// the two names it has; the other name, missing, is not the cause.
+TEST(QuentarFiles, SettingsFileThatCannotBeOpenedIsNamed) {
+  if (test::windows_programs()) GTEST_SKIP() << "both names are one file on Windows";
+  for (const std::string name : {"QUENTAR.CFG", "quentar.cfg"}) {
+    SCOPED_TRACE(name);
+    Member m;
+    ::unlink(m.dir.file("QUENTAR.CFG").c_str());
+    ASSERT_EQ(::mkdir(m.dir.file(name).c_str(), 0755), 0);
+    const auto result = m.run({"POST1.TXT", "NEW.TXT"});
+    EXPECT_BYTES(
+        fatal("Cannot open QUENTAR.CFG.") + test::reason("quentar", name, "Is a directory"),
+        result.err);
+    EXPECT_EQ(result.status, 1);
   }
 }
 
@@ -189,7 +263,8 @@ TEST(QuentarFiles, RefusedReplyFileLeavesTheOutputAsItWas) {
   }
 }
 
-// The reply file, then the settings file (a link to it) cannot be read.
+// The reply file, then the settings file (a link to it) cannot be read: the kernel refuses
+// to read a namespace file (EINVAL), and the reason line names the file.
 TEST(QuentarFiles, ReadErrorIsFatalNotTheEnd) {
   Member m;
   const std::string unreadable = test::unreadable_file();
@@ -197,23 +272,30 @@ TEST(QuentarFiles, ReadErrorIsFatalNotTheEnd) {
   test::write_file(m.dir.file("QUENTAR.CFG"), "mnt\t01\r\nPOST\t02\r\n");
   auto result = m.run({unreadable, "OUT.TXT"});
   EXPECT_BYTES(converting + "\n", result.out);
-  EXPECT_BYTES(fatal("Cannot read file !"), result.err);
+  EXPECT_BYTES(
+      fatal("Cannot read file !") + test::reason("quentar", unreadable, "Invalid argument"),
+      test::reasons_hidden(result.err));
   EXPECT_EQ(result.status, 1);
 
   ::unlink(m.dir.file("QUENTAR.CFG").c_str());
   ASSERT_EQ(::symlink("/proc/self/ns/mnt", m.dir.file("QUENTAR.CFG").c_str()), 0);
   result = m.run({"POST1.TXT", "OUT.TXT"});
   EXPECT_BYTES("", result.out);
-  EXPECT_BYTES(fatal("Cannot read file !"), result.err);
+  EXPECT_BYTES(
+      fatal("Cannot read file !") + test::reason("quentar", "QUENTAR.CFG", "Invalid argument"),
+      test::reasons_hidden(result.err));
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(test::read_file(m.dir.file("OUT.TXT")), earlier);
 }
 
 TEST(QuentarFiles, WriteFailureGives255) {
   Member m;
-  const auto result = m.run({"POST1.TXT", "/dev/full"});
+  const std::string full = test::program_path("/dev/full");
+  const auto result = m.run({"POST1.TXT", full});
   EXPECT_BYTES(converting + "\n", result.out);
-  EXPECT_BYTES(fatal("Cannot write file !"), result.err);
+  EXPECT_BYTES(
+      fatal("Cannot write file !") + test::reason("quentar", full, "No space left on device"),
+      test::reasons_hidden(result.err));
   EXPECT_EQ(result.status, 255);
 }
 
@@ -226,7 +308,8 @@ TEST(QuentarFiles, PartWrittenScriptIsTakenBack) {
   const auto result =
       test::run_program(quentar, {"POST1.TXT", "OUT.TXT"}, m.dir.path(), "C", earlier.size() + 5);
   EXPECT_BYTES(converting + "\n", result.out);
-  EXPECT_BYTES(fatal("Cannot write file !"), result.err);
+  EXPECT_BYTES(fatal("Cannot write file !") + test::reason("quentar", "OUT.TXT", "File too large"),
+               test::reasons_hidden(result.err));
   EXPECT_EQ(result.status, 255);
   EXPECT_BYTES(earlier, test::read_file(m.dir.file("OUT.TXT")));
 }
@@ -259,7 +342,8 @@ TEST(QuentarFiles, LargeReplyFileAppendsAllOrNothing) {
   const Case cases[] = {
       {"appended whole", reply, std::nullopt, converting + ok, "", 0, script},
       {"write fails in a later group", reply, 3000000, converting + "\n",
-       fatal("Cannot write file !"), 255, ""},
+       fatal("Cannot write file !") + test::reason("quentar", "OUT.TXT", "File too large"), 255,
+       ""},
       {"// near the end", large_reply_file(99999), std::nullopt, converting + "\n",
        fatal("Line 99999 is \"//\" and would end the message."), 1, ""},
   };
@@ -273,7 +357,7 @@ TEST(QuentarFiles, LargeReplyFileAppendsAllOrNothing) {
     const auto result =
         test::run_program(quentar, {"POST1.TXT", "OUT.TXT"}, m.dir.path(), "C", limit);
     EXPECT_BYTES(c.out, result.out);
-    EXPECT_BYTES(c.err, result.err);
+    EXPECT_BYTES(c.err, test::reasons_hidden(result.err));
     EXPECT_EQ(result.status, c.status);
     EXPECT_TRUE(test::read_file(m.dir.file("OUT.TXT")) == earlier + c.appended);
     if (c.status == 1) {
@@ -319,23 +403,20 @@ TEST(QuentarLimits, PipedReplyNeedsNoMemoryOfItsSize) {
   EXPECT_EQ(script.substr(script.size() - line.size() - 7), line + "//\r\ns\r\n");
 }
 
-// A settings file that never ends a line (/dev/zero) is read within bounded memory: the run does
-// not abort under an address-space limit; it reads on until it is stopped, and then has made
-// no script file.
-TEST(QuentarLimits, EndlessSettingsLineTakesBoundedMemory) {
+// A settings file that never ends (/dev/zero) is read up to its bound, within bounded memory,
+// and refused: the run ends by itself, under an address-space limit, and makes no script file.
+TEST(QuentarLimits, EndlessSettingsFileIsRefusedAtItsBound) {
   if (test::windows_programs() || sanitized) {
     GTEST_SKIP() << "ulimit -v and /dev/zero are POSIX's; a sanitizer needs more address space";
   }
   Member m;
   ::unlink(m.dir.file("QUENTAR.CFG").c_str());
   ASSERT_EQ(::symlink("/dev/zero", m.dir.file("QUENTAR.CFG").c_str()), 0);
-  const int pid = test::start_program(
+  const auto result = test::run_program(
       "/bin/sh", {"-c", "ulimit -v 100000 && exec " + quentar + " POST1.TXT OUT.TXT"},
       m.dir.path());
-  ::usleep(1500 * 1000);  // long enough to have read far more than 100 MB
-  ASSERT_EQ(::kill(pid, SIGTERM), 0);
-  const test::Ending ending = test::wait_program(pid);
-  EXPECT_EQ(ending.signal, SIGTERM);
+  EXPECT_BYTES(fatal("QUENTAR.CFG is too large."), result.err);
+  EXPECT_EQ(result.status, 1);
   EXPECT_FALSE(test::file_exists(m.dir.file("OUT.TXT")));
 }
 

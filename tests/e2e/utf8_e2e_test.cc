@@ -15,6 +15,8 @@
 
 namespace {
 
+using namespace std::string_literals;
+
 const std::string morlex = MORLEX_PATH;
 const std::string quentar = QUENTAR_PATH;
 
@@ -22,6 +24,14 @@ std::string to_utf8(const std::string& cp932) {
   const auto utf8 = test::iconv_convert("UTF-8", "CP932", cp932);
   EXPECT_TRUE(utf8);
   return utf8.value_or("");
+}
+
+// As an editor on Windows saves "Unicode": UTF-16 little-endian after its mark; or, as other
+// editors may, big-endian or without the mark.
+std::string to_utf16(const std::string& cp932, bool little_endian = true, bool mark = true) {
+  const auto utf16 = test::iconv_convert(little_endian ? "UTF-16LE" : "UTF-16BE", "CP932", cp932);
+  EXPECT_TRUE(utf16);
+  return (mark ? little_endian ? "\xff\xfe" : "\xfe\xff" : "") + utf16.value_or("");
 }
 
 // morlex's host screens and 〓, in code page 932.
@@ -110,8 +120,8 @@ std::string fixture(const std::string& name) {
   return test::read_file(std::string(FIXTURES_DIR) + "/" + name);
 }
 
-// The same session saved in Shift-JIS and in UTF-8 gives the same PC-VAN log and the same
-// console, from a file and from a pipe, with and without -c.
+// The same session saved in Shift-JIS, in UTF-8 and in UTF-16 gives the same PC-VAN log and
+// the same console, from a file and from a pipe, with and without -c.
 TEST(Utf8CaptureLog, ConvertsAsItsShiftJisForm) {
   const std::vector<std::pair<std::string, std::string>> logs = {
       {"examples/capture.log", test::read_file(std::string(EXAMPLES_DIR) + "/capture.log")},
@@ -119,21 +129,23 @@ TEST(Utf8CaptureLog, ConvertsAsItsShiftJisForm) {
       {"the left-out sections", left_out_log},
   };
   for (const auto& [name, sjis] : logs) {
-    const std::string utf8 = to_utf8(sjis);
-    ASSERT_NE(utf8, sjis) << name;
-    for (const std::vector<std::string>& switches : {std::vector<std::string>{}, {"-c"}}) {
-      SCOPED_TRACE(name + (switches.empty() ? "" : " -c"));
-      const MorlexRun expected = run_morlex(sjis, switches);
-      ASSERT_EQ(expected.result.status, 0);
-      const MorlexRun from_file = run_morlex(utf8, switches);
-      EXPECT_BYTES(expected.appended, from_file.appended);
-      EXPECT_BYTES(expected.result.out, from_file.result.out);
-      EXPECT_BYTES("", from_file.result.err);
-      EXPECT_EQ(from_file.result.status, 0);
-      if (test::windows_programs()) continue;
-      const MorlexRun from_pipe = run_morlex(utf8, switches, true);
-      EXPECT_BYTES(expected.appended, from_pipe.appended);
-      EXPECT_EQ(from_pipe.result.status, 0);
+    for (const std::string& utf8 : {to_utf8(sjis), to_utf16(sjis)}) {
+      ASSERT_NE(utf8, sjis) << name;
+      for (const std::vector<std::string>& switches : {std::vector<std::string>{}, {"-c"}}) {
+        SCOPED_TRACE(name + (utf8[0] == '\xff' ? " in UTF-16" : "") +
+                     (switches.empty() ? "" : " -c"));
+        const MorlexRun expected = run_morlex(sjis, switches);
+        ASSERT_EQ(expected.result.status, 0);
+        const MorlexRun from_file = run_morlex(utf8, switches);
+        EXPECT_BYTES(expected.appended, from_file.appended);
+        EXPECT_BYTES(expected.result.out, from_file.result.out);
+        EXPECT_BYTES("", from_file.result.err);
+        EXPECT_EQ(from_file.result.status, 0);
+        if (test::windows_programs()) continue;
+        const MorlexRun from_pipe = run_morlex(utf8, switches, true);
+        EXPECT_BYTES(expected.appended, from_pipe.appended);
+        EXPECT_EQ(from_pipe.result.status, 0);
+      }
     }
   }
 }
@@ -267,8 +279,36 @@ QuentarRun run_quentar(const std::string& name, const std::string& reply,
   return run;
 }
 
-// A reply saved in UTF-8, with or without the byte order mark an editor may put first, gives
-// the script of its Shift-JIS form.
+// The report's lines show a name's control bytes as "?", as every other line does, so a name
+// cannot move a terminal's cursor, clear its screen or begin a line of its own. With both
+// streams one file (2>&1), quentar's converting line is ended once, before the report.
+TEST(LeftOutReport, NamesShowControlBytesAsQuestionMarks) {
+  if (test::windows_programs()) GTEST_SKIP() << "such names are not Windows file names";
+  test::TempDir dir;
+  const std::string log = "in\x1b]0;x\a\n.log";
+  test::write_file(dir.file(log), crlf({"Message #0001 from: A B", "Subj: S", "Draft", "EDIT"}));
+  auto result = test::run_program(morlex, {"-v", log, "out.log"}, dir.path());
+  EXPECT_BYTES("in?]0;x??.log:1: board message #0001 left out: its reading ended with EDIT\n",
+               result.err);
+
+  const std::string reply = "RE\x1b[2J\a1.TXT";
+  test::write_file(dir.file("QUENTAR.CFG"), "RE\x1b[2J\a\t05\r\n");
+  test::write_file(dir.file(reply), "Re: hello\r\n");
+  result = test::run_program(quentar, {"-v", reply, "out.txt"}, dir.path());
+  const std::string report =
+      "RE?[2J?1.TXT:1: reply refused: the title's reply number has no digit, or more than 5\n";
+  EXPECT_BYTES(report + "    Bad reply number in the title.\n", result.err);
+  result = test::run_program("/bin/sh", {"-c", quentar + " -v '" + reply + "' out.txt 2>&1"},
+                             dir.path());
+  EXPECT_BYTES("\n <<< Zarnotek QUENTAR ver.0.10 by Talvenor >>>\n\n\tNow Converting...\n" +
+                   report + "    Bad reply number in the title.\n",
+               result.out);
+  EXPECT_EQ(result.status, 1);
+}
+
+// A reply saved in UTF-8, with or without the byte order mark an editor may put first, or in
+// UTF-16 of either byte order, with or without its mark, gives the script of its Shift-JIS
+// form.
 TEST(Utf8Reply, GivesTheScriptOfItsShiftJisForm) {
   const std::string dir = EXAMPLES_DIR;
   const std::vector<std::pair<std::string, std::string>> replies = {
@@ -280,12 +320,37 @@ TEST(Utf8Reply, GivesTheScriptOfItsShiftJisForm) {
     SCOPED_TRACE(name);
     const QuentarRun expected = run_quentar(name, sjis);
     ASSERT_EQ(expected.result.status, 0);
-    for (const std::string bom : {"", "\xef\xbb\xbf"}) {
-      const QuentarRun run = run_quentar(name, bom + to_utf8(sjis));
+    const std::pair<const char*, std::string> saved[] = {
+        {"UTF-8", to_utf8(sjis)},
+        {"UTF-8 with its mark", "\xef\xbb\xbf" + to_utf8(sjis)},
+        {"UTF-16LE with its mark", to_utf16(sjis)},
+        {"UTF-16BE with its mark", to_utf16(sjis, false)},
+        {"UTF-16LE", to_utf16(sjis, true, false)},
+        {"UTF-16BE", to_utf16(sjis, false, false)},
+    };
+    for (const auto& [form, reply] : saved) {
+      SCOPED_TRACE(form);
+      const QuentarRun run = run_quentar(name, reply);
       EXPECT_BYTES(expected.script, run.script);
       EXPECT_BYTES(expected.result.out, run.result.out);
       EXPECT_EQ(run.result.status, 0);
     }
+  }
+}
+
+// A reply in UTF-16 is held to the same rules as its Shift-JIS form: a line "//" is refused,
+// with its line number, and so is a NUL, which is a character of UTF-16 too.
+TEST(Utf8Reply, Utf16ReplyIsRefusedAsItsShiftJisFormIs) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"hello\r\nbody\r\n//\r\n", "    Line 3 is \"//\" and would end the message.\n"},
+      {"hello\r\nbo\0dy\r\n"s, "    Line 2 holds a control character.\n"},
+  };
+  for (const auto& [sjis, err] : cases) {
+    SCOPED_TRACE(err);
+    const QuentarRun run = run_quentar("POST1.TXT", to_utf16(sjis));
+    EXPECT_BYTES(err, run.result.err);
+    EXPECT_EQ(run.result.status, 1);
+    EXPECT_BYTES("", run.script);
   }
 }
 

@@ -36,9 +36,11 @@ Result convert(std::string_view name, std::string_view settings, std::string_vie
   common::StringSink sink;
   common::TextWriter writer(sink);
   test::FailingSource settings_source(settings, test::FailingSource::never, chunk);
-  const quentar::BoardTable boards = quentar::load_board_table(settings_source);
-  const std::optional<std::size_t> board = quentar::find_board_for_file(boards, name);
-  std::optional<common::Fatal> fatal = common::Fatal{quentar::not_defined};
+  quentar::BoardTable boards;
+  std::optional<common::Fatal> fatal = quentar::load_board_table(settings_source, boards);
+  const std::optional<std::size_t> board =
+      fatal ? std::nullopt : quentar::find_board_for_file(boards, name);
+  if (!fatal) fatal = common::Fatal{quentar::not_defined};
   if (board) {
     test::FailingSource reply_source(reply, reply_fails_at, chunk);
     fatal = quentar::write_command_script(reply_source, boards[*board].code, writer);
@@ -66,9 +68,11 @@ Result convert_in_groups(std::string_view name, std::string_view settings, std::
   test::CountingSink sink;
   refused_after_writing = false;
   test::FailingSource settings_source(settings, test::FailingSource::never, chunk);
-  const quentar::BoardTable boards = quentar::load_board_table(settings_source);
-  const std::optional<std::size_t> board = quentar::find_board_for_file(boards, name);
-  std::optional<common::Fatal> fatal = common::Fatal{quentar::not_defined};
+  quentar::BoardTable boards;
+  std::optional<common::Fatal> fatal = quentar::load_board_table(settings_source, boards);
+  const std::optional<std::size_t> board =
+      fatal ? std::nullopt : quentar::find_board_for_file(boards, name);
+  if (!fatal) fatal = common::Fatal{quentar::not_defined};
   if (board) {
     test::FailingSource reply_source(reply, reply_fails_at, chunk);
     fatal =

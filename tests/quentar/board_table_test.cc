@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
@@ -17,7 +18,9 @@ using quentar::BoardTable;
 
 BoardTable load(std::string_view settings) {
   common::MemorySource source(settings);
-  return quentar::load_board_table(source);
+  BoardTable boards;
+  EXPECT_FALSE(quentar::load_board_table(source, boards)) << "refused";
+  return boards;
 }
 
 // The index found, or empty for "not defined".
@@ -46,7 +49,11 @@ TEST(BoardTable, LoadsEveryLayoutOfAnEntry) {
       "no tab on this line\r\n"
       "\r\n" +
       long_pattern +
-      "\tLONGCODE\r\n"
+      "\t06\r\n"
+      "X\t" +
+      std::string(5000, 'c') +
+      "\r\n"  // more than 4 KiB: passed over, its code not looked at
+
       "\x95\x5c\t04\r\n"  // 表, whose second byte is a backslash
       "LAST\t05");
   expect_boards({{" ;not a comment", "01"},
@@ -54,7 +61,7 @@ TEST(BoardTable, LoadsEveryLayoutOfAnEntry) {
                  {"", "03"},
                  {"NOCODE", ""},
                  {"NOCODE2", ""},
-                 {long_pattern, "LONGCODE"},
+                 {long_pattern, "06"},
                  {"\x95\x5c", "04"},
                  {"LAST", "05"}},
                 boards);
@@ -68,8 +75,69 @@ TEST(BoardTable, CtrlZEndsTheSettingsFile) {
 
 TEST(BoardTable, ReadErrorIsNotTheEnd) {
   test::FailingSource source("A\t01\n", 0);
-  EXPECT_TRUE(quentar::load_board_table(source).empty());
-  EXPECT_TRUE(source.failed());
+  BoardTable boards;
+  const auto refused = quentar::load_board_table(source, boards);
+  ASSERT_TRUE(refused);
+  EXPECT_EQ(refused->index, quentar::cannot_read);
+}
+
+// The board code goes into the command as it is: one the host would not take as a code, or
+// that would split the command, refuses the settings file, named by its line; so does a file
+// too large for a table of boards, found before more of it is read.
+TEST(BoardTable, RefusedSettingsFiles) {
+  using namespace std::string_literals;
+  struct Case {
+    const char* name;
+    std::string settings;
+    int index;
+    long line = 0;
+  };
+  std::string entries_1001;
+  for (int i = 0; i <= 1000; ++i) entries_1001 += "N\t01\n";
+  const Case cases[] = {
+      {"a code of 3 bytes", "A\t01\r\nB\t123\r\n", quentar::bad_board_code, 2},
+      {"a ; in a code", "A\t0;\tremark\r\n", quentar::bad_board_code, 1},
+      {"a NUL in a code", "A\t0\0\r\n"s, quentar::bad_board_code, 1},
+      {"an escape in the last code, without a newline", "; c\r\nA\t01\r\nB\t\x1b",
+       quentar::bad_board_code, 3},
+      {"a line of more than 4 KiB counts as one line", std::string(5000, 'c') + "\nB\t;;\n",
+       quentar::bad_board_code, 2},
+      {"more than 64 KiB", std::string(65537, ';'), quentar::settings_too_large},
+      {"more than 1000 entries", entries_1001, quentar::settings_too_large},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    common::MemorySource source(c.settings);
+    BoardTable boards;
+    const auto refused = quentar::load_board_table(source, boards);
+    ASSERT_TRUE(refused) << "not refused";
+    EXPECT_EQ(refused->index, c.index);
+    EXPECT_EQ(refused->detail, c.line);
+  }
+  // At the bounds, the file loads.
+  EXPECT_EQ(load(std::string(65535, ';') + "\n").size(), 0u);
+  EXPECT_EQ(load(entries_1001.substr(5)).size(), 1000u);
+}
+
+// A settings file that never ends (a device such as /dev/zero) is read no further than the
+// bound.
+TEST(BoardTable, EndlessSettingsFileIsReadOnlyToTheBound) {
+  class Endless final : public common::ByteSource {
+   public:
+    std::size_t read(char* buffer, std::size_t capacity) override {
+      std::fill_n(buffer, capacity, '\0');
+      bytes += capacity;
+      return capacity;
+    }
+    void seek(std::uint64_t) override {}
+    std::uint64_t bytes = 0;
+  };
+  Endless zeros;
+  BoardTable boards;
+  const auto refused = quentar::load_board_table(zeros, boards);
+  ASSERT_TRUE(refused);
+  EXPECT_EQ(refused->index, quentar::settings_too_large);
+  EXPECT_LT(zeros.bytes, 1024u * 1024);
 }
 
 TEST(BoardLookup, NameToPatternByTable) {

@@ -57,6 +57,9 @@ const ScriptCase header_cases[] = {
     {"reply number of 5 digits", "RE:99999\n", "er01;99999;y\r\n" + terminator},
     {"reply title with ; is not written, so not refused", "Re:12 (^^;\n",
      "er01;12;y\r\n" + terminator},
+    {"reply title with a control character is not written, so not refused", "Re:12\a\b\n",
+     "er01;12;y\r\n" + terminator},
+    {"a TAB in a title is text", "a\tb\n", "ew01;a\tb;y\r\n" + terminator},
     // mail
     {"mail: line 2 passed over, line 3 before y", "1234\r\nskipped\r\ntitle\r\nbody\r\n",
      "em1234;;\r\ntitle\r\ny\r\nbody\r\n" + terminator},
@@ -71,8 +74,8 @@ const ScriptCase header_cases[] = {
 };
 
 const ScriptCase body_cases[] = {
-    {"body lines // x, s and a zero byte are copied", "t\n s\ns\n//x\n //\na\0b\n"s,
-     "ew01;t;y\r\n s\r\ns\r\n//x\r\n //\r\na\0b\r\n"s + terminator},
+    {"body lines // x, s and a TAB are copied", "t\n s\ns\n//x\n //\na\tb\n",
+     "ew01;t;y\r\n s\r\ns\r\n//x\r\n //\r\na\tb\r\n" + terminator},
     {"last line gets a newline", "t\nlast", "ew01;t;y\r\nlast\r\n" + terminator},
     {"last line of exactly 80 bytes gets a newline", "t\n" + b80,
      "ew01;t;y\r\n" + b80 + "\r\n" + terminator},
@@ -84,6 +87,18 @@ const ScriptCase body_cases[] = {
      "ew01;t;y\r\nbody\r\n" + terminator},
     {"title over 80 bytes: the rest is the first body line", t80 + "TTTTT\nbody\n",
      "ew01;" + t80 + ";y\r\nTTTTT\r\nbody\r\n" + terminator},
+    // 漢 (0x8A 0xBF), and a character whose bytes are both 0x8A
+    {"title whose 80th byte begins a kanji: the kanji begins the body",
+     std::string(79, 'T') + "\x8a\xbf" + "x\nbody\n",
+     "ew01;" + std::string(79, 'T') + ";y\r\n\x8a\xbf" + "x\r\nbody\r\n" + terminator},
+    {"title whose 80th byte ends a kanji: all 80 in the title",
+     std::string(78, 'T') + "\x8a\xbf" + "x\n",
+     "ew01;" + std::string(78, 'T') + "\x8a\xbf;y\r\nx\r\n" + terminator},
+    {"title walked from its start: 0x8A 0x8A is one character",
+     std::string(78, 'T') + "\x8a\x8a\x8a\xbf\n",
+     "ew01;" + std::string(78, 'T') + "\x8a\x8a;y\r\n\x8a\xbf\r\n" + terminator},
+    {"mail title whose 80th byte begins a kanji", "1\n2\n" + std::string(79, 'T') + "\x8a\xbf\n",
+     "em1;;\r\n" + std::string(79, 'T') + "\r\ny\r\n\x8a\xbf\r\n" + terminator},
     {"reply title over 80 bytes", "Re:12 " + std::string(80, 'x') + "\n",
      "er01;12;y\r\nxxxxxx\r\n" + terminator},
     {"mail line 2 over 80 bytes: its second piece is the title",
@@ -209,6 +224,18 @@ const RefusalCase refusal_cases[] = {
     {"// after a long line", "t\n" + b80 + b80 + "\n//\n", quentar::line_ends_message, 3},
     {"// after CR LF lines of one, two and three pieces",
      "t\r\n" + b80 + "\r\n" + b80 + b80 + "x\r\nplain\r\n//\r\n", quentar::line_ends_message, 5},
+    // control characters, which the host would take as keys
+    {"backspaces in a new post's title", "x\b\b\b\b\b\b\bew99\nbody\n", quentar::control_character,
+     1},
+    {"NUL in a body line", "t\nbody\na\0b\n"s, quentar::control_character, 3},
+    {"// with a NUL after it", "t\r\n//\0\r\n"s, quentar::control_character, 2},
+    {"escape in a mail's title", "1\n2\n\x1b[2Jtitle\n", quentar::control_character, 3},
+    {"0x7F in a mail's line 1", "12\x7f\nx\ntitle\n", quentar::control_character, 1},
+    {"form feed after CR LF lines", "t\r\nplain\r\n\f\r\nmore\r\n", quentar::control_character, 3},
+    {"control character in the second piece of a long line", "t\n" + b80 + "\x01\n",
+     quentar::control_character, 2},
+    {"control character in the second piece of a long CR LF line",
+     "t\r\nplain\r\n" + b80 + "x\x01\r\nmore\r\n", quentar::control_character, 3},
 };
 
 TEST(CommandScript, RefusedReplyFilesWriteNothing) {
@@ -236,6 +263,8 @@ TEST(CommandScript, LargeReplyFileRefusedBeforeAnythingGoesOut) {
                    quentar::line_ends_message, last_line + 1});
   cases.push_back(
       {"; in the title of a long file", "(^^;" + long_reply_file(), quentar::title_splits_command});
+  cases.push_back({"escape at the end of a long file", long_reply_file() + "\x1b\n",
+                   quentar::control_character, last_line + 1});
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     common::MemorySource source(c.reply_file);

@@ -37,6 +37,18 @@ const LineTestCase cases[] = {
      quentar::is_short_letterless_line,
      {},
      {"\x82\x50\n" /* ０ */, "1\xb1\n" /* ｱ */, "\x80\n", "\xa0\n", "\xfc\n"}},
+    {"typed text: TAB, the line end, Shift-JIS and every other byte from 0x20 up pass",
+     quentar::is_typed_text,
+     {"", "a\tb\r\n", "\x82\xa0\x81\x40\x83\x7e\xfc\xfc",
+      std::string(7, ' ') + "~\x80\xff\xa0\xdf"},
+     {}},
+    {"typed text: a control byte anywhere",
+     quentar::is_typed_text,
+     {},
+     {std::string(1, '\0'), "x\b\b\b\b\b\b\bew99", "ab\x1b[2J", "\x7f", "1234567\f",
+      std::string(8, 'a') + "\x01", std::string(15, 'a') + "\x1f" + "bb",
+      "abc\x7f"
+      "defgh"}},
 };
 
 TEST(ReplyLineTests, AcceptAndRefuseByTable) {

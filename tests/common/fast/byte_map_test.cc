@@ -80,3 +80,26 @@ TEST(ByteMap, TellsWhetherACtrlZIsAmongTheBytes) {
 }
 
 }  // namespace
+
+namespace {
+
+// Each control byte of no text is found wherever it stands: in a step of four vectors, in one of
+// sixteen bytes, among the last bytes; and nothing else. The control bytes are those below 0x20
+// but TAB, newline and carriage return, and 0x7F.
+TEST(ControlBytes, EachOneFoundWherever) {
+  const auto holds = common::byte_map::holds_control_byte;
+  constexpr std::size_t size = 300;
+  constexpr std::size_t places[] = {0, 1, 15, 16, 63, 64, 100, 127, 128, 255, 256, 270, 299};
+  for (int b = 0; b < 256; ++b) {
+    const bool control = (b < 0x20 && b != '\t' && b != '\n' && b != '\r') || b == 0x7f;
+    for (const std::size_t at : places) {
+      std::string text(size, 'a');
+      text[at] = static_cast<char>(b);
+      ASSERT_EQ(holds(text.data(), text.size()), control) << "byte " << b << " at " << at;
+      // Only the bytes asked about count.
+      ASSERT_FALSE(holds(text.data(), at)) << "byte " << b << " past " << at;
+    }
+  }
+}
+
+}  // namespace

@@ -354,6 +354,36 @@ TEST(Platform, SameFileSeesLinksToOneFile) {
   EXPECT_FALSE(common::same_file(*in, *other));
 }
 
+// A missing output is made only when the run writes; a file that another program put in its
+// place meanwhile (another run's, or a link to a file the run reads) is opened as it is, and is
+// then what same_file() looks at.
+TEST(Platform, OutputMadeLateIsWhatIsThereThen) {
+  for (const bool symbolic : {false, true}) {
+    SCOPED_TRACE(symbolic ? "a symbolic link" : "a hard link");
+    test::TempDir dir;
+    test::write_file(dir.file("reply"), "x");
+    auto in = common::open_input(dir.file("reply"));
+    auto out = common::open_append(dir.file("out"), nullptr, common::Creation::when_checked);
+    ASSERT_TRUE(in && out);
+    EXPECT_FALSE(test::file_exists(dir.file("out")));
+    EXPECT_FALSE(common::same_file(*in, *out));
+    ASSERT_EQ(symbolic ? ::symlink("reply", dir.file("out").c_str())
+                       : ::link(dir.file("reply").c_str(), dir.file("out").c_str()),
+              0);
+    common::OpenFailure failure;
+    ASSERT_TRUE(out->create(&failure)) << failure.why;
+    EXPECT_TRUE(common::same_file(*in, *out));
+  }
+  // Made anew, it is a file of its own.
+  test::TempDir dir;
+  test::write_file(dir.file("reply"), "x");
+  auto in = common::open_input(dir.file("reply"));
+  auto out = common::open_append(dir.file("out"), nullptr, common::Creation::when_checked);
+  ASSERT_TRUE(in && out && out->create(nullptr));
+  EXPECT_TRUE(test::file_exists(dir.file("out")));
+  EXPECT_FALSE(common::same_file(*in, *out));
+}
+
 TEST(Platform, WriteToAFullDeviceFails) {
   auto out = common::open_append("/dev/full");
   if (!out) GTEST_SKIP() << "/dev/full is not available here";

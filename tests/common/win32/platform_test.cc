@@ -191,6 +191,32 @@ TEST(PlatformWin32, SameFileSeesOneFileUnderEveryName) {
   EXPECT_FALSE(common::same_file(*in, *other));
 }
 
+// A missing output is made only when the run writes (CREATE_NEW); a file that another program
+// put in its place meanwhile, another run's or a link to a file the run reads, is opened as it
+// is and appended to, and is then what same_file() looks at.
+TEST(PlatformWin32, OutputMadeLateIsWhatIsThereThen) {
+  TempDir dir;
+  write_file(dir.file("reply"), "x");
+  auto in = common::open_input(dir.file("reply"));
+  auto linked = common::open_append(dir.file("linked"), nullptr, common::Creation::when_checked);
+  auto other = common::open_append(dir.file("other"), nullptr, common::Creation::when_checked);
+  auto fresh = common::open_append(dir.file("fresh"), nullptr, common::Creation::when_checked);
+  ASSERT_TRUE(in && linked && other && fresh);
+  ASSERT_TRUE(CreateHardLinkA(dir.file("linked").c_str(), dir.file("reply").c_str(), nullptr));
+  write_file(dir.file("other"), "another run's\r\n");
+  common::OpenFailure failure;
+  ASSERT_TRUE(linked->create(&failure)) << failure.why;
+  ASSERT_TRUE(other->create(&failure)) << failure.why;
+  ASSERT_TRUE(fresh->create(&failure)) << failure.why;
+  EXPECT_TRUE(common::same_file(*in, *linked));
+  EXPECT_FALSE(common::same_file(*in, *fresh));
+  other->begin_write();
+  other->write("mine\r\n");
+  other->end_write();
+  ASSERT_TRUE(other->close());
+  EXPECT_EQ(read_file(dir.file("other")), "another run's\r\nmine\r\n");
+}
+
 // The free space is asked of the directory that holds the output file, however the path
 // names it.
 TEST(PlatformWin32, FreeSpaceIsKnownForEveryFormOfPath) {
