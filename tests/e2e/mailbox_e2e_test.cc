@@ -398,19 +398,16 @@ std::string screen_text(std::string_view screen) {
   return text;
 }
 
-// Whether the text that a terminal shows (screen_text) holds `subjects` in their order.
-bool shows_in_order(const std::string& text, const std::vector<std::string>& subjects) {
-  std::size_t at = 0;
+// Whether the text that a terminal shows (screen_text) holds each of `subjects`.
+bool shows_all(const std::string& text, const std::vector<std::string>& subjects) {
   for (const std::string& subject : subjects) {
-    const std::size_t found = text.find(screen_text(subject), at);
-    if (found == std::string::npos) return false;
-    at = found + screen_text(subject).size();
+    if (text.find(screen_text(subject)) == std::string::npos) return false;
   }
   return true;
 }
 
 // Runs mutt on `box` read-only with a home and a muttrc of its own, on a pseudo-terminal, until
-// its index shows `subjects` (for at most a minute); then types the keys that pipe every
+// its index shows each of `subjects` (for at most a minute); then types the keys that pipe every
 // message decoded (its From, To, Subject and Date and its body) to the file `piped`, and quits.
 // The keys are typed only once the index is drawn: curses leaves a screen undrawn while keys
 // wait to be read, so keys pushed in the muttrc would leave the index as the machine's load
@@ -454,7 +451,7 @@ std::string run_mutt(const test::TempDir& dir, const std::string& box, const std
   std::string shown;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   bool ended = false;
-  while (!ended && !shows_in_order(screen_text(shown), subjects) &&
+  while (!ended && !shows_all(screen_text(shown), subjects) &&
          std::chrono::steady_clock::now() < deadline) {
     pollfd ready{master, POLLIN, 0};
     if (::poll(&ready, 1, 100) <= 0) continue;
@@ -475,8 +472,8 @@ std::string run_mutt(const test::TempDir& dir, const std::string& box, const std
 }
 
 // mutt, the Debian package, opens the mbox and the Maildir of the example session: its index
-// shows the seven Japanese subjects in order, and what it decodes of each message's fields is
-// what the capture log holds.
+// shows the seven Japanese subjects (the mbox's in order), and what it decodes of each message's
+// fields is what the capture log holds.
 TEST(MorlexMail, MuttShowsTheJapaneseSubjects) {
   if (test::windows_programs()) GTEST_SKIP() << "mutt reads what the Linux programs write";
   if (!have(mutt)) GTEST_SKIP() << mutt << " is missing (Debian package mutt)";
@@ -486,11 +483,13 @@ TEST(MorlexMail, MuttShowsTheJapaneseSubjects) {
     test::write_file(dir.file("capture.log"), test::read_file(EXAMPLES_DIR "/capture.log"));
     ASSERT_EQ(test::run_program(morlex, {"-m", "capture.log", box}, dir.path()).status, 0);
     const std::string shown = run_mutt(dir, dir.file(box), dir.file("piped.txt"), example_subjects);
+    // An mbox's messages are in its order; a Maildir's in the order its directory lists them.
     const std::string text = screen_text(shown);
+    const bool in_order = box.back() != '/';
     std::size_t at = 0;
     for (const std::string& subject : example_subjects) {
       const std::string wanted = screen_text(subject);
-      const std::size_t found = text.find(wanted, at);
+      const std::size_t found = text.find(wanted, in_order ? at : 0);
       EXPECT_NE(found, std::string::npos) << subject << " not in the index after " << at;
       if (found != std::string::npos) at = found + wanted.size();
     }
