@@ -374,19 +374,24 @@ real_text_goals() {
 tiny_mail_goals() {
   goal "$1" "morlex" "$(ratio_of morlex)" 0.75
   goal "$1" "morlex on one core" "$(one_core_ratio morlex)" 0.75
-  mail_goal "$1"
+  mail_figure "$1"
 }
 
 # morlex -m, which writes each item as a mail message in UTF-8, against the PC-VAN log of the
-# same log: at most twice its time.
+# same log: at most twice its time on the capture logs of 256 MiB (mail_goal), a figure that no
+# goal judges on the tiny mails, where nearly every line is a message's header (mail_figure).
 mail_goal() {
+  mail_figure "$1" 2.00
+}
+mail_figure() {
   local line
-  line=$(awk -v r="$(ratio_of "morlex -m" morlex)" 'BEGIN {
+  line=$(awk -v r="$(ratio_of "morlex -m" morlex)" -v goal="${2:-}" 'BEGIN {
     if (r == "-") { printf "morlex -m: no figure"; exit }
-    printf "morlex -m: time/morlex %.2f, goal <= 2.00: %s", r, r <= 2 ? "met" : "NOT MET"
+    printf "morlex -m: time/morlex %.2f", r
+    if (goal != "") printf ", goal <= %s: %s", goal, r <= goal + 0 ? "met" : "NOT MET"
   }')
   echo "  $line"
-  goal_lines+=("$1, $line")
+  [ -z "${2:-}" ] || goal_lines+=("$1, $line")
   # The same figure of each other build, which no goal judges.
   local mark
   for mark in "${against_marks[@]}"; do
