@@ -123,12 +123,15 @@ common::RunEnd open_and_convert(const common::CommandLine& command,
       end.fatal.reason = capture_log->reason();
     }
   }
-  // A failed write or close of the PC-VAN log: its lock that could not be had, and why.
-  if (pcvan_log && end.kind == common::RunEnd::Kind::fatal &&
+  // A failed write or close of the PC-VAN log or mbox: its lock that could not be had, and why.
+  const common::AppendFile* const appended = pcvan_log  ? pcvan_log.get()
+                                             : mail_run ? mail_run->appended()
+                                                        : nullptr;
+  if (appended != nullptr && end.kind == common::RunEnd::Kind::fatal &&
       (end.fatal.index == cannot_write || end.fatal.index == cannot_cut_back)) {
-    if (pcvan_log->lock_failed()) end.fatal.index = cannot_lock;
+    if (appended->lock_failed()) end.fatal.index = cannot_lock;
     end.fatal.path = shown_out;
-    end.fatal.reason = pcvan_log->reason();
+    end.fatal.reason = appended->reason();
   }
   // A Maildir message that could not be made or moved into new/ names its file.
   if (mail_run && end.kind == common::RunEnd::Kind::fatal && end.fatal.index == cannot_write &&

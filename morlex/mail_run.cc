@@ -41,6 +41,7 @@ class AppendRun final : public MailRun {
   }
   bool close() override { return file_->close(); }
   void on_long_wait(common::FunctionRef<void()> waiting) override { file_->on_long_wait(waiting); }
+  const common::AppendFile* appended() const override { return file_.get(); }
 
  private:
   std::unique_ptr<common::AppendFile> file_;

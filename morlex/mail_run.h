@@ -29,6 +29,9 @@ class MailRun {
   // The reason that a failed write of a Maildir message names, with its path; empty elsewhere.
   virtual std::string failed_path() const { return {}; }
   virtual std::string why() const { return {}; }
+  // The mbox or PC-VAN log appended to, whose failed write says why it failed (its lock that
+  // could not be had, the system's reason); null for a Maildir.
+  virtual const common::AppendFile* appended() const { return nullptr; }
 };
 
 // Opens the output that `command` names (-m: an mbox, or a Maildir where the path ends in a
