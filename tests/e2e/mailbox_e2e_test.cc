@@ -325,8 +325,8 @@ TEST(MorlexMail, OutputThatIsNoMbox) {
 }
 
 // A write that fails (the file-size limit, as a full disk) keeps the whole messages before it,
-// takes back the part of the one it cut, and ends with status 255; a Maildir is left with
-// nothing in tmp/.
+// takes back the part of the one it cut, says why and ends with status 255; a Maildir is left
+// with nothing in tmp/.
 TEST(MorlexMail, FailedWriteKeepsWholeMessages) {
   if (test::windows_programs()) GTEST_SKIP() << "the file-size limit is a POSIX one";
   test::TempDir dir;
@@ -339,7 +339,9 @@ TEST(MorlexMail, FailedWriteKeepsWholeMessages) {
     const auto cut =
         test::run_program(morlex, {"-m", "capture.log", "cut.mbox"}, dir.path(), "C", limit);
     EXPECT_EQ(cut.status, 255);
-    EXPECT_BYTES(test::fatal("Cannot write file !"), cut.err);
+    EXPECT_BYTES(
+        test::fatal("Cannot write file !") + test::reason("morlex", "cut.mbox", "File too large"),
+        cut.err);
     const std::string kept = test::read_file(dir.file("cut.mbox"));
     EXPECT_EQ(whole.substr(0, kept.size()), kept);
     EXPECT_TRUE(kept.empty() || whole.substr(kept.size(), 5) == "From ");
