@@ -137,10 +137,13 @@ std::string_view MailItems::utf8(std::string_view text) {
 // The mbox's "From " line carries the sender's address and the message's date in UTC, or the
 // time of the run for a message without one.
 bool MailItems::start(const ItemKey& key, std::string_view date, std::string_view time,
-                      std::string_view sender_id, std::string_view sender_name) {
+                      std::string_view sender_id, std::string_view sender_name, ItemBody& body) {
   id_.clear();
   mail::append_message_id(key, id_);
-  if (seen_ != nullptr && !seen_->insert(message_id_key(id_))) return false;
+  if (seen_ != nullptr && !seen_->insert(message_id_key(id_))) {
+    body.clear();
+    return false;
+  }
   const std::optional<mail::HostTime> host_time = mail::parse_host_time(date, time);
   date_.clear();
   if (host_time) mail::append_date(*host_time, date_);
@@ -188,8 +191,7 @@ bool MailItems::board_message(common::TextWriter& writer, const BoardMessageFiel
   const BoardHeader& header = fields.header;
   const ItemKey key = mail::board_message_key(header.board_label, fields.number, header.sender_id,
                                               header.post_date, fields.time);
-  if (!start(key, header.post_date, fields.time, header.sender_id, fields.sender_name)) {
-    body.clear();
+  if (!start(key, header.post_date, fields.time, header.sender_id, fields.sender_name, body)) {
     return false;
   }
   if (!header.board_label.empty()) {
@@ -206,8 +208,7 @@ bool MailItems::private_mail(common::TextWriter& writer, const PrivateMailFields
   const MailHeader& header = fields.header;
   const ItemKey key = mail::private_mail_key(header.sender_id, header.receiver_id, header.post_date,
                                              header.post_time, fields.subject);
-  if (!start(key, header.post_date, header.post_time, header.sender_id, header.sender_name)) {
-    body.clear();
+  if (!start(key, header.post_date, header.post_time, header.sender_id, header.sender_name, body)) {
     return false;
   }
   if (!header.receiver_id.empty()) {

@@ -41,10 +41,10 @@ class MailItems final : public ItemSink {
  private:
   // The text in UTF-8, in text_.
   std::string_view utf8(std::string_view text);
-  // Starts the message in message_, up to the From: field, or answers false when `seen_` holds
-  // its Message-ID.
+  // Starts the message in message_, up to the From: field, or answers false, with `body`
+  // emptied, when `seen_` holds its Message-ID.
   bool start(const ItemKey& key, std::string_view date, std::string_view time,
-             std::string_view sender_id, std::string_view sender_name);
+             std::string_view sender_id, std::string_view sender_name, ItemBody& body);
   // Adds the fields after To: and the empty line, and writes the message with `body`.
   void finish(common::TextWriter& writer, std::string_view subject, ItemBody& body);
 

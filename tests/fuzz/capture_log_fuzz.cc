@@ -19,6 +19,7 @@
 #include "morlex/texts.h"
 #include "tests/fakes.h"
 #include "tests/fuzz/fuzz_check.h"
+#include "tests/morlex/pcvan_items.h"
 
 namespace {
 
@@ -86,15 +87,8 @@ Mailed mail(std::string_view capture_log, std::size_t chunk) {
   static const auto decoder = common::open_cp932_decoder();
   static const morlex::Utf8Text utf8(*decoder);
   morlex::MailItems items(utf8, true, 0, nullptr);
-  test::FailingSource source(capture_log, test::FailingSource::never, chunk);
-  common::StringSink out;
-  common::StringSink console_sink;
-  morlex::Console console(console_sink, morlex::texts::shift_jis_console);
-  morlex::Conversion conversion(source, out, console, true, morlex::default_line_allocator(),
-                                {items, false});
-  conversion.run();
-  conversion.flush();
-  return {out.bytes, conversion.converted_count()};
+  const test::Written written = test::write_items(items, capture_log, chunk);
+  return {written.output, written.count};
 }
 
 // Each message of the mbox: a "From " line, header lines of printable ASCII within 78 columns, an

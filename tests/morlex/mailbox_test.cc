@@ -10,7 +10,7 @@
 #include "common/transcode.h"
 #include "morlex/conversion.h"
 #include "morlex/texts.h"
-#include "tests/fakes.h"
+#include "tests/morlex/pcvan_items.h"
 #include "tests/test_util.h"
 
 namespace {
@@ -36,15 +36,9 @@ Mailed mail(std::string_view capture_log, morlex::SeenItems* seen = nullptr, boo
   morlex::MailItems items(utf8, true, 0, seen);
   morlex::SeenItems none;
   morlex::UnseenPcvanItems unseen(seen != nullptr ? *seen : none);
-  test::FailingSource source(capture_log);
-  common::StringSink out;
-  common::StringSink console_sink;
-  morlex::Console console(console_sink, morlex::texts::shift_jis_console);
-  morlex::Conversion conversion(source, out, console, true, morlex::default_line_allocator(),
-                                {pcvan ? static_cast<morlex::ItemSink&>(unseen) : items, false});
-  conversion.run();
-  conversion.flush();
-  return {out.bytes, conversion.converted_count(), conversion.left_out_count()};
+  const test::Written written =
+      test::write_items(pcvan ? static_cast<morlex::ItemSink&>(unseen) : items, capture_log);
+  return {written.output, written.count, written.left_out};
 }
 
 // The message ids, each of the form "<32 hex digits@zemra.invalid>", replaced by "<ID>"; one of

@@ -9,6 +9,7 @@
 #include "morlex/mailbox.h"
 #include "morlex/texts.h"
 #include "tests/fakes.h"
+#include "tests/morlex/pcvan_items.h"
 #include "tests/test_util.h"
 
 namespace {
@@ -34,26 +35,18 @@ TEST(SeenItems, HoldsEveryKeyOnceAsItGrows) {
 // capture log again writes none of them.
 TEST(SeenItems, PcvanLogReadBackHoldsEveryItemItWrote) {
   const std::string capture_log = test::read_file(EXAMPLES_DIR "/capture.log");
-  const auto convert = [&](morlex::ItemSink& items, common::StringSink& out) {
-    test::FailingSource source(capture_log);
-    common::StringSink console_sink;
-    morlex::Console console(console_sink, morlex::texts::shift_jis_console);
-    morlex::Conversion conversion(source, out, console, true, morlex::default_line_allocator(),
-                                  {items, false});
-    conversion.run();
-    conversion.flush();
-    return std::make_pair(conversion.converted_count(), conversion.left_out_count());
-  };
-  common::StringSink log;
-  EXPECT_EQ(convert(morlex::pcvan_items(), log), std::make_pair(std::int64_t{9}, std::int64_t{0}));
+  const test::Written first = test::write_items(morlex::pcvan_items(), capture_log);
+  EXPECT_EQ(first.count, 9);
+  EXPECT_EQ(first.left_out, 0);
   morlex::SeenItems seen;
-  common::MemorySource written(log.bytes);
+  common::MemorySource written(first.output);
   EXPECT_TRUE(morlex::read_pcvan_items(written, seen));
   EXPECT_EQ(seen.size(), 9u);
   morlex::UnseenPcvanItems unseen(seen);
-  common::StringSink again;
-  EXPECT_EQ(convert(unseen, again), std::make_pair(std::int64_t{0}, std::int64_t{9}));
-  EXPECT_EQ(again.bytes, "");
+  const test::Written again = test::write_items(unseen, capture_log);
+  EXPECT_EQ(again.count, 0);
+  EXPECT_EQ(again.left_out, 9);
+  EXPECT_EQ(again.output, "");
 }
 
 // The Message-ID of each message, also folded or in other letter cases; a line of a body that
