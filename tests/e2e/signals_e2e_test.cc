@@ -7,10 +7,13 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <optional>
 #include <random>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -153,6 +156,112 @@ TEST(Signals, EndingSignalsPartWayThroughAScriptLeaveNothingWhenKilled) {
   kill_part_way(
       quentar, {"POST1.TXT", "OUT.TXT"}, dir, "OUT.TXT", all, 12,
       [&](const std::string& out) { return out == earlier || out == all; }, earlier);
+}
+
+// Each file of the directory, whole.
+std::vector<std::string> files_of(const std::string& directory) {
+  std::vector<std::string> files;
+  for (const auto& entry : std::filesystem::directory_iterator(directory)) {
+    files.push_back(test::read_file(entry.path().string()));
+  }
+  return files;
+}
+
+// The mbox with the date of each "From " line left out: a message whose capture log gives no
+// date has the time of its run there.
+std::string without_from_dates(const std::string& mbox) {
+  std::string out;
+  std::size_t at = 0;  // where a message starts
+  while (at < mbox.size()) {
+    const std::size_t next = mbox.find("\n\nFrom ", at);
+    const std::size_t end = next == std::string::npos ? mbox.size() : next + 2;
+    const std::string_view message(mbox.data() + at, end - at);
+    const std::size_t address_end = message.find(' ', 5);
+    const std::size_t line_end = message.find('\n');
+    if (message.starts_with("From ") && address_end < line_end) {
+      out += message.substr(0, address_end);
+      out += message.substr(line_end);
+    } else {
+      out += message;
+    }
+    at = end;
+  }
+  return out;
+}
+
+// Under -m a signal waits for the message being written as it waits for an item: an mbox keeps
+// the message it held and whole messages after it, each one ending in the empty line before
+// the next "From " line; a Maildir holds whole messages in new/ and nothing in tmp/.
+TEST(Signals, EndingSignalsPartWayThroughMailMessagesLeaveWholeMessages) {
+  if (test::windows_programs()) GTEST_SKIP() << "signals are not sent to the Windows programs";
+  test::TempDir dir;
+  constexpr int messages = 4000;
+  std::string capture_log;
+  for (int k = 0; k < messages; ++k) capture_log += message(k);
+  test::write_file(dir.file("in.log"), capture_log);
+  const std::string earlier_mail =
+      "From earlier@x.invalid Thu Jan  1 00:00:00 1970\nSubject: earlier\n\nearlier\n\n";
+  const std::vector<std::string> to_mbox = {"-m", "in.log", "out.mbox"};
+  const std::vector<std::string> to_maildir = {"-m", "in.log", "Maildir/"};
+
+  test::Ending ending;
+  test::write_file(dir.file("out.mbox"), earlier_mail);
+  const auto mbox_time = time_whole_run(morlex, to_mbox, dir.path(), ending);
+  ASSERT_EQ(ending.status, 0);
+  const std::string complete = without_from_dates(test::read_file(dir.file("out.mbox")));
+  std::size_t from_lines = 0;
+  for (std::size_t at = 0; at != std::string::npos; at = complete.find("\n\nFrom ", at + 1)) {
+    ++from_lines;
+  }
+  ASSERT_EQ(from_lines, messages + 1u);
+  const auto mbox_is_whole = [&](const std::string& mbox) {
+    return mbox.size() >= without_from_dates(earlier_mail).size() &&
+           complete.compare(0, mbox.size(), mbox) == 0 &&
+           (mbox.size() == complete.size() ||
+            complete.compare(mbox.size() - 2, 7, "\n\nFrom ") == 0);
+  };
+  const auto maildir_time = time_whole_run(morlex, to_maildir, dir.path(), ending);
+  ASSERT_EQ(ending.status, 0);
+  std::vector<std::string> delivered = files_of(dir.file("Maildir/new"));
+  ASSERT_EQ(delivered.size(), std::size_t{messages});
+  std::sort(delivered.begin(), delivered.end());
+
+  std::mt19937 random(13);
+  int killed = 0;
+  for (int i = 0; i < kills; ++i) {
+    const int sig = ending_signals[i % 3];
+    SCOPED_TRACE("kill " + std::to_string(i) + " by signal " + std::to_string(sig));
+    if (i % 2 == 0) {
+      test::write_file(dir.file("out.mbox"), earlier_mail);
+      ending =
+          kill_after(morlex, to_mbox, dir.path(), moment_in_first_half(random, mbox_time), sig);
+      const std::string mbox = without_from_dates(test::read_file(dir.file("out.mbox")));
+      EXPECT_TRUE(mbox_is_whole(mbox)) << "the mbox ends part way through a message";
+      if (ending.signal != sig) {
+        EXPECT_EQ(mbox, complete) << "a run that says 0 wrote all";
+      }
+    } else {
+      std::filesystem::remove_all(dir.file("Maildir"));
+      ending = kill_after(morlex, to_maildir, dir.path(),
+                          moment_in_first_half(random, maildir_time), sig);
+      if (!std::filesystem::exists(dir.file("Maildir/tmp"))) continue;  // ended before making it
+      EXPECT_EQ(files_of(dir.file("Maildir/tmp")).size(), 0u);
+      const std::vector<std::string> made = files_of(dir.file("Maildir/new"));
+      for (const std::string& file : made) {
+        EXPECT_TRUE(std::binary_search(delivered.begin(), delivered.end(), file))
+            << "a message in new/ that is not whole";
+      }
+      if (ending.signal != sig) {
+        EXPECT_EQ(made.size(), delivered.size());
+      }
+    }
+    if (ending.signal == sig) {
+      ++killed;
+    } else {
+      EXPECT_EQ(ending.status, 0) << "neither killed by the signal nor at its end";
+    }
+  }
+  EXPECT_GT(killed, 0) << "every signal came after the end of its run";
 }
 
 // The console is standard output, a pipe whose reader has gone: writing to it fails, which is
