@@ -11,6 +11,10 @@ mkdir -p "$out"
 "$build/morlex/morlex" "$examples/capture.log" "$out/PCVAN.LOG"
 printf '\n\nThe PC-VAN log of examples/capture.log is %s\n' "$out/PCVAN.LOG"
 
+"$build/morlex/morlex" -m "$examples/capture.log" "$out/capture.mbox"
+printf '\n\nIts board messages and mails, as an mbox for a mail client, are in %s\n' \
+  "$out/capture.mbox"
+
 # quentar looks for QUENTAR.CFG in the current directory.
 cp "$examples/QUENTAR.CFG" "$out/QUENTAR.CFG"
 cd "$out"
