@@ -1,10 +1,12 @@
 #include "common/command_line.h"
 
+#include "common/ascii.h"
+
 namespace common {
 
 namespace {
 
-char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+using ascii::lower;
 
 bool is_letter_of(char c, std::string_view letters) {
   return letters.find(lower(c)) != std::string_view::npos;

@@ -7,7 +7,7 @@
 
 namespace common {
 
-void Console::show_waiting_line(std::string_view path) {
+void Console::show_waiting(std::string_view path) {
   const bool reopen = line_open_ && !setup_.apart;
   if (reopen) end_line();
   std::string s(program_);
@@ -18,7 +18,7 @@ void Console::show_waiting_line(std::string_view path) {
   if (reopen) reopen_line();
 }
 
-void Console::show_reason_line(std::string_view path, std::string_view reason) {
+void Console::show_reason(std::string_view path, std::string_view reason) {
   if (reason.empty()) return;
   setup_.errors.sink->write(reason_line(program_, path, reason));
 }

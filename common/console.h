@@ -13,6 +13,15 @@
 namespace common {
 
 class Console {
+ public:
+  // On standard error, once the output's lock has been awaited a second: "PROGRAM: waiting for
+  // PATH, which another run is writing". On one stream the open line is ended first and shown
+  // again after it, so what follows it still stands on it.
+  void show_waiting(std::string_view path);
+  // After the usage text or a fatal message: the file and the system's reason, as
+  // "PROGRAM: PATH: REASON", without colours; nothing when there is no reason.
+  void show_reason(std::string_view path, std::string_view reason);
+
  protected:
   Console(std::string_view program, const ConsoleSetup& setup) : program_(program), setup_(setup) {}
 
@@ -29,7 +38,6 @@ class Console {
     coloured_ = coloured;
     line_open_ = true;
   }
-  bool line_open() const { return line_open_; }
   // Ends the open line on the texts' stream: its colour reset, a line end.
   void end_line();
   // The open line again, after end_line().
@@ -47,13 +55,6 @@ class Console {
   // red after four blanks, the colour reset and a line end; the bell where the stream is a
   // terminal, the colours where it takes them. It ends the open line.
   void show_fatal_text(std::initializer_list<std::string_view> text);
-  // On standard error, once the output's lock has been awaited a second: "PROGRAM: waiting for
-  // PATH, which another run is writing". On one stream the open line is ended first and shown
-  // again after it, so what follows it still stands on it.
-  void show_waiting_line(std::string_view path);
-  // After the usage text or a fatal message: the file and the system's reason, as
-  // "PROGRAM: PATH: REASON", without colours; nothing when there is no reason.
-  void show_reason_line(std::string_view path, std::string_view reason);
 
  private:
   std::string_view program_;

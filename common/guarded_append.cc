@@ -60,7 +60,6 @@ bool GuardedAppend::create(OpenFailure* failure) {
 }
 
 bool GuardedAppend::lock_saying_when_long() {
-  if constexpr (system_facts::one_program_at_a_time) return lock();
   if (waiting_) {
     constexpr int tries = 20;  // 50 ms apart: a second
     for (int i = 0; i < tries; ++i) {

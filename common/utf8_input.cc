@@ -4,6 +4,8 @@
 #include <cstring>
 #include <utility>
 
+#include "common/ascii.h"
+
 namespace common {
 
 namespace {
@@ -71,25 +73,15 @@ bool reads_as_utf16_text(std::string_view start, bool little_endian) {
   return line_end || all_ascii;
 }
 
-bool equals_no_case(const char* value, std::string_view name) {
-  if (std::strlen(value) != name.size()) return false;
-  for (std::size_t i = 0; i < name.size(); ++i) {
-    char c = value[i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != name[i]) return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 std::optional<InputEncoding> parse_input_encoding(const char* value) {
   if (value == nullptr || *value == '\0') return InputEncoding::detect;
-  if (equals_no_case(value, "utf-8") || equals_no_case(value, "utf8")) return InputEncoding::utf8;
-  if (equals_no_case(value, "cp932") || equals_no_case(value, "shift_jis") ||
-      equals_no_case(value, "sjis")) {
-    return InputEncoding::cp932;
-  }
+  const auto is = [name = std::string_view(value)](std::string_view lower_name) {
+    return ascii::equals_either_case(name, lower_name);
+  };
+  if (is("utf-8") || is("utf8")) return InputEncoding::utf8;
+  if (is("cp932") || is("shift_jis") || is("sjis")) return InputEncoding::cp932;
   return std::nullopt;
 }
 

@@ -96,12 +96,6 @@ void Console::show_fatal(int index) {
   show_fatal_text({fatal_texts[index]});
 }
 
-void Console::show_waiting(std::string_view path) { show_waiting_line(path); }
-
-void Console::show_reason(std::string_view path, std::string_view reason) {
-  show_reason_line(path, reason);
-}
-
 // The line stays yellow until the closing line resets the colour. The mailboxes' texts are
 // there only where the system has mailboxes.
 void Console::show_converting(std::string_view infile, OutputForm form) {

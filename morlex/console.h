@@ -42,12 +42,6 @@ class Console : public common::Console {
   void show_version();
   // A fatal message of messages.h, by its index.
   void show_fatal(int index);
-  // On standard error, once the output's lock has been awaited a second: "morlex: waiting
-  // for PATH, which another run is writing".
-  void show_waiting(std::string_view path);
-  // After the usage text or a fatal message: the file and the system's reason, as
-  // "morlex: PATH: REASON", without colours.
-  void show_reason(std::string_view path, std::string_view reason);
   // The yellow converting line, with the capture log's path as it was typed and the form the
   // items are written in.
   void show_converting(std::string_view infile, OutputForm form = OutputForm::pcvan_log);

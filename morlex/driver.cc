@@ -3,7 +3,6 @@
 #include <cstdlib>
 
 #include "common/command_line.h"
-#include "common/disk_space.h"
 #include "common/fatal.h"
 #include "common/files.h"
 #include "common/function_ref.h"
@@ -15,6 +14,7 @@
 #include "common/text_input.h"
 #include "common/transcode.h"
 #include "common/utf8_input.h"
+#include "morlex/appended_output.h"
 #include "morlex/console.h"
 #include "morlex/conversion.h"
 #include "morlex/mail_run.h"
@@ -146,26 +146,9 @@ common::RunEnd open_and_convert(const common::CommandLine& command,
 common::RunEnd open_pcvan_log(const std::string& path, const std::string& shown_out,
                               const common::InputFile& capture_log,
                               std::unique_ptr<common::AppendFile>& pcvan_log) {
-  common::OpenFailure failure;
-  pcvan_log = common::open_append(path, &failure, common::Creation::when_checked);
-  if (!pcvan_log && failure.in_use) {
-    return common::RunEnd::of({cannot_open, 0, shown_out, common::reason_of(failure)});
-  }
-  if (!pcvan_log) return common::RunEnd::usage(shown_out, common::reason_of(failure));
-  // Appending to the file being read would read back what is appended. A PC-VAN log made
-  // here is looked at again as made: another program may have put a link in its place.
-  for (const bool made : {false, true}) {
-    if (made && !pcvan_log->create(&failure)) {
-      return common::RunEnd::usage(shown_out, common::reason_of(failure));
-    }
-    if (common::same_file(capture_log, *pcvan_log)) {
-      return common::RunEnd::usage(shown_out, std::string(same_as_capture_log));
-    }
-    if (!made && common::lacks_disk_space(capture_log.size(), pcvan_log->free_bytes())) {
-      return common::RunEnd::of({disk_full});
-    }
-  }
-  return {};
+  const common::RunEnd opened = open_appended_output(path, shown_out, capture_log, pcvan_log);
+  if (!opened.done()) return opened;
+  return make_appended_output(shown_out, capture_log, *pcvan_log);
 }
 
 // Out of memory or a read error: the items finished before it stay in the PC-VAN log, and a

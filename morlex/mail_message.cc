@@ -165,14 +165,13 @@ void put_base64(std::string_view bytes, char* to) {
   }
 }
 
-// The longest start of `text` of at most `bytes` bytes that ends where a UTF-8 character ends.
+}  // namespace
+
 std::size_t utf8_cut(std::string_view text, std::size_t bytes) {
   if (bytes >= text.size()) return text.size();
   while (bytes != 0 && (static_cast<unsigned char>(text[bytes]) & 0xc0) == 0x80) --bytes;
   return bytes;
 }
-
-}  // namespace
 
 std::optional<HostTime> parse_host_time(std::string_view date, std::string_view time) {
   if (date.size() != 8 || date[2] != '/' || date[5] != '/') return std::nullopt;
@@ -339,6 +338,14 @@ void Headers::token(std::string_view token, std::string_view before, std::string
   at_name_ = false;
 }
 
+void Headers::words(std::string_view text) {
+  for (std::size_t at = 0; at <= text.size();) {
+    const std::size_t blank = std::min(text.find(' ', at), text.size());
+    token(text.substr(at, blank - at));
+    at = blank + 1;
+  }
+}
+
 // Each word holds as many whole characters as fit the room left on its line, so no character is
 // split between two words (RFC 2047, section 5); a line with no room for one more character
 // ends first. The blanks between the words are not part of the text.
@@ -379,11 +386,7 @@ void Headers::phrase(std::string_view text) {
                text.find("  ") == std::string_view::npos;
   for (const char c : text) atoms = atoms && (c == ' ' || is_atext(c));
   if (atoms) {
-    for (std::size_t at = 0; at <= text.size();) {
-      const std::size_t blank = std::min(text.find(' ', at), text.size());
-      token(text.substr(at, blank - at));
-      at = blank + 1;
-    }
+    words(text);
     return;
   }
   std::string quoted = "\"";
@@ -407,11 +410,7 @@ void Headers::text(std::string_view name, std::string_view text) {
   if (!stays_plain(text, column_ + 1)) {
     encoded_words(text);
   } else {
-    for (std::size_t at = 0; at <= text.size();) {
-      const std::size_t blank = std::min(text.find(' ', at), text.size());
-      token(text.substr(at, blank - at));
-      at = blank + 1;
-    }
+    words(text);
   }
   end();
 }

@@ -64,6 +64,9 @@ ItemKey board_message_key(std::string_view board, std::string_view number,
 ItemKey private_mail_key(std::string_view sender_id, std::string_view receiver_id,
                          std::string_view date, std::string_view time, std::string_view subject);
 
+// The longest start of `text` of at most `bytes` bytes that ends where a UTF-8 character ends.
+std::size_t utf8_cut(std::string_view text, std::size_t bytes);
+
 // Header fields appended to a string, each folded so that its lines stay within 76 columns where
 // a blank allows, as RFC 2047 asks of a field with encoded words.
 class Headers {
@@ -87,6 +90,8 @@ class Headers {
   // Puts a blank and `token` on the line, or on a new line when it would pass the limit; with
   // `before` and `after` around it, as one token.
   void token(std::string_view token, std::string_view before = {}, std::string_view after = {});
+  // Each word of `text`, the blanks between them left out, as a token.
+  void words(std::string_view text);
   void encoded_words(std::string_view text);
   void phrase(std::string_view text);
 

@@ -2,8 +2,8 @@
 
 #include <optional>
 
-#include "common/disk_space.h"
 #include "common/files.h"
+#include "morlex/appended_output.h"
 #include "morlex/mailbox.h"
 #include "morlex/messages.h"
 #include "morlex/seen_items.h"
@@ -123,14 +123,9 @@ common::RunEnd open_mail_run(const common::CommandLine& command, const std::stri
 
   // An mbox must begin with a "From " line; what it holds is read for -u, and a first message
   // after one that does not end with an empty line gets one before it.
-  common::OpenFailure failure;
-  auto file = common::open_append(out, &failure, common::Creation::when_checked);
-  if (!file && failure.in_use) {
-    return common::RunEnd::of({cannot_open, 0, shown_out, common::reason_of(failure)});
-  }
-  if (!file) return common::RunEnd::usage(shown_out, common::reason_of(failure));
-  const auto same = [&] { return common::same_file(capture_log, *file); };
-  if (same()) return common::RunEnd::usage(shown_out, std::string(same_as_capture_log));
+  std::unique_ptr<common::AppendFile> file;
+  const common::RunEnd opened = open_appended_output(out, shown_out, capture_log, file);
+  if (!opened.done()) return opened;
   std::string first;
   if (out != common::standard_output_name) {
     bool not_mbox = false;
@@ -164,12 +159,8 @@ common::RunEnd open_mail_run(const common::CommandLine& command, const std::stri
     if (!read) return common::RunEnd::of({cannot_read, 0, shown_out, ""});
     if (not_mbox) return common::RunEnd::of({not_an_mbox});
   }
-  if (common::lacks_disk_space(capture_log.size(), file->free_bytes())) {
-    return common::RunEnd::of({disk_full});
-  }
-  if (!file->create(&failure)) return common::RunEnd::usage(shown_out, common::reason_of(failure));
-  // Made here, it is looked at again as made: another program may have put a link in its place.
-  if (same()) return common::RunEnd::usage(shown_out, std::string(same_as_capture_log));
+  const common::RunEnd made = make_appended_output(shown_out, capture_log, *file);
+  if (!made.done()) return made;
   run = std::make_unique<AppendRun>(std::move(file), std::move(shared), mail, run_time,
                                     std::move(first));
   return {};

@@ -106,13 +106,8 @@ class MailBody {
     utf8_.append(text, utf8_line_);
     std::string_view rest = utf8_line_;
     do {
-      std::size_t take = rest.size();
       const bool quote = needs_quote(rest);
-      const std::size_t room = max_line_octets - (quote ? 1 : 0);
-      if (take > room) {
-        take = room;
-        while (take != 0 && (static_cast<unsigned char>(rest[take]) & 0xc0) == 0x80) --take;
-      }
+      const std::size_t take = mail::utf8_cut(rest, max_line_octets - (quote ? 1 : 0));
       if (quote) writer_.write_file_form(">");
       writer_.write_file_form(rest.substr(0, take));
       writer_.write_file_form("\n");
@@ -228,11 +223,9 @@ bool UnseenPcvanItems::write_header(common::TextWriter& writer, std::string_view
   return true;
 }
 
-bool UnseenPcvanItems::board_message(common::TextWriter& writer, const BoardMessageFields& fields,
-                                     ItemBody& body) {
-  std::array<char, max_header_bytes> bytes;
-  if (!write_header(
-          writer, std::string_view(bytes.data(), put_board_header(bytes.data(), fields.header)))) {
+bool UnseenPcvanItems::write_item(common::TextWriter& writer, std::string_view header,
+                                  ItemBody& body) {
+  if (!write_header(writer, header)) {
     body.clear();
     return false;
   }
@@ -240,16 +233,18 @@ bool UnseenPcvanItems::board_message(common::TextWriter& writer, const BoardMess
   return true;
 }
 
+bool UnseenPcvanItems::board_message(common::TextWriter& writer, const BoardMessageFields& fields,
+                                     ItemBody& body) {
+  std::array<char, max_header_bytes> bytes;
+  return write_item(
+      writer, std::string_view(bytes.data(), put_board_header(bytes.data(), fields.header)), body);
+}
+
 bool UnseenPcvanItems::private_mail(common::TextWriter& writer, const PrivateMailFields& fields,
                                     ItemBody& body) {
   std::array<char, max_header_bytes> bytes;
-  if (!write_header(writer,
-                    std::string_view(bytes.data(), put_mail_header(bytes.data(), fields.header)))) {
-    body.clear();
-    return false;
-  }
-  body.write_item_body(writer);
-  return true;
+  return write_item(
+      writer, std::string_view(bytes.data(), put_mail_header(bytes.data(), fields.header)), body);
 }
 
 bool UnseenPcvanItems::headline(common::TextWriter& writer, const HeadlineHeaders& headers,

@@ -99,6 +99,8 @@ class UnseenPcvanItems final : public ItemSink {
  private:
   // True, with the header written, when `seen_` did not hold it.
   bool write_header(common::TextWriter& writer, std::string_view header);
+  // The item with that header and `body`, when `seen_` did not hold it; else its body emptied.
+  bool write_item(common::TextWriter& writer, std::string_view header, ItemBody& body);
 
   SeenItems& seen_;
 };

@@ -3,6 +3,7 @@
 #include <array>
 #include <string>
 
+#include "common/ascii.h"
 #include "morlex/texts.h"
 
 namespace morlex {
@@ -54,13 +55,9 @@ bool LineSplitter::next(std::string& line) {
   }
 }
 
-bool starts_with(std::string_view s, std::string_view prefix) {
-  return s.substr(0, prefix.size()) == prefix;
-}
-
 // "#" and at most four bytes more, then "/9999" and the full-width space.
 bool is_board_top(std::string_view line) {
-  if (!starts_with(line, "#")) return false;
+  if (!line.starts_with("#")) return false;
   for (std::size_t at = 1; at <= 5 && at < line.size(); ++at) {
     if (line.substr(at, 5) == "/9999" && line.substr(at + 5, 2) == texts::full_width_space.cp932) {
       return true;
@@ -71,14 +68,7 @@ bool is_board_top(std::string_view line) {
 
 // The Message-ID in a header field, folded or not: from its "<" to its ">", blanks left out.
 bool is_message_id_field(std::string_view field) {
-  constexpr std::string_view name = "message-id:";
-  if (field.size() < name.size()) return false;
-  for (std::size_t i = 0; i < name.size(); ++i) {
-    char c = field[i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != name[i]) return false;
-  }
-  return true;
+  return common::ascii::starts_with_either_case(field, "message-id:");
 }
 void add_message_id(std::string_view field, SeenItems& seen) {
   const std::size_t open = field.find('<');
@@ -103,7 +93,7 @@ void read_header(LineSplitter& lines, std::string& line, SeenItems& seen, bool& 
   };
   while (lines.next(line)) {
     if (line == "\n" || line == "\r\n") break;
-    if (starts_with(line, "From ")) {
+    if (line.starts_with("From ")) {
       from_line = true;
       break;
     }
@@ -166,17 +156,18 @@ bool read_pcvan_items(common::ByteSource& log, SeenItems& seen) {
   std::size_t count = 0;
   std::string line;
   const auto back = [&](std::size_t k) -> const std::string& { return last[(count - 1 - k) % 7]; };
+  const std::string content_line = std::string(texts::content_mark.cp932) + "\r\n";
   while (lines.next(line)) {
     last[count % 7] = line;
     ++count;
-    if (count >= 4 && back(0) == std::string(texts::content_mark.cp932) + "\r\n" &&
-        starts_with(back(2), texts::title_mark.cp932) && is_board_top(back(3))) {
+    if (count >= 4 && back(0) == content_line && back(2).starts_with(texts::title_mark.cp932) &&
+        is_board_top(back(3))) {
       seen.insert(pcvan_item_key(back(3) + back(2) + back(1) + back(0)));
     }
-    if (count >= 7 && back(0) == "\r\n" && starts_with(back(1), texts::document_mark.cp932) &&
-        back(2) == "\r\n" && starts_with(back(3), texts::receiver_mark.cp932) &&
-        starts_with(back(4), texts::sender_mark.cp932) && back(5) == "\r\n" &&
-        starts_with(back(6), "#")) {
+    if (count >= 7 && back(0) == "\r\n" && back(1).starts_with(texts::document_mark.cp932) &&
+        back(2) == "\r\n" && back(3).starts_with(texts::receiver_mark.cp932) &&
+        back(4).starts_with(texts::sender_mark.cp932) && back(5) == "\r\n" &&
+        back(6).starts_with("#")) {
       seen.insert(
           pcvan_item_key(back(6) + back(5) + back(4) + back(3) + back(2) + back(1) + back(0)));
     }
@@ -190,7 +181,7 @@ bool read_mbox_ids(common::ByteSource& mbox, SeenItems& seen) {
   bool from_line = false;
   bool more = lines.next(line);
   while (more) {
-    if (!starts_with(line, "From ")) {
+    if (!line.starts_with("From ")) {
       more = lines.next(line);
       continue;
     }

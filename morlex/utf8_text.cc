@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "common/fast/byte_scan.h"
 #include "common/sjis.h"
 
 namespace morlex {
@@ -79,8 +80,7 @@ const unsigned char* convert(const unsigned char* in, const unsigned char* end, 
   while (in != end) {
     if (*in < 0x80) {
       while (end - in >= 8) {
-        std::uint64_t word;
-        std::memcpy(&word, in, 8);
+        const std::uint64_t word = common::byte_scan::load_word(reinterpret_cast<const char*>(in));
         const std::uint64_t stops =
             (word & high_bits) | zero_bytes(word) | (StopAtCr ? zero_bytes(word ^ crs) : 0);
         std::memcpy(out, in, 8);
@@ -89,10 +89,8 @@ const unsigned char* convert(const unsigned char* in, const unsigned char* end, 
           out += 8;
           continue;
         }
-        // The first byte in memory is the lowest of the word where the machine is
-        // little-endian, the highest elsewhere.
-        const int bit = std::endian::native == std::endian::little ? std::countr_zero(stops)
-                                                                   : std::countl_zero(stops);
+        // The first byte is the lowest of the word (load_word).
+        const int bit = std::countr_zero(stops);
         in += bit / 8;
         out += bit / 8;
         break;

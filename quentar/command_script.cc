@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "common/fast/byte_map.h"
 #include "common/fatal.h"
 #include "common/line.h"
 #include "common/sjis.h"
@@ -294,9 +295,8 @@ bool ScriptComposer::write_plain_lines() {
   if (!is_typed_text(run.bytes)) {
     long line = line_number_ + (next_read_starts_line_ ? 1 : 0);
     for (const char c : run.bytes) {
-      const auto b = static_cast<unsigned char>(c);
-      if (!is_typed_text(std::string_view(&c, 1))) break;
-      if (b == '\n') ++line;
+      if (common::byte_map::is_control_byte(static_cast<unsigned char>(c))) break;
+      if (c == '\n') ++line;
     }
     return refuse({control_character, line});
   }

@@ -66,12 +66,6 @@ void Console::show_fatal(const common::Fatal& fatal) {
   show_reason(fatal.path, fatal.reason);
 }
 
-void Console::show_waiting(std::string_view path) { show_waiting_line(path); }
-
-void Console::show_reason(std::string_view path, std::string_view reason) {
-  show_reason_line(path, reason);
-}
-
 void Console::show_converting() {
   std::string s = "\n";
   s += banner;

@@ -27,12 +27,6 @@ class Console : public common::Console {
   void show_version();
   // A fatal message of messages.h, with its detail, and the system's reason after it.
   void show_fatal(const common::Fatal& fatal);
-  // On standard error, once the output's lock has been awaited a second: "quentar: waiting
-  // for PATH, which another run is writing".
-  void show_waiting(std::string_view path);
-  // After the usage text or a fatal message: the file and the system's reason, as
-  // "quentar: PATH: REASON", without colours; nothing when there is no reason.
-  void show_reason(std::string_view path, std::string_view reason);
   // The banner and "Now Converting...", once the reply file's board is known.
   void show_converting();
   // Ends the converting line once the script is in the output file; for a reply file saved in

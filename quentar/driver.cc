@@ -123,8 +123,12 @@ common::RunEnd convert(const std::string& infile, const std::string& outfile, Co
   if (!script_file) return common::RunEnd::usage(outfile, common::reason_of(failure));
   // Appending to the reply file would read back what is appended; to the settings file, add
   // entries to it.
-  if (common::same_file(*reply_file, *script_file)) {
-    return common::RunEnd::usage(outfile, std::string(same_as_reply_file));
+  const auto refused_as = [&](const common::InputFile& input, std::string_view why) {
+    if (!common::same_file(input, *script_file)) return common::RunEnd{};
+    return common::RunEnd::usage(outfile, std::string(why));
+  };
+  if (const common::RunEnd end = refused_as(*reply_file, same_as_reply_file); !end.done()) {
+    return end;
   }
   if (common::lacks_disk_space(reply_file->size(), script_file->free_bytes())) {
     return common::RunEnd::of({disk_full});
@@ -132,8 +136,8 @@ common::RunEnd convert(const std::string& infile, const std::string& outfile, Co
   BoardTable boards;
   std::unique_ptr<common::InputFile> settings;
   if (const common::RunEnd end = read_settings(settings, boards); !end.done()) return end;
-  if (common::same_file(*settings, *script_file)) {
-    return common::RunEnd::usage(outfile, std::string(same_as_settings_file));
+  if (const common::RunEnd end = refused_as(*settings, same_as_settings_file); !end.done()) {
+    return end;
   }
   // QUENTAR.CFG holds Shift-JIS names; a name that Shift-JIS cannot hold fits none of them.
   const std::optional<std::string> name = common::shift_jis_path(infile);
@@ -153,13 +157,10 @@ common::RunEnd convert(const std::string& infile, const std::string& outfile, Co
     if (!script_file->create(&failure)) {
       return common::RunEnd::of({cannot_write, 0, outfile, common::reason_of(failure)});
     }
-    if (common::same_file(*reply_file, *script_file)) {
-      return common::RunEnd::usage(outfile, std::string(same_as_reply_file));
+    if (const common::RunEnd end = refused_as(*reply_file, same_as_reply_file); !end.done()) {
+      return end;
     }
-    if (common::same_file(*settings, *script_file)) {
-      return common::RunEnd::usage(outfile, std::string(same_as_settings_file));
-    }
-    return {};
+    return refused_as(*settings, same_as_settings_file);
   };
   CheckedScript script(*script_file, check_made);
 

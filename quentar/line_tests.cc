@@ -1,18 +1,13 @@
 #include "quentar/line_tests.h"
 
+#include "common/ascii.h"
 #include "common/fast/byte_map.h"
 #include "common/sjis.h"
 
 namespace quentar {
 
-namespace {
-
-char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
-}  // namespace
-
 bool is_reply_title(std::string_view line) {
-  return line.size() >= 3 && upper(line[0]) == 'R' && upper(line[1]) == 'E' && line[2] == ':';
+  return common::ascii::starts_with_either_case(line, "re:");
 }
 
 bool is_short_letterless_line(std::string_view line) {

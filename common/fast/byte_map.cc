@@ -103,8 +103,7 @@ bool holds_control_byte(const char* bytes, std::size_t size) {
     return byte_scan::bits_of(control(load_vector(bytes + size - vector_bytes))) != 0;
   }
   for (; left != 0; ++p, --left) {
-    const auto b = static_cast<unsigned char>(*p);
-    if ((b < 0x20 && b != '\t' && b != '\n' && b != '\r') || b == 0x7f) return true;
+    if (is_control_byte(static_cast<unsigned char>(*p))) return true;
   }
   return false;
 }

@@ -92,9 +92,15 @@ class BlockMaps {
 using MapWords = bool (*)(const char*, std::size_t, const Anchors&, std::uint64_t*, std::uint64_t*);
 std::vector<MapWords> map_words_ways();
 
-// Whether any of the `size` bytes at `bytes` is a control character that no text holds: a byte
-// below 0x20 other than TAB, newline and carriage return, or 0x7F. quentar looks at every byte
-// of a reply file with it, sixteen bytes at a time in the compiler's generic vectors.
+// Whether `b` is a control character that no text holds: a byte below 0x20 other than TAB,
+// newline and carriage return, or 0x7F.
+constexpr bool is_control_byte(unsigned char b) {
+  return (b < 0x20 && b != '\t' && b != '\n' && b != '\r') || b == 0x7f;
+}
+
+// Whether any of the `size` bytes at `bytes` is such a control character (is_control_byte). quentar
+// looks at every byte of a reply file with it, sixteen bytes at a time in the compiler's generic
+// vectors.
 bool holds_control_byte(const char* bytes, std::size_t size);
 
 }  // namespace common::byte_map

@@ -1,6 +1,5 @@
-// The bit maps and the scan for control bytes on every machine but x86-64, chosen by the build:
-// the portable way, which the compiler lowers to the machine's own vector instructions where it
-// has them.
+// The bit maps on every machine but x86-64, chosen by the build: the portable way, which the
+// compiler lowers to the machine's own vector instructions where it has them.
 #include "common/fast/byte_map.h"
 
 namespace common::byte_map {

@@ -1,8 +1,7 @@
-// The bit maps, and the scan for control bytes, on x86-64, chosen by the build for that machine: 64
-// bytes a step where the processor has AVX-512 (AVX512F and AVX512BW), 32 where it has AVX2, and
-// the portable way where it has neither; the processor is asked once, at the first map. Both ways
-// are compiled for their instructions alone (the target attribute), so the program runs on any
-// x86-64.
+// The bit maps on x86-64, chosen by the build for that machine: 64 bytes a step where the
+// processor has AVX-512 (AVX512F and AVX512BW), 32 where it has AVX2, and the portable way
+// where it has neither; the processor is asked once, at the first map. Both ways are compiled
+// for their instructions alone (the target attribute), so the program runs on any x86-64.
 #include <immintrin.h>
 // The GNU C library's list, where it has one; clang's C++ lacks the _Bool its header uses.
 #if __has_include(<sys/platform/x86.h>) && !defined(__clang__)

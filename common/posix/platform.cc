@@ -24,6 +24,9 @@ namespace common {
 
 namespace {
 
+// Why the system could not open or make a file, by its errno.
+OpenFailure open_failure(int error) { return {std::strerror(error), false, error == ENOENT}; }
+
 // The directory that holds `path`, as the system names it.
 std::string directory_of(const std::string& path) {
   const std::size_t slash = path.find_last_of('/');
@@ -136,7 +139,7 @@ class PosixAppend final : public GuardedAppend {
       if (fd < 0 && errno != ENOENT) break;  // ENOENT: removed again before it was opened
     }
     if (fd < 0) {
-      failure = {std::strerror(errno), false, errno == ENOENT};
+      failure = open_failure(errno);
       return false;
     }
     struct stat st;
@@ -339,7 +342,7 @@ class PosixScratch final : public ScratchFile {
 // The output file open as `fd`; null, with the system's reason, when it is not (-1).
 std::unique_ptr<AppendFile> appending_to(int fd, OpenFailure* failure) {
   if (fd < 0) {
-    if (failure != nullptr) *failure = {std::strerror(errno), false, errno == ENOENT};
+    if (failure != nullptr) *failure = open_failure(errno);
     return nullptr;
   }
   struct stat st;
@@ -367,7 +370,7 @@ std::unique_ptr<InputFile> open_input_file(const std::string& path, OpenFailure*
   const int error = !opened ? errno : S_ISDIR(st.st_mode) ? EISDIR : 0;
   if (error != 0) {
     if (fd >= 0) ::close(fd);
-    if (failure != nullptr) *failure = {std::strerror(error), false, error == ENOENT};
+    if (failure != nullptr) *failure = open_failure(error);
     return nullptr;
   }
   const bool regular = S_ISREG(st.st_mode);
@@ -449,18 +452,22 @@ void ending_signal_set(sigset_t& set) {
 
 }  // namespace
 
-void PosixAppend::enter_write() {
+void begin_uninterrupted() {
   if (!ending_signals.begin_write()) {
     for (;;) ::pause();
   }
 }
 
-void PosixAppend::leave_write() {
+void end_uninterrupted() {
   if (const int sig = ending_signals.end_write(); sig != 0) {
     end_by_signal(sig);
     ::_exit(128 + sig);  // not reached: the signal has ended the program
   }
 }
+
+void PosixAppend::enter_write() { begin_uninterrupted(); }
+
+void PosixAppend::leave_write() { end_uninterrupted(); }
 
 void PosixAppend::hold_ending_signals() {
   sigset_t ending;
@@ -567,23 +574,6 @@ std::unique_ptr<Thread> start_thread(void (*body)(void* context), void* context)
 bool program_has_several_cores() {
   cpu_set_t cores;
   return ::sched_getaffinity(0, sizeof cores, &cores) == 0 && CPU_COUNT(&cores) > 1;
-}
-
-}  // namespace common
-
-namespace common {
-
-void begin_uninterrupted() {
-  if (!ending_signals.begin_write()) {
-    for (;;) ::pause();
-  }
-}
-
-void end_uninterrupted() {
-  if (const int sig = ending_signals.end_write(); sig != 0) {
-    end_by_signal(sig);
-    ::_exit(128 + sig);  // not reached: the signal has ended the program
-  }
 }
 
 }  // namespace common

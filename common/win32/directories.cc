@@ -17,7 +17,8 @@ class Win32NewFile final : public NewFile {
   }
   bool write(std::string_view data) override {
     while (!data.empty()) {
-      const DWORD chunk = data.size() > (1u << 30) ? (1u << 30) : static_cast<DWORD>(data.size());
+      const auto chunk =
+          static_cast<DWORD>(data.size() < win32::max_transfer ? data.size() : win32::max_transfer);
       DWORD written = 0;
       if (!WriteFile(handle_, data.data(), chunk, &written, nullptr) || written == 0) return false;
       data.remove_prefix(written);

@@ -13,9 +13,6 @@ namespace common {
 
 namespace {
 
-// The largest piece handed to one ReadFile or WriteFile call, which count in 32 bits.
-constexpr std::size_t max_transfer = 1u << 30;
-
 // The byte that runs lock while they append, far past any end a file reaches. A lock on
 // Windows also stops other programs' reads and writes of the bytes it covers, so it covers
 // none of the file's: the PC-VAN reader may read the log while a run appends to it.
@@ -34,7 +31,8 @@ class Win32Input final : public InputFile {
   std::size_t read(char* buffer, std::size_t capacity) override {
     if (failed()) return 0;
     DWORD n = 0;
-    const auto wanted = static_cast<DWORD>(capacity < max_transfer ? capacity : max_transfer);
+    const auto wanted =
+        static_cast<DWORD>(capacity < win32::max_transfer ? capacity : win32::max_transfer);
     if (!ReadFile(handle_, buffer, wanted, &n, nullptr)) {
       const DWORD error = GetLastError();
       if (error == ERROR_HANDLE_EOF || error == ERROR_BROKEN_PIPE) return 0;
@@ -188,7 +186,7 @@ class Win32Append final : public GuardedAppend {
     OVERLAPPED at_end{};
     at_end.Offset = 0xFFFFFFFF;
     at_end.OffsetHigh = 0xFFFFFFFF;
-    const auto piece = static_cast<DWORD>(size < max_transfer ? size : max_transfer);
+    const auto piece = static_cast<DWORD>(size < win32::max_transfer ? size : win32::max_transfer);
     DWORD n = 0;
     if (!WriteFile(handle_, data, piece, &n, &at_end)) error_ = GetLastError();
     return n;
@@ -227,8 +225,8 @@ class Win32Scratch final : public ScratchFile {
   bool write_at(std::uint64_t offset, std::string_view bytes) override {
     while (!bytes.empty()) {
       OVERLAPPED at = at_offset(offset);
-      const auto piece =
-          static_cast<DWORD>(bytes.size() < max_transfer ? bytes.size() : max_transfer);
+      const auto piece = static_cast<DWORD>(
+          bytes.size() < win32::max_transfer ? bytes.size() : win32::max_transfer);
       DWORD n = 0;
       if (!WriteFile(handle_, bytes.data(), piece, &n, &at) || n == 0) return failed();
       offset += n;
@@ -240,7 +238,8 @@ class Win32Scratch final : public ScratchFile {
   bool read_at(std::uint64_t offset, char* to, std::size_t count) override {
     while (count != 0) {
       OVERLAPPED at = at_offset(offset);
-      const auto piece = static_cast<DWORD>(count < max_transfer ? count : max_transfer);
+      const auto piece =
+          static_cast<DWORD>(count < win32::max_transfer ? count : win32::max_transfer);
       DWORD n = 0;
       if (!ReadFile(handle_, to, piece, &n, &at) || n == 0) return failed();
       offset += n;
@@ -313,16 +312,20 @@ bool Win32Append::ending_signal_came() { return ending_signals.signal_waits(); }
 
 void Win32Append::ignore_ending_signals() { ignoring.store(true); }
 
-void Win32Append::enter_write() {
+void begin_uninterrupted() {
   if (!ending_signals.begin_write()) {
     for (;;) Sleep(INFINITE);
   }
 }
 
 // The status is the one Ctrl-C gives a program that does not handle it.
-void Win32Append::leave_write() {
+void end_uninterrupted() {
   if (ending_signals.end_write() != 0) ExitProcess(STATUS_CONTROL_C_EXIT);
 }
+
+void Win32Append::enter_write() { begin_uninterrupted(); }
+
+void Win32Append::leave_write() { end_uninterrupted(); }
 
 // Paths are UTF-8, as arguments() makes them, and go to the wide-character file functions.
 std::unique_ptr<InputFile> open_input_file(const std::string& path, OpenFailure* failure) {
@@ -423,19 +426,5 @@ std::string directory_of(const std::string& path) {
 bool is_disk_file(HANDLE handle) { return GetFileType(handle) == FILE_TYPE_DISK; }
 
 }  // namespace
-
-}  // namespace common
-
-namespace common {
-
-void begin_uninterrupted() {
-  if (!ending_signals.begin_write()) {
-    for (;;) Sleep(INFINITE);
-  }
-}
-
-void end_uninterrupted() {
-  if (ending_signals.end_write() != 0) ExitProcess(STATUS_CONTROL_C_EXIT);
-}
 
 }  // namespace common

@@ -13,6 +13,9 @@
 
 namespace common::win32 {
 
+// The largest piece handed to one ReadFile or WriteFile call, which count in 32 bits.
+inline constexpr std::size_t max_transfer = 1u << 30;
+
 // Another program may do what it likes with a file a run has open: read the PC-VAN log, append
 // to it, rename or delete it.
 constexpr DWORD share_all = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;

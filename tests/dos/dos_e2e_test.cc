@@ -25,7 +25,6 @@
 // --help and --version answer as on the other builds, with status 0 and no screen; any other
 // argument that begins with "-" or "/" is a switch.
 #include <gtest/gtest.h>
-#include <iconv.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -721,10 +720,8 @@ const std::vector<Spelling> directory_spellings = {
 };
 
 // `text` with each "{dir}" made the name of the run's directory, as the batch file typed it.
-std::string with_run_dir(std::string text, const dos::Outcome& outcome) {
-  const std::string name = outcome.dir.substr(outcome.dir.find_last_of('/') + 1);
-  for (std::size_t at; (at = text.find("{dir}")) != std::string::npos;) text.replace(at, 5, name);
-  return text;
+std::string with_run_dir(const std::string& text, const dos::Outcome& outcome) {
+  return dos::with_dir_name(text, outcome.dir.substr(outcome.dir.find_last_of('/') + 1));
 }
 
 Cases path_spellings() {
@@ -836,18 +833,7 @@ std::map<std::string, std::string> package_files() {
 
 // `bytes` of code page 932 in UTF-8, as iconv converts them; "" when they are no code page 932.
 std::string utf8_of_cp932(const std::string& bytes) {
-  const iconv_t cd = iconv_open("UTF-8", "CP932");
-  if (cd == reinterpret_cast<iconv_t>(-1)) throw std::runtime_error("iconv has no CP932");
-  std::string out(bytes.size() * 3 + 16, '\0');
-  char* in = const_cast<char*>(bytes.data());
-  std::size_t in_left = bytes.size();
-  char* to = out.data();
-  std::size_t out_left = out.size();
-  const std::size_t done = iconv(cd, &in, &in_left, &to, &out_left);
-  iconv_close(cd);
-  if (done == static_cast<std::size_t>(-1) || in_left != 0) return "";
-  out.resize(out.size() - out_left);
-  return out;
+  return test::iconv_convert("UTF-8", "CP932", bytes).value_or("");
 }
 
 // The day's batch file of the package, run as the README says on the examples' session: the

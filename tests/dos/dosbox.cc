@@ -255,9 +255,7 @@ std::vector<Outcome> Session::run_all(const std::vector<Run>& runs, unsigned pro
       s.push_back("loadfix -" + std::to_string(free_kib - run.free_kib_at_start) + " > NUL");
       s.push_back("mem > MEM.TXT");
     }
-    std::string command = run.command;
-    for (std::size_t at; (at = command.find("{dir}")) != std::string::npos;)
-      command.replace(at, 5, name);
+    const std::string command = with_dir_name(run.command, name);
     for (const auto& [variable, value] : run.environment)
       s.push_back("set " + variable + "=" + value);
     s.push_back(command + " > SCREEN.TXT");
@@ -287,6 +285,11 @@ std::vector<Outcome> Session::run_all(const std::vector<Run>& runs, unsigned pro
     if (has_file(outcome, "STATUS.TXT")) outcome.status = std::stoi(file(outcome, "STATUS.TXT"));
   }
   return outcomes;
+}
+
+std::string with_dir_name(std::string text, std::string_view name) {
+  for (std::size_t at; (at = text.find("{dir}")) != std::string::npos;) text.replace(at, 5, name);
+  return text;
 }
 
 std::string Session::file(const Outcome& outcome, const std::string& name) {

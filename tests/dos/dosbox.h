@@ -10,6 +10,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -43,6 +44,9 @@ struct Run {
   // run's directory (free_kib_reported).
   unsigned free_kib_at_start = 0;
 };
+
+// `text` with each "{dir}" made `name`, the name of a run's directory as its batch file types it.
+std::string with_dir_name(std::string text, std::string_view name);
 
 struct Outcome {
   std::string screen;  // standard output, byte for byte

@@ -102,8 +102,6 @@ Reported read_report(const std::string& text) {
     } else if (key == "answer") {
       in >> r.answer;
     } else if (key == "status") {
-      int status = 0, how = 0;
-      in >> status >> how;
       r.read = true;
     }
   }

@@ -515,27 +515,18 @@ std::string hex(unsigned long value, int digits) {
   return text;
 }
 
-std::string decimal(unsigned long value) {
-  std::string text;
-  do {
-    text.insert(text.begin(), static_cast<char>('0' + value % 10));
-    value /= 10;
-  } while (value != 0);
-  return text;
-}
-
 void write_report(std::uint16_t status) {
   std::string text;
   for (unsigned f = 0; f < 256; ++f) {
     if (record.all[f] == 0) continue;
-    text += "calls " + hex(f, 2) + " " + decimal(record.all[f]) + " " + decimal(record.files[f]) +
-            "\r\n";
+    text += "calls " + hex(f, 2) + " " + std::to_string(record.all[f]) + " " +
+            std::to_string(record.files[f]) + "\r\n";
   }
-  text += "faults " + decimal(record.faults) + "\r\n";
+  text += "faults " + std::to_string(record.faults) + "\r\n";
   const unsigned last_answer = fault_last_answer();
   text += "answer " + (last_answer == 0xff ? std::string("none") : hex(last_answer, 2)) + "\r\n";
-  text += "early-breaks " + decimal(record.early_breaks) + "\r\n";
-  text += "status " + decimal(status & 0xff) + " " + decimal(status >> 8) + "\r\n";
+  text += "early-breaks " + std::to_string(record.early_breaks) + "\r\n";
+  text += "status " + std::to_string(status & 0xff) + " " + std::to_string(status >> 8) + "\r\n";
   dos::Registers r;
   r.ax = 0x3c00;
   r.cx = 0;
