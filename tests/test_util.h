@@ -130,8 +130,13 @@ inline std::string program_path(std::string path) {
 // A file that opens but cannot be read, named as the programs run take paths: a namespace
 // file of /proc, which the kernel refuses to read whoever opened it, so under Wine too (whose
 // server opens the files its programs read) every read fails the same way.
-inline std::string unreadable_file() {
-  return windows_programs() ? "Z:\\proc\\self\\ns\\mnt" : "/proc/self/ns/mnt";
+inline std::string unreadable_file() { return program_path("/proc/self/ns/mnt"); }
+
+// `text` `times` times over.
+inline std::string repeat(std::string_view text, int times) {
+  std::string s;
+  for (int i = 0; i < times; ++i) s += text;
+  return s;
 }
 
 // How a program started with start_program() gets its standard streams, and the limit on the

@@ -238,14 +238,14 @@ TEST(MorlexMail, GeneratedLogsOfEveryShapeParseWithoutDefect) {
     logs.push_back(name);
   }
   for (const std::string& log : logs) {
+    // The same count as the PC-VAN log's without the new-message lists.
+    std::filesystem::remove(dir.file("pcvan.log"));
+    const auto pcvan = test::run_program(morlex, {"-c", log, "pcvan.log"}, dir.path());
     for (const std::string box : {"out.mbox", "Maildir/"}) {
       SCOPED_TRACE(log + " to " + box);
       std::filesystem::remove_all(dir.file(box));
       const auto mailed = test::run_program(morlex, {"-m", log, box}, dir.path());
       ASSERT_EQ(mailed.status, 0) << mailed.err;
-      // The same count as the PC-VAN log's without the new-message lists.
-      std::filesystem::remove(dir.file("pcvan.log"));
-      const auto pcvan = test::run_program(morlex, {"-c", log, "pcvan.log"}, dir.path());
       const std::string count = count_of(mailed.out);
       ASSERT_FALSE(count.empty()) << mailed.out;
       EXPECT_EQ(count, count_of(pcvan.out));

@@ -129,13 +129,13 @@ TEST(Utf8CaptureLog, ConvertsAsItsShiftJisForm) {
       {"the left-out sections", left_out_log},
   };
   for (const auto& [name, sjis] : logs) {
-    for (const std::string& utf8 : {to_utf8(sjis), to_utf16(sjis)}) {
-      ASSERT_NE(utf8, sjis) << name;
-      for (const std::vector<std::string>& switches : {std::vector<std::string>{}, {"-c"}}) {
+    for (const std::vector<std::string>& switches : {std::vector<std::string>{}, {"-c"}}) {
+      const MorlexRun expected = run_morlex(sjis, switches);
+      ASSERT_EQ(expected.result.status, 0) << name;
+      for (const std::string& utf8 : {to_utf8(sjis), to_utf16(sjis)}) {
+        ASSERT_NE(utf8, sjis) << name;
         SCOPED_TRACE(name + (utf8[0] == '\xff' ? " in UTF-16" : "") +
                      (switches.empty() ? "" : " -c"));
-        const MorlexRun expected = run_morlex(sjis, switches);
-        ASSERT_EQ(expected.result.status, 0);
         const MorlexRun from_file = run_morlex(utf8, switches);
         EXPECT_BYTES(expected.appended, from_file.appended);
         EXPECT_BYTES(expected.result.out, from_file.result.out);

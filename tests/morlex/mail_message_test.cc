@@ -7,15 +7,12 @@
 #include <optional>
 #include <string>
 
+#include "tests/test_util.h"
+
 namespace {
 
 using morlex::mail::HostTime;
-
-std::string repeat(std::string_view text, int times) {
-  std::string s;
-  for (int i = 0; i < times; ++i) s += text;
-  return s;
-}
+using test::repeat;
 
 // A Time: line's date and time, and the Date field they make; empty where there is no date.
 TEST(HostTime, DatesOfTheHostAndThoseThereAreNot) {
@@ -147,14 +144,9 @@ TEST(MessageId, FromTheItemsIdentityAlone) {
 // 雑談 is E9 9B 91 E8 AB 87 in UTF-8: "6ZuR6KuH" in base64; 山田 (E5 B1 B1 E7 94 B0) is
 // "5bGx55Sw"; あ (E3 81 82) is "44GC".
 TEST(Headers, FieldsInAsciiFoldedWithinTheLimit) {
-  const std::string a13 = [] {
-    std::string s;
-    for (int i = 0; i < 13; ++i) s += "44GC";
-    return s;
-  }();
+  const std::string a13 = repeat("44GC", 13);
   const std::string a7 = a13.substr(0, 28);
-  std::string twenty_a;
-  for (int i = 0; i < 20; ++i) twenty_a += "\xe3\x81\x82";
+  const std::string twenty_a = repeat("\xe3\x81\x82", 20);
   std::string ten_words = "abcdefgh";
   for (int i = 1; i < 10; ++i) ten_words += " abcdefgh";
 

@@ -15,11 +15,7 @@
 
 namespace {
 
-std::string repeat(std::string_view text, int times) {
-  std::string s;
-  for (int i = 0; i < times; ++i) s += text;
-  return s;
-}
+using test::repeat;
 
 struct Mailed {
   std::string mbox;

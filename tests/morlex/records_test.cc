@@ -18,6 +18,8 @@
 
 namespace {
 
+using test::repeat;
+
 using namespace std::string_literals;
 
 // Characters by the kind of their second byte, for the cuts and boundaries of fields.
@@ -26,12 +28,6 @@ const std::string ta = "\x83\x5e";          // タ, second byte in 0x40-0x7E
 const std::string small_a = "\x82\x9f";     // ぁ, second byte in 0x81-0x9F
 const std::string mo = "\x82\xe0";          // も, second byte in 0xE0-0xFC
 const std::string kana_a = "\xb1";          // ｱ, half-width katakana
-
-std::string repeat(const std::string& s, int n) {
-  std::string out;
-  for (int i = 0; i < n; ++i) out += s;
-  return out;
-}
 
 std::string spaces(std::size_t n) { return std::string(n, ' '); }
 
